@@ -1,0 +1,248 @@
+// The in-memory image: one raster of 1, 4, 8 or 24 bits per pixel in the layout of a
+// device-independent bitmap (header, colour table, bottom-up rows padded to 32-bit words),
+// an optional 8-bit alpha plane and a settings block that travels with the image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A colour in the image layer: blue, green, red, fourth byte (alpha where an operation says so).
+// Read as one little-endian 32-bit number the blue byte is the lowest.
+struct RGBQUAD {
+  uint8_t rgbBlue = 0;
+  uint8_t rgbGreen = 0;
+  uint8_t rgbRed = 0;
+  uint8_t rgbReserved = 0;
+
+  friend bool operator==(const RGBQUAD& a, const RGBQUAD& b) {
+    return a.rgbBlue == b.rgbBlue && a.rgbGreen == b.rgbGreen && a.rgbRed == b.rgbRed &&
+           a.rgbReserved == b.rgbReserved;
+  }
+  friend bool operator!=(const RGBQUAD& a, const RGBQUAD& b) { return !(a == b); }
+};
+static_assert(sizeof(RGBQUAD) == 4);
+
+inline RGBQUAD MakeRgbQuad(uint8_t red, uint8_t green, uint8_t blue, uint8_t fourth = 0) {
+  RGBQUAD c;
+  c.rgbBlue = blue;
+  c.rgbGreen = green;
+  c.rgbRed = red;
+  c.rgbReserved = fourth;
+  return c;
+}
+// 0xFFRRGGBB-style number with blue lowest.
+inline uint32_t RgbQuadToU32(RGBQUAD c) {
+  return uint32_t(c.rgbBlue) | (uint32_t(c.rgbGreen) << 8) | (uint32_t(c.rgbRed) << 16) |
+         (uint32_t(c.rgbReserved) << 24);
+}
+inline RGBQUAD U32ToRgbQuad(uint32_t v) {
+  return MakeRgbQuad(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 24));
+}
+
+#pragma pack(push, 1)
+struct BITMAPINFOHEADER {
+  uint32_t biSize = 40;
+  int32_t biWidth = 0;
+  int32_t biHeight = 0;
+  uint16_t biPlanes = 1;
+  uint16_t biBitCount = 0;
+  uint32_t biCompression = 0;
+  uint32_t biSizeImage = 0;  // informational only: never used to address memory
+  int32_t biXPelsPerMeter = 3780;
+  int32_t biYPelsPerMeter = 3780;
+  uint32_t biClrUsed = 0;
+  uint32_t biClrImportant = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+// Format numbers; every per-format table is indexed by them.
+namespace ImageFormat {
+enum : int {
+  AutoDetect = 0,
+  Bmp = 1,
+  Gif = 2,
+  Jpg = 3,
+  Png = 4,
+  Ico = 5,
+  Tif = 6,
+  Tga = 7,
+  Pcx = 8,
+  Wbmp = 9,
+  Wmf = 10,
+  Jp2 = 11,
+  Jpc = 12,
+  Pgx = 13,
+  Pnm = 14,
+  Ras = 15,
+};
+}  // namespace ImageFormat
+constexpr int FormatCount = 16;
+
+class Image;
+
+struct ImageSettings {
+  uint32_t rowBytes = 0;
+  uint8_t* pixels = nullptr;
+  const Image* ghostOf = nullptr;
+  int32_t format = 0;
+  char lastError[256] = {};
+  int32_t progress = 0;
+  int32_t escape = 0;
+  int32_t transparentIndex = -1;
+  RGBQUAD transparentColor{};
+  uint8_t quality = 90;
+  uint8_t decodeScale = 0;
+  int32_t frameToRead = 0;
+  int32_t frameCount = 0;
+  int32_t delayTime = 0;
+  int32_t xDpi = 96;
+  int32_t yDpi = 96;
+  uint8_t alphaMax = 255;
+  bool alphaPalette = false;
+  int32_t frameOffsetX = 0;
+  int32_t frameOffsetY = 0;
+  uint32_t formatOptions[FormatCount] = {};
+  RGBQUAD memoColor{};
+  uint8_t memoIndex = 0;
+  bool memoValid = false;
+};
+
+// The image layer's memory limit, in the units of the image model's check: an image is refused
+// when width × height × bits per pixel / 256 exceeds it. The default is 256,000,000; fuzzing and
+// tests lower it. Thread-safe.
+uint64_t ImageMemoryLimit();
+void SetImageMemoryLimit(uint64_t limit);
+// True when an image of this size and depth passes the memory limit (all in wide arithmetic).
+bool ImageSizeAllowed(int64_t width, int64_t height, int bpp);
+// True when a work buffer of `bytes` bytes is within the same budget (bytes × 8 / 256 ≤ limit).
+bool BufferSizeAllowed(uint64_t bytes);
+
+// rowBytes for a width and depth: whole 32-bit words.
+inline uint64_t DibRowBytes(int64_t width, int bpp) {
+  return ((uint64_t(bpp) * uint64_t(width) + 31) / 32) * 4;
+}
+
+class Image {
+ public:
+  explicit Image(int format = ImageFormat::AutoDetect);
+  Image(int width, int height, int bpp, int format);
+  Image(const Image& source, bool withPixels, bool withAlpha);
+  virtual ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  // Lifetime and copying.
+  uint8_t* Create(int64_t width, int64_t height, int bpp, int format);
+  void FreeBuffers();
+  void CopyFrom(const Image& source, bool withPixels, bool withAlpha);
+  void CopySettingsFrom(const Image& source);
+  void TakeOver(Image& source);
+  void FillBytes(uint8_t value);
+  // Shares the block and alpha plane of `source` (header and settings copied) without owning
+  // them; used by encoders, which must never free through a ghost.
+  void MakeGhostOf(const Image& source);
+
+  // Queries.
+  int Width() const { return header_.biWidth; }
+  int Height() const { return header_.biHeight; }
+  int Bpp() const { return header_.biBitCount; }
+  uint32_t RowBytes() const { return settings_.rowBytes; }
+  int PaletteSize() const { return int(header_.biClrUsed); }
+  bool HasPalette() const { return block_ != nullptr && header_.biClrUsed != 0; }
+  bool HasBlock() const { return block_ != nullptr; }
+  int Format() const { return settings_.format; }
+  void SetFormat(int format) { settings_.format = format; }
+  uint8_t* Block() const { return block_; }
+  // The colour table inside the block (none without a block or for 24 bits).
+  RGBQUAD* Palette() const;
+  uint8_t* Pixels() const { return block_ ? settings_.pixels : nullptr; }
+  uint8_t* RowPointer(int y) const;
+  uint64_t ImageBytes() const { return uint64_t(settings_.rowBytes) * uint64_t(Height()); }
+  uint64_t DibSize() const;
+  bool Contains(int x, int y) const {
+    return block_ != nullptr && x >= 0 && y >= 0 && x < Width() && y < Height();
+  }
+  const char* LastError() const { return settings_.lastError; }
+  void SetLastError(const char* text);
+
+  const BITMAPINFOHEADER& Header() const { return header_; }
+  BITMAPINFOHEADER& Header() { return header_; }
+  // Copies the image's own header into the block (writers that emit the block do this first).
+  void RefreshBlockHeader();
+  const ImageSettings& Settings() const { return settings_; }
+  ImageSettings& Settings() { return settings_; }
+
+  // Pixels and palette.
+  uint8_t ReadIndex(int x, int y) const;
+  void WriteIndex(int x, int y, uint8_t index);
+  RGBQUAD ReadColor(int x, int y, bool withAlpha) const;
+  RGBQUAD ReadColorUnchecked(int x, int y) const;
+  void WriteColor(int x, int y, RGBQUAD colour, bool withAlpha);
+  RGBQUAD PaletteEntry(int i) const;
+  void SetPaletteEntry(int i, RGBQUAD colour);
+  void SetPaletteEntry(int i, uint8_t red, uint8_t green, uint8_t blue, uint8_t fourth);
+  void LoadPalette(const RGBQUAD* colours, int n);
+  void LoadPaletteRgb(const uint8_t* rgbTriples, int n);
+  void LoadPaletteChannels(int n, const uint8_t* reds, const uint8_t* greens,
+                           const uint8_t* blues);
+  bool ReadPaletteRgb(int i, uint8_t& red, uint8_t& green, uint8_t& blue) const;
+  uint8_t NearestIndex(RGBQUAD colour);
+  void LoadGrayRamp();
+  bool IsIdentityGray() const;
+  void LoadSystemPalette();
+  void SwapPaletteEntries(int a, int b);
+  void SetImportantColors(int n);
+  void SwapRedBlue(uint8_t* buffer, size_t length) const;
+  // Marks the nearest-colour memo stale; callers that rewrite colour table entries directly
+  // through Palette() call this.
+  void InvalidateMemo() { settings_.memoValid = false; }
+
+  // Transparency and settings.
+  void SetTransparentIndex(int i) { settings_.transparentIndex = i; }
+  int TransparentIndex() const { return settings_.transparentIndex; }
+  void SetTransparentColor(RGBQUAD colour);
+  RGBQUAD TransparentColor() const { return settings_.transparentColor; }
+  bool IsTransparent() const { return settings_.transparentIndex >= 0; }
+  RGBQUAD EffectiveTransparentColor() const;
+  void SetQuality(uint8_t q) { settings_.quality = q; }
+  uint8_t Quality() const { return settings_.quality; }
+  uint8_t DecodeScale() const { return settings_.decodeScale; }
+  uint32_t GetFormatOption(int format) const;
+  bool SetFormatOption(uint32_t value, int format);
+  void SetDelayTime(int value) { settings_.delayTime = value; }
+  void SetFrameOffset(int x, int y) {
+    settings_.frameOffsetX = x;
+    settings_.frameOffsetY = y;
+  }
+  void SetHorizontalDpi(int dpi);
+  void SetVerticalDpi(int dpi);
+
+  // Alpha plane.
+  void CreateAlpha();
+  void DropAlpha();
+  bool HasAlpha() const { return alpha_ != nullptr; }
+  uint8_t* AlphaPlane() const { return alpha_; }
+  uint8_t AlphaAt(int x, int y) const;
+  void SetAlphaAt(int x, int y, uint8_t value);
+  bool CopyAlphaFrom(const Image& source);
+  bool FlipAlpha();
+  bool MirrorAlpha();
+  bool AlphaToGrayImage(Image& destination) const;
+  bool PaletteHasAlpha() const;
+
+  // Display: a top-down copy as 32-bit pixels 0xAARRGGBB (alpha from the plane, otherwise
+  // opaque). Empty without a block.
+  std::vector<uint32_t> ToDisplayBuffer() const;
+  // Makes this image a 24-bit copy of a top-down raster of blue, green, red triples.
+  bool FromTopDownBgr24(const uint8_t* data, int width, int height, size_t stride);
+
+ private:
+  void ReleaseOwned();
+
+  uint8_t* block_ = nullptr;
+  BITMAPINFOHEADER header_{};
+  ImageSettings settings_{};
+  uint8_t* alpha_ = nullptr;
+};

@@ -1,0 +1,21 @@
+// Loading and saving images: the format tables, detection and the codec dispatch.
+#pragma once
+
+#include <string>
+
+#include "image/byte_stream.h"
+#include "image/image.h"
+
+// Reads the file at `path` into `image`, trying `format` first and falling back to detection.
+bool LoadImageFile(Image& image, const char* path, int format);
+// Writes `image` to `path` in `format`. The file is written beside the target and renamed into
+// place only when the encoder succeeded, so a failed save leaves no partial or clobbered file.
+bool SaveImageFile(Image& image, const char* path, int format);
+bool DecodeImageStream(Image& image, ByteStream* file, int format);
+bool EncodeImageStream(Image& image, ByteStream* file, int format);
+
+// Format id of an input file from its extension (the last dot within the last path element,
+// any letter case); 0 (detect) for any extension without an entry.
+int FormatFromExtension(const std::string& path);
+// Format id for an output type name ("BMP", "JPG", ...), any letter case; 1 for unknown names.
+int FormatFromOutputType(const std::string& type);

@@ -1,0 +1,50 @@
+// Test helpers: the shared image corpus and its manifest, RGBA hashing, scratch folders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+
+struct CorpusEntry {
+  std::string path;  // relative to the corpus folder, e.g. "bmp/bmpsuite-g_pal1.bmp"
+  std::string format;
+  std::string width, height, depth, notes, expected, sha;
+  bool Valid() const { return expected == "valid"; }
+  bool HasReference() const { return Valid() && sha != "n/a" && sha != "-"; }
+  std::string FullPath() const;
+};
+
+// The corpus folder (TESSALY_CORPUS env var, else ../shared/corpus beside the source tree), or
+// empty when it is absent. Tests that use it call GTEST_SKIP() when empty.
+std::string CorpusDir();
+// Manifest lines whose path starts with `folder` + "/" (all lines for an empty folder).
+std::vector<CorpusEntry> CorpusEntries(const std::string& folder = "");
+// Test-name-safe label of an entry.
+std::string CorpusLabel(const CorpusEntry& entry);
+
+// R, G, B, A per pixel, top row first, the way the manifest's reference hash reads a picture:
+// alpha from the alpha plane; else for palette images the colour table's fourth byte when the
+// palette carries alpha, 0 for the transparent index and 255 otherwise; else 255.
+std::vector<uint8_t> RgbaBytes(const Image& image);
+std::string Sha256Hex(const uint8_t* data, size_t size);
+inline std::string Sha256Hex(const std::vector<uint8_t>& v) { return Sha256Hex(v.data(), v.size()); }
+std::string RgbaSha256(const Image& image);
+
+// A fresh empty folder below the system's temporary folder, removed by the destructor.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
