@@ -28,6 +28,8 @@ class FileStream : public ByteStream {
  public:
   explicit FileStream(FILE* stream);
   ~FileStream() override;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
   bool CloseFile() override;
   size_t ReadItems(void* buffer, size_t itemSize, size_t itemCount) override;
   size_t WriteItems(const void* buffer, size_t itemSize, size_t itemCount) override;
@@ -50,6 +52,8 @@ class MemoryStream : public ByteStream {
   // Owns the buffer only when none is given (then starts without one).
   MemoryStream(uint8_t* buffer = nullptr, size_t size = 0);
   ~MemoryStream() override;
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
   bool OpenEmpty();
   // Returns the buffer; with detach on, the stream no longer frees it.
   uint8_t* TakeBuffer(bool detach);

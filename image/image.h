@@ -238,7 +238,7 @@ class Image {
   // Makes this image a 24-bit copy of a top-down raster of blue, green, red triples.
   bool FromTopDownBgr24(const uint8_t* data, int width, int height, size_t stride);
 
- private:
+ protected:
   void ReleaseOwned();
 
   uint8_t* block_ = nullptr;

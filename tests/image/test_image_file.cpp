@@ -1,0 +1,184 @@
+// Loading and saving through the dispatcher: format tables, detection, error texts, and saves
+// that never leave a partial or clobbered file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "image/image_file.h"
+#include "tests/support/corpus.h"
+
+namespace {
+
+Image SmallPicture() {
+  Image image(4, 3, 24, 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) image.WriteColor(x, y, MakeRgbQuad(uint8_t(x * 60), uint8_t(y * 90), 5), false);
+  return Image(image, true, true);
+}
+
+int FilesIn(const std::string& folder) {
+  int n = 0;
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return -1;
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+  closedir(d);
+  return n;
+}
+
+TEST(FormatTables, ExtensionsAndOutputTypes) {
+  struct {
+    const char* path;
+    int id;
+  } inputs[] = {{"a.BMP", ImageFormat::Bmp},     {"x/y.jpeg", ImageFormat::Jpg},
+                {"p.Jpe", ImageFormat::Jpg},     {"q.emf", ImageFormat::Wmf},
+                {"r.j2k", ImageFormat::Jp2},     {"s.jpc", ImageFormat::Jpc},
+                {"t.pgm", ImageFormat::Pnm},     {"u.ras", ImageFormat::Ras},
+                {"v.tiff", ImageFormat::AutoDetect}, {"w.pgx", ImageFormat::AutoDetect},
+                {"noext", ImageFormat::AutoDetect}, {"dir.png/file", ImageFormat::AutoDetect},
+                {"z.wbmp", ImageFormat::Wbmp},  {"icon.ICO", ImageFormat::Ico}};
+  for (const auto& c : inputs) EXPECT_EQ(FormatFromExtension(c.path), c.id) << c.path;
+  struct {
+    const char* type;
+    int id;
+  } outputs[] = {{"BMP", 1}, {"gif", 2}, {"ICO", 5}, {"J2K", 11}, {"JP2", 11}, {"JPC", 12},
+                 {"JPE", 3}, {"JPG", 3}, {"PCX", 8}, {"PNG", 4},  {"PNM", 14}, {"PPM", 14},
+                 {"RAS", 15}, {"TGA", 7}, {"TIF", 6}, {"WBMP", 9}, {"webp", 1}, {"pgm", 14}};
+  for (const auto& c : outputs) EXPECT_EQ(FormatFromOutputType(c.type), c.id) << c.type;
+}
+
+TEST(Loading, WrongExtensionFallsBackToDetection) {
+  ScratchDir dir;
+  Image image = SmallPicture();
+  std::string path = dir.File("really-a-bmp.jpg");
+  ASSERT_TRUE(SaveImageFile(image, path.c_str(), ImageFormat::Bmp));
+  Image back;
+  ASSERT_TRUE(LoadImageFile(back, path.c_str(), FormatFromExtension(path))) << back.LastError();
+  EXPECT_EQ(back.Width(), 4);
+  EXPECT_EQ(back.Format(), ImageFormat::Bmp);
+  EXPECT_EQ(RgbaSha256(back), RgbaSha256(image));
+}
+
+TEST(Loading, ErrorTextsFollowTheRequestedFormat) {
+  ScratchDir dir;
+  std::string junk = dir.File("junk.bmp");
+  ASSERT_TRUE(WriteFileBytes(junk, "this is not an image at all, in any format whatever"));
+  Image asked;
+  EXPECT_FALSE(LoadImageFile(asked, junk.c_str(), ImageFormat::Bmp));
+  EXPECT_STREQ(asked.LastError(), "Error reading BMP info");
+  Image detected;
+  EXPECT_FALSE(LoadImageFile(detected, junk.c_str(), ImageFormat::AutoDetect));
+  EXPECT_STREQ(detected.LastError(), "Decode: Unknown or wrong format");
+  Image beyond;
+  EXPECT_FALSE(LoadImageFile(beyond, junk.c_str(), 16));  // goes straight to detection
+  EXPECT_STREQ(beyond.LastError(), "Decode: Unknown or wrong format");
+
+  Image missing;
+  missing.SetLastError("before");
+  EXPECT_FALSE(LoadImageFile(missing, dir.File("nothing-here.bmp").c_str(), ImageFormat::Bmp));
+  EXPECT_STREQ(missing.LastError(), "before");
+
+  uint8_t byte = 0;
+  MemoryStream stream(&byte, 1);
+  Image unknown;
+  EXPECT_FALSE(DecodeImageStream(unknown, &stream, 99));
+  EXPECT_STREQ(unknown.LastError(), "Decode: Unknown or wrong format");
+}
+
+TEST(Encoding, CommonChecksAndRefusals) {
+  MemoryStream out;
+  ASSERT_TRUE(out.OpenEmpty());
+  Image empty;
+  EXPECT_FALSE(EncodeImageStream(empty, &out, ImageFormat::Bmp));
+  EXPECT_STREQ(empty.LastError(), "null image!!!");
+  Image image = SmallPicture();
+  EXPECT_FALSE(EncodeImageStream(image, nullptr, ImageFormat::Bmp));
+  EXPECT_STREQ(image.LastError(), "null file handler");
+  EXPECT_FALSE(EncodeImageStream(image, &out, ImageFormat::Wmf));
+  EXPECT_STREQ(image.LastError(), "Save WMF not supported");
+  EXPECT_FALSE(EncodeImageStream(image, &out, 42));
+  EXPECT_STREQ(image.LastError(), "Encode: Unknown format");
+  EXPECT_EQ(out.Length(), 0);
+}
+
+TEST(SafeSave, FailedSaveLeavesNothingAndKeepsTheOldFile) {
+  ScratchDir dir;
+  std::string fresh = dir.File("fresh.wmf");
+  Image image = SmallPicture();
+  EXPECT_FALSE(SaveImageFile(image, fresh.c_str(), ImageFormat::Wmf));
+  EXPECT_EQ(FilesIn(dir.Path()), 0) << "a refused save must not leave a file";
+
+  std::string existing = dir.File("keep.bmp");
+  ASSERT_TRUE(WriteFileBytes(existing, "old contents"));
+  Image empty;
+  EXPECT_FALSE(SaveImageFile(empty, existing.c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(ReadFileBytes(existing), "old contents");
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+TEST(SafeSave, KeepsPermissionsAndWritesThroughLinks) {
+  ScratchDir dir;
+  std::string target = dir.File("t.bmp");
+  ASSERT_TRUE(WriteFileBytes(target, "x"));
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  Image image = SmallPicture();
+  ASSERT_TRUE(SaveImageFile(image, target.c_str(), ImageFormat::Bmp));
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_GT(st.st_size, 54);
+
+  std::string link = dir.File("link.bmp");
+  ASSERT_EQ(symlink("t.bmp", link.c_str()), 0);
+  Image other(2, 2, 24, 0);
+  ASSERT_TRUE(SaveImageFile(other, link.c_str(), ImageFormat::Bmp));
+  struct stat lst;
+  ASSERT_EQ(lstat(link.c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  Image back;
+  ASSERT_TRUE(LoadImageFile(back, target.c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(back.Width(), 2);
+  EXPECT_EQ(FilesIn(dir.Path()), 2);
+}
+
+TEST(SafeSave, DiskFullIsAFailureAndTheTargetSurvives) {
+  ScratchDir dir;
+  std::string target = dir.File("big.bmp");
+  ASSERT_TRUE(WriteFileBytes(target, "previous picture"));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A file size limit stands in for a full disk: writes past it fail with EFBIG.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Image image(400, 400, 24, 0);
+    bool saved = SaveImageFile(image, target.c_str(), ImageFormat::Bmp);
+    _exit(saved ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a save that ran out of space reported success";
+  EXPECT_EQ(ReadFileBytes(target), "previous picture");
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+TEST(SafeSave, UnwritableFolderFails) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  ScratchDir dir;
+  std::string folder = dir.File("locked");
+  ASSERT_EQ(mkdir(folder.c_str(), 0500), 0);
+  Image image = SmallPicture();
+  EXPECT_FALSE(SaveImageFile(image, (folder + "/x.bmp").c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(FilesIn(folder), 0);
+}
+
+}  // namespace
