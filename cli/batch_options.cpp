@@ -1,0 +1,488 @@
+#include "cli/batch_options.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+
+#include "convert/effect_table.h"
+#include "convert/stored_defaults.h"
+#include "platform/registry_store.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower((unsigned char)c));
+  return s;
+}
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper((unsigned char)c));
+  return s;
+}
+
+// Splits at unescaped `separator`s, keeping escapes for later.
+std::vector<std::string> SplitEscaped(const std::string& text, char separator, size_t maxParts) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      parts.back() += c;
+      parts.back() += text[++i];
+    } else if (c == separator && parts.size() < maxParts) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+bool Unescape(const std::string& text, std::string& out, std::string& error) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (i + 1 >= text.size()) {
+      error = "a lone '\\' at the end of '" + text + "'";
+      return false;
+    }
+    char e = text[++i];
+    if (e == ',' || e == ':' || e == '=' || e == '\\') out += e;
+    else if (e == 'n') out += '\r';  // Add Text separates lines with carriage returns
+    else {
+      error = std::string("unknown escape '\\") + e + "' in '" + text + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ApplyEffectOption(ConversionSettings& s, const std::string& spec, std::string& error) {
+  std::vector<std::string> head = SplitEscaped(spec, ':', 2);
+  std::string name;
+  if (!Unescape(head[0], name, error)) {
+    error = "--effect: " + error;
+    return false;
+  }
+  const EffectInfo* effect = FindEffect(name);
+  if (effect == nullptr) {
+    error = "--effect: unknown effect '" + name + "' (see --help for the list)";
+    return false;
+  }
+  if (head.size() > 1 && !head[1].empty()) {
+    for (const std::string& item : SplitEscaped(head[1], ',', SIZE_MAX)) {
+      std::vector<std::string> kv = SplitEscaped(item, '=', 2);
+      std::string key, value;
+      if (kv.size() != 2) {
+        error = "--effect " + std::string(effect->name) + ": '" + item + "' is not KEY=VALUE";
+        return false;
+      }
+      if (!Unescape(kv[0], key, error) || !Unescape(kv[1], value, error)) {
+        error = "--effect " + std::string(effect->name) + ": " + error;
+        return false;
+      }
+      const EffectParam* param = nullptr;
+      for (const EffectParam& p : effect->params)
+        if (Lower(key) == p.key) param = &p;
+      if (param == nullptr) {
+        error = "--effect " + std::string(effect->name) + ": unknown key '" + key + "'";
+        return false;
+      }
+      std::string why;
+      if (!ParseParamValue(*param, s, value, why)) {
+        error = "--effect " + std::string(effect->name) + ": " + why;
+        return false;
+      }
+    }
+  }
+  EnableEffectNext(s, effect->kind);
+  return true;
+}
+
+bool ParseCount(const std::string& option, const std::string& text, int minimum, int& value,
+                std::string& error) {
+  if (!ParseWholeNumber(text, value) || value < minimum) {
+    error = option + ": '" + text + "' is not a whole number of at least " +
+            std::to_string(minimum);
+    return false;
+  }
+  return true;
+}
+
+bool PickFromList(const std::string& option, const std::string& text,
+                  const std::vector<std::string>& names, int& value, std::string& error) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (Lower(text) == names[i]) {
+      value = int(i);
+      return true;
+    }
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  error = option + ": '" + text + "' is not one of " + list;
+  return false;
+}
+
+// Options that take a value.
+const std::vector<std::string>& ValueOptions() {
+  static const std::vector<std::string> names = {
+      "-t", "--type", "-o", "--output", "--join", "--per-row", "--gif-delay", "--gif-loops",
+      "--when-exists", "--quality", "--gif-compression", "--tif-compression", "--transparent",
+      "--frame", "--effect", "--settings", "--set", "-j", "--jobs"};
+  return names;
+}
+
+bool TakesValue(const std::string& option) {
+  const auto& names = ValueOptions();
+  return std::find(names.begin(), names.end(), option) != names.end();
+}
+
+}  // namespace
+
+bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& error) {
+  o = BatchOptions();
+  o.settings = FactorySettings();
+  o.settings.TifCompression = 5;  // LZW: the factory FAX3 would make every photo a fax
+
+  // Split into (option, value) pairs and inputs first, so that --settings can come first.
+  struct Item {
+    std::string option, value;
+  };
+  std::vector<Item> items;
+  bool endOfOptions = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+      o.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    std::string option = arg, value;
+    bool hasValue = false;
+    if (arg.compare(0, 2, "--") == 0) {
+      size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        option = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        hasValue = true;
+      }
+    } else if (arg.size() > 2) {
+      // -tPNG, -j4, or bundled flags such as -ryq.
+      std::string first = arg.substr(0, 2);
+      if (TakesValue(first)) {
+        option = first;
+        value = arg.substr(2);
+        hasValue = true;
+      } else {
+        for (size_t k = 1; k < arg.size(); ++k) {
+          std::string flag = std::string("-") + arg[k];
+          if (TakesValue(flag)) {
+            error = flag + " needs a value and cannot be bundled in '" + arg + "'";
+            return false;
+          }
+          items.push_back({flag, ""});
+        }
+        continue;
+      }
+    }
+    if (TakesValue(option)) {
+      if (!hasValue) {
+        if (i + 1 >= argc) {
+          error = option + " needs a value";
+          return false;
+        }
+        value = argv[++i];
+      }
+    } else if (hasValue) {
+      error = option + " takes no value";
+      return false;
+    }
+    items.push_back({option, value});
+  }
+
+  // Stored-defaults files first, in the order given.
+  for (const Item& it : items) {
+    if (it.option != "--settings") continue;
+    RegistryStore store;
+    std::string why;
+    if (!store.Load(it.value, why)) {
+      error = "--settings: " + why;
+      return false;
+    }
+    struct stat st;
+    if (stat(it.value.c_str(), &st) != 0) {
+      error = "--settings: " + it.value + ": no such file";
+      return false;
+    }
+    if (!store.KeyExists(kSettingsKey))
+      o.warnings.push_back("--settings: " + it.value + " holds no [" + kSettingsKey + "] key");
+    if (!LoadStoredDefaults(store, o.settings, MissingValues::Keep, why)) {
+      error = "--settings: " + it.value + ": " + why;
+      return false;
+    }
+  }
+  // The stored output type and join type are the starting point; -t and --join override.
+  bool transparentGiven = false;
+  bool typeGiven = false;
+  ConversionSettings& s = o.settings;
+  for (const Item& it : items) {
+    const std::string& opt = it.option;
+    const std::string& v = it.value;
+    if (opt == "--settings") continue;
+    if (opt == "-t" || opt == "--type") {
+      std::string type = Upper(v);
+      if (OutputTypeIndex(type) < 0) {
+        std::string list;
+        for (const std::string& n : OutputTypeNames()) list += (list.empty() ? "" : " ") + n;
+        error = opt + ": unknown output type '" + v + "' (one of " + list + ")";
+        return false;
+      }
+      s.OutputType = type;
+      typeGiven = true;
+    } else if (opt == "-o" || opt == "--output") {
+      if (v.empty()) {
+        error = opt + " needs a path";
+        return false;
+      }
+      o.outputPath = v;
+    } else if (opt == "-r" || opt == "--recursive") {
+      o.recursive = true;
+    } else if (opt == "--join") {
+      if (!PickFromList(opt, v, {"none", "horizontal", "vertical", "gif"}, s.JoinType, error))
+        return false;
+    } else if (opt == "--per-row") {
+      if (!ParseCount(opt, v, 1, s.ImagesPerRow, error)) return false;
+      s.Inline = false;
+    } else if (opt == "--inline") {
+      s.Inline = true;
+    } else if (opt == "--gif-delay") {
+      if (!ParseCount(opt, v, 0, s.GifFrameTime, error)) return false;
+    } else if (opt == "--gif-loops") {
+      if (!ParseCount(opt, v, 0, s.GifLoops, error)) return false;
+      s.LoopForever = s.GifLoops == 0;
+    } else if (opt == "--copy-folder-structure") {
+      s.CopyFolderStructure = true;
+    } else if (opt == "--when-exists") {
+      int policy;
+      if (!PickFromList(opt, v, {"prompt", "overwrite", "number", "skip"}, policy, error))
+        return false;
+      s.SkipExisting = policy == 3;
+      if (policy < 3) s.WhenEncounterName = policy;
+    } else if (opt == "--quality") {
+      if (!ParseCount(opt, v, 0, s.ImageQuality, error)) return false;
+      if (s.ImageQuality > 100) {
+        error = opt + ": '" + v + "' is above 100";
+        return false;
+      }
+    } else if (opt == "--gif-compression") {
+      if (!PickFromList(opt, v, {"lzw", "none", "rle"}, s.GifCompression, error)) return false;
+    } else if (opt == "--tif-compression") {
+      if (!PickFromList(opt, v, {"default", "none", "rle", "fax3", "fax4", "lzw", "jpeg"},
+                        s.TifCompression, error))
+        return false;
+    } else if (opt == "--transparent") {
+      if (!ParseColourText(v, s.TransColor)) {
+        error = opt + ": '" + v + "' is not a colour RRGGBB";
+        return false;
+      }
+      s.UseTrans = true;
+      transparentGiven = true;
+    } else if (opt == "--frame") {
+      if (!ParseCount(opt, v, 0, s.FrameToRead, error)) return false;
+    } else if (opt == "--auto-orient") {
+      s.AutoOrient = true;
+    } else if (opt == "--effect") {
+      if (!ApplyEffectOption(s, v, error)) return false;
+    } else if (opt == "--set") {
+      size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        error = "--set: '" + v + "' is not NAME=VALUE";
+        return false;
+      }
+      if (!SetStoredValue(s, v.substr(0, eq), v.substr(eq + 1), error)) return false;
+    } else if (opt == "-j" || opt == "--jobs") {
+      if (!ParseCount(opt, v, 1, o.jobs, error)) return false;
+    } else if (opt == "-y" || opt == "--yes") {
+      o.yesToAll = true;
+    } else if (opt == "-q" || opt == "--quiet") {
+      o.quiet = true;
+    } else if (opt == "-h" || opt == "--help") {
+      o.help = true;
+    } else if (opt == "--version") {
+      o.version = true;
+    } else {
+      error = "unknown option '" + opt + "'";
+      return false;
+    }
+  }
+  if (o.help || o.version) return true;
+
+  if (o.outputPath.empty()) {
+    error = "-o/--output is required (the output folder, or with --join the output file)";
+    return false;
+  }
+  if (o.inputs.empty()) {
+    error = "no input files or folders given";
+    return false;
+  }
+  if (s.JoinType == 0 && s.OutputType.empty()) s.OutputType = typeGiven ? s.OutputType : "BMP";
+  // Transparency is written only for the types that carry it, and for joins.
+  if (s.UseTrans) {
+    bool usable = s.JoinType != 0 || s.OutputType == "GIF" || s.OutputType == "ICO" ||
+                  s.OutputType == "PNG";
+    if (!usable) {
+      if (transparentGiven)
+        o.warnings.push_back("--transparent is ignored for " + s.OutputType +
+                             " output (only GIF, ICO, PNG and joins carry it)");
+      s.UseTrans = false;
+    }
+  }
+  if (s.JoinType != 0) s.OutputType = "";
+  return true;
+}
+
+bool HasImageExtension(const std::string& name) {
+  static const char* const extensions[] = {"bmp", "emf", "gif", "ico", "j2k", "jpg",
+                                           "jpe", "jpeg", "jp2", "jpc", "pcx", "pgm",
+                                           "png", "pnm", "ppm", "pgx", "tga", "ras",
+                                           "tif", "tiff", "wbmp", "wmf"};
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = Lower(name.substr(dot + 1));
+  for (const char* e : extensions)
+    if (ext == e) return true;
+  return false;
+}
+
+namespace {
+
+void AddFolder(const std::string& folder, bool recursive, std::vector<std::string>& out,
+               int depth) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;  // a folder that cannot be listed adds nothing
+  std::vector<std::string> files, folders;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      folders.push_back(path);
+    } else if (HasImageExtension(name)) {
+      // A link to a file counts as the file; a link to a folder is never followed.
+      struct stat target;
+      if (S_ISLNK(st.st_mode) && (stat(path.c_str(), &target) != 0 || S_ISDIR(target.st_mode)))
+        continue;
+      files.push_back(path);
+    }
+  }
+  closedir(dir);
+  std::sort(files.begin(), files.end());
+  std::sort(folders.begin(), folders.end());
+  out.insert(out.end(), files.begin(), files.end());
+  if (recursive && depth < 256)
+    for (const std::string& sub : folders) AddFolder(sub, true, out, depth + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
+                                           bool recursive) {
+  std::vector<std::string> files;
+  for (const std::string& input : inputs) {
+    struct stat st;
+    if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      AddFolder(input, recursive, files, 0);
+    } else {
+      files.push_back(input);  // a missing or unreadable file fails at its load
+    }
+  }
+  return files;
+}
+
+std::string VersionText() { return "tessaly-batch 0.1.0"; }
+
+std::string UsageText() {
+  std::string u;
+  u += "Usage: tessaly-batch [OPTIONS] INPUT...\n";
+  u += "Converts image files (or every image file of the folders given) into one output type,\n";
+  u += "through an optional chain of effects; or joins them into one picture or one animated GIF.\n\n";
+  u += "Options:\n";
+  u += "  -t, --type TYPE          output type:";
+  for (const std::string& n : OutputTypeNames()) u += " " + n;
+  u += "\n                           (any case; default BMP)\n";
+  u += "  -o, --output PATH        required: output folder (created when missing); with --join the\n"
+       "                           output file, whose extension gives the format\n";
+  u += "  -r, --recursive          folders given as INPUT also contribute their sub-folders\n";
+  u += "  --join none|horizontal|vertical|gif\n"
+       "                           join all images into one picture or one animated GIF\n";
+  u += "  --per-row N              images per row (or column) of a join grid; turns --inline off\n";
+  u += "  --inline                 join into one single row or column (default)\n";
+  u += "  --gif-delay N            animation frame delay in hundredths of a second (default 100)\n";
+  u += "  --gif-loops N            times the animation plays; 0 for ever (default)\n";
+  u += "  --copy-folder-structure  recreate the input folders below the output folder\n";
+  u += "  --when-exists prompt|overwrite|number|skip\n"
+       "                           what to do when an output file exists (default prompt)\n";
+  u += "  --quality N              JPEG/TIFF/JPEG 2000 quality 0..100 (default 75)\n";
+  u += "  --gif-compression lzw|none|rle\n";
+  u += "  --tif-compression default|none|rle|fax3|fax4|lzw|jpeg   (default lzw)\n";
+  u += "  --transparent RRGGBB     make that colour transparent (GIF, ICO, PNG output and joins)\n";
+  u += "  --frame N                read frame or page N (from 0) of GIF, ICO and TIFF inputs\n";
+  u += "  --auto-orient            turn photographs upright from their EXIF orientation\n";
+  u += "  --effect NAME[:KEY=VALUE,...]\n"
+       "                           enable an effect and put it next in the chain (see below)\n";
+  u += "  --settings FILE          start from a stored-defaults file (registry export format)\n";
+  u += "  --set NAME=VALUE         set one stored-defaults value by its name (see below)\n";
+  u += "  -j, --jobs N             files converted at once (default: number of cores)\n";
+  u += "  -y, --yes                answer Yes to All to every question\n";
+  u += "  -q, --quiet              hide the progress line (log entries are still printed)\n";
+  u += "  -h, --help               this text\n";
+  u += "  --version                the version\n\n";
+  u += "Effects (NAME any case; keys any case; numbers decimal; flags 0/1/true/false; colours\n"
+       "RRGGBB; in values \\, \\: \\= \\\\ stand for the character and \\n for a line break):\n";
+  for (const EffectInfo& e : EffectTable()) {
+    std::string line = "  " + std::string(e.name);
+    line.resize(std::max<size_t>(line.size() + 1, 13), ' ');
+    if (e.params.empty()) line += "(no keys)";
+    for (size_t i = 0; i < e.params.size(); ++i) line += (i ? ", " : "") + std::string(e.params[i].key);
+    u += line + "\n";
+  }
+  auto list = [](const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) {
+      std::string compact;
+      for (char c : n)
+        if (c != ' ') compact += char(std::tolower((unsigned char)c));
+      out += (out.empty() ? "" : " ") + compact;
+    }
+    return out;
+  };
+  u += "  kernel:   " + list(KernelNames()) + " (or the index 0..15)\n";
+  u += "  overflow: " + list(OverflowNames()) + " (or 0..5)\n";
+  u += "  align:    " + list(AlignNames()) + " (or 0..6)\n";
+  u += "  Bpp bits: 1, 4, 8 or 24\n\n";
+  u += "Stored-defaults names for --set:\n ";
+  size_t column = 1;
+  for (const std::string& n : StoredValueNames()) {
+    if (column + n.size() + 1 > 92) {
+      u += "\n ";
+      column = 1;
+    }
+    u += " " + n;
+    column += n.size() + 1;
+  }
+  u += "\n\nQuestions are asked on a terminal (y / c / a); otherwise a load error goes on and an\n"
+       "existing output file stops the run unless --when-exists or -y decides.\n";
+  u += "Exit status: 0 all converted (or skipped), 1 some file failed to load or save,\n"
+       "2 bad usage or settings (nothing written), 3 the run was stopped (declined, cancelled).\n";
+  return u;
+}

@@ -1,0 +1,49 @@
+// The run's host on a terminal: log entries on standard error, a progress line when standard
+// error is a terminal, questions on standard input when it is one, Ctrl-C as cancel.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "convert/run_host.h"
+
+class TerminalHost : public RunHost {
+ public:
+  TerminalHost(bool yesToAll, bool quiet);
+  ~TerminalHost() override;
+
+  // Installs the Ctrl-C handler (a second Ctrl-C ends the program at once).
+  static void InstallInterruptHandler();
+
+  void AddLogItem(LogIcon icon, const std::string& item, const std::string& details) override;
+  void SetStatus(const std::string& text) override;
+  void SetProgressVisible(bool visible) override;
+  void SetProgressMaximum(int maximum) override;
+  void SetProgressPosition(int position) override;
+  void SetElapsedTime(const std::string& text) override;
+  void SetEstimatedTime(const std::string& text) override;
+  void SetRemainingTime(const std::string& text) override;
+  void ShowAnimationFrame(int frame) override;
+  void SetButtonCaption(const std::string&) override {}
+  void ClearLog() override {}
+  Answer Ask(QuestionKind kind, const std::string& text) override;
+  void PumpEvents() override;
+  bool CancelRequested() override;
+  void ClearCancel() override;
+
+  // The overwrite question was answered Cancel because no one could be asked.
+  bool DeclinedWithoutTerminal() const { return declinedWithoutTerminal_; }
+
+ private:
+  void ClearLine();
+  void DrawLine();
+
+  bool yesToAll_;
+  bool progressLine_;
+  bool interactive_;
+  bool lineShown_ = false;
+  bool declinedWithoutTerminal_ = false;
+  int maximum_ = 0, position_ = 0;
+  int frame_ = 1;
+  std::string status_, elapsed_, remaining_;
+};

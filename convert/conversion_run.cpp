@@ -1,0 +1,248 @@
+#include "convert/conversion_run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "convert/image_ops.h"
+#include "image/image_file.h"
+
+RGBQUAD ColorToImageColor(uint32_t c) {
+  return U32ToRgbQuad(((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
+}
+
+std::string FormatRunTime(double seconds) {
+  if (!(seconds > 0)) seconds = 0;  // also catches NaN
+  long long whole = (long long)std::floor(std::min(seconds, 1e15));
+  int s = int(whole % 60);
+  int m = int((whole / 60) % 60);
+  int h = int((whole / 3600) % 24);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, s);
+  return text;
+}
+
+ConversionRun::ConversionRun(const ConversionSettings& settings, RunHost& host)
+    : settings_(settings), host_(host), now_([] { return Clock::now(); }) {}
+
+RunOutcome ConversionRun::Run() {
+  outcome_ = RunOutcome();
+  host_.ClearLog();
+  host_.ClearCancel();
+  host_.SetProgressVisible(true);
+  host_.SetElapsedTime("");
+  host_.SetEstimatedTime("");
+  host_.SetRemainingTime("");
+  host_.SetButtonCaption("Cancel");
+
+  switch (settings_.JoinType) {
+    case 1:
+    case 2:
+      JoinImages();
+      break;
+    case 3:
+      AnimateImages();
+      break;
+    default:
+      ConvertFiles();
+      break;
+  }
+
+  SetProgressPosition(0);
+  host_.SetProgressVisible(false);
+  host_.SetStatus("");
+  host_.ClearCancel();
+  host_.SetEstimatedTime("");
+  host_.SetRemainingTime("");
+  host_.SetButtonCaption("Close");
+  return outcome_;
+}
+
+bool ConversionRun::Cancelled() {
+  if (host_.CancelRequested()) {
+    outcome_.stopped = true;
+    outcome_.cancelled = true;
+    return true;
+  }
+  return false;
+}
+
+void ConversionRun::SetProgressMaximum(int maximum) {
+  progressMaximum_ = maximum;
+  host_.SetProgressMaximum(maximum);
+}
+
+void ConversionRun::SetProgressPosition(int position) {
+  progressPosition_ = position;
+  host_.SetProgressPosition(position);
+}
+
+void ConversionRun::AddLogItem(LogIcon icon, const std::string& item,
+                               const std::string& details) {
+  host_.AddLogItem(icon, item, details);
+}
+
+void ConversionRun::StartClock() { startTime_ = now_(); }
+
+void ConversionRun::UpdateProgressTimes() {
+  host_.ShowAnimationFrame(animationFrame_);
+  animationFrame_ = animationFrame_ >= 4 ? 1 : animationFrame_ + 1;
+  double elapsed = std::chrono::duration<double>(now_() - startTime_).count();
+  host_.SetElapsedTime(FormatRunTime(elapsed));
+  if (progressPosition_ > 0) {
+    double estimated = elapsed * double(progressMaximum_) / double(progressPosition_);
+    host_.SetEstimatedTime(FormatRunTime(estimated));
+    host_.SetRemainingTime(FormatRunTime(estimated - elapsed));
+  }
+  Pump();
+}
+
+bool ConversionRun::LoadInput(Image& image, const std::string& path) {
+  image.Settings().frameToRead = settings_.FrameToRead;
+  bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
+  if (ok && settings_.AutoOrient) AutoOrientImage(image);
+  return ok;
+}
+
+void ConversionRun::ConvertFiles() {
+  const int count = int(settings_.Files.size());
+  SetProgressMaximum(count);
+  StartClock();
+  AddLogItem(LogIcon::Information, "Converting...", "");
+
+  std::unique_ptr<Image> image;
+  for (int i = 0; i < count; ++i) {
+    const std::string& path = settings_.Files[size_t(i)];
+    host_.SetStatus("Converting..." + path);
+    UpdateProgressTimes();
+    Pump();
+    SetProgressPosition(i);
+
+    image = std::make_unique<Image>();
+    if (!LoadInput(*image, path)) {
+      ++outcome_.loadErrors;
+      AddLogItem(LogIcon::Error, "Load Error", path);
+      if (!skipLoadErrorPrompts_) {
+        Answer a = host_.Ask(QuestionKind::LoadError, "Couldn't load " + path + "\nContinue?");
+        if (a == Answer::YesToAll) skipLoadErrorPrompts_ = true;
+        if (a == Answer::Cancel) {
+          outcome_.stopped = true;
+          break;
+        }
+      }
+      continue;
+    }
+    if (Cancelled()) break;
+
+    OutputName out = MakeOutputName(path);
+    if (!out.goOn) {
+      outcome_.stopped = true;
+      break;
+    }
+    if (out.skip) {
+      ++outcome_.skipped;
+      AddLogItem(LogIcon::Information, "Skipped", out.path);
+      continue;
+    }
+
+    ApplyEffects(*image);
+    PrepareForFormat(*image, out.format);
+    ApplyCodecOptions(*image, out.format);
+    if (Cancelled()) break;
+
+    if (SaveImageFile(*image, out.path.c_str(), out.format)) {
+      ++outcome_.saved;
+    } else {
+      ++outcome_.saveErrors;
+      AddLogItem(LogIcon::Error, "Save Error", out.path);
+    }
+    if (Cancelled()) break;
+  }
+
+  image.reset();
+  SetProgressPosition(0);
+  skipLoadErrorPrompts_ = false;
+  overwriteAll_ = false;
+  AddLogItem(LogIcon::Information, "Finished", "");
+}
+
+void ConversionRun::PrepareForFormat(Image& image, int format) {
+  using namespace ImageFormat;
+  switch (format) {
+    case Jpg:
+    case Tga:
+    case Jp2:
+    case Jpc:
+    case Pnm:
+    case Ras:
+      RaiseTo24Bits(image);
+      break;
+    case Ico:
+      if (image.Width() > 255 || image.Height() > 255) ResampleTo(image, 255, 255);
+      break;
+    case Gif:
+      host_.SetStatus("Please Wait...Converting to 256 colors");
+      UpdateProgressTimes();
+      Pump();
+      QuantizeTo(image, 256, 8);
+      break;
+    case Wbmp:
+      if (image.Width() > 255 || image.Height() > 255) ResampleTo(image, 255, 255);
+      DitherToOneBit(image);
+      break;
+    default:
+      break;
+  }
+  if (settings_.UseTrans) ApplyTransparency(image, ColorToImageColor(settings_.TransColor));
+}
+
+void ConversionRun::ApplyTransparency(Image& image, RGBQUAD color) {
+  host_.SetStatus("Setting Transparency...");
+  Pump();
+  if (!image.HasBlock()) return;
+  if (image.Bpp() == 24) {
+    image.SetTransparentIndex(0);
+    RGBQUAD c = color;
+    c.rgbReserved = 0;
+    image.SetTransparentColor(c);
+    return;
+  }
+  RGBQUAD p = image.PaletteEntry(image.NearestIndex(color));
+  // Which indices show P's colour; then the first pixel, bottom row first, holding one of them.
+  bool match[256];
+  for (int i = 0; i < 256; ++i) {
+    RGBQUAD c = image.PaletteEntry(i);
+    match[i] = c.rgbRed == p.rgbRed && c.rgbGreen == p.rgbGreen && c.rgbBlue == p.rgbBlue;
+  }
+  const int w = image.Width(), h = image.Height(), bpp = image.Bpp();
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = image.RowPointer(y);
+    if (row == nullptr) continue;
+    for (int x = 0; x < w; ++x) {
+      int index;
+      if (bpp == 8) index = row[x];
+      else if (bpp == 4) index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
+      else index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      if (match[index]) {
+        image.SetTransparentIndex(index);
+        return;
+      }
+    }
+  }
+}
+
+void ConversionRun::ApplyCodecOptions(Image& image, int format) {
+  if (format == ImageFormat::Gif) {
+    image.SetFormatOption(uint32_t(settings_.GifCompression), ImageFormat::Gif);
+  } else if (format == ImageFormat::Tif) {
+    static const int codes[] = {0, 1, 2, 3, 4, 5, 7};
+    int t = settings_.TifCompression;
+    int code = t >= 0 && t < 7 ? codes[t] : 0;
+    image.SetFormatOption(uint32_t(code), ImageFormat::Tif);
+    if (code == 2 || code == 3 || code == 4) DitherToOneBit(image);
+    if (code == 7) RaiseTo24Bits(image);
+  }
+  // Clamped rather than wrapped: a typed 300 means "as good as possible", not 44.
+  int q = settings_.ImageQuality;
+  image.SetQuality(uint8_t(q < 0 ? 0 : q > 100 ? 100 : q));
+}

@@ -1,0 +1,91 @@
+// One conversion run over the settings record: the plain per-file conversion, joining into one
+// picture, or one animated GIF; with the log, progress, times, questions and cancel polling
+// going through the RunHost.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "convert/conversion_settings.h"
+#include "convert/run_host.h"
+#include "image/image.h"
+
+// Swaps red and blue and drops the top byte: settings colour (0x00BBGGRR) to image colour.
+RGBQUAD ColorToImageColor(uint32_t color);
+// "hh:nn:ss" of a duration in seconds, whole seconds, hours wrapping at 24.
+std::string FormatRunTime(double seconds);
+
+// The result of MakeOutputName.
+struct OutputName {
+  bool goOn = false;  // false: the user declined to overwrite (or the policy is unknown)
+  bool skip = false;  // the command-line skip policy left an existing file alone
+  int format = 0;
+  std::string path;
+};
+
+// What happened in a run, for the caller's summary and exit status.
+struct RunOutcome {
+  int loadErrors = 0;
+  int saveErrors = 0;
+  int saved = 0;    // output files written
+  int skipped = 0;  // existing outputs left alone by the skip policy
+  bool stopped = false;  // cancel, a declined overwrite or a declined load question ended it
+  bool cancelled = false;  // cancel in particular
+};
+
+class ConversionRun {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  ConversionRun(const ConversionSettings& settings, RunHost& host);
+
+  // The clock behind the time displays (tests pass a scripted one).
+  void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
+
+  // One whole run: the window's activation. Returns what happened.
+  RunOutcome Run();
+
+  // The three kinds of run; Run picks one by JoinType.
+  void ConvertFiles();
+  bool JoinImages();
+  bool AnimateImages();
+
+  // Output path, format and the same-filename policy for one input (may ask, may create the
+  // copied folder structure).
+  OutputName MakeOutputName(const std::string& inputPath);
+  // The enabled effects in chain order.
+  void ApplyEffects(Image& image);
+  // The steps every image takes just before it is saved.
+  void PrepareForFormat(Image& image, int format);
+  void ApplyTransparency(Image& image, RGBQUAD color);
+  void ApplyCodecOptions(Image& image, int format);
+
+  void StartClock();
+  void UpdateProgressTimes();
+  void AddLogItem(LogIcon icon, const std::string& item, const std::string& details);
+
+  const RunOutcome& Outcome() const { return outcome_; }
+  int AnimationFrame() const { return animationFrame_; }
+  // The animation frame persists across runs of one window.
+  void SetAnimationFrame(int frame) { animationFrame_ = frame; }
+
+ private:
+  bool Cancelled();
+  void SetProgressMaximum(int maximum);
+  void SetProgressPosition(int position);
+  void Pump() { host_.PumpEvents(); }
+  bool LoadInput(Image& image, const std::string& path);
+  bool SaveAtomically(Image& image, const std::string& path, int format);
+
+  const ConversionSettings& settings_;
+  RunHost& host_;
+  std::function<Clock::time_point()> now_;
+  Clock::time_point startTime_{};
+  int progressMaximum_ = 0;
+  int progressPosition_ = 0;
+  int animationFrame_ = 1;
+  bool skipLoadErrorPrompts_ = false;
+  bool overwriteAll_ = false;
+  RunOutcome outcome_;
+};

@@ -1,0 +1,73 @@
+#include "convert/conversion_settings.h"
+
+#include <algorithm>
+
+ConversionSettings::ConversionSettings() {
+  for (int k = 0; k < EffectKindCount; ++k) Place[k] = k;
+}
+
+ConversionSettings StartupSettings() { return ConversionSettings(); }
+
+void ApplyFactoryValues(ConversionSettings& s) {
+  std::vector<std::string> files = std::move(s.Files);
+  bool optimize = s.RotateOptimizeRightAngles;
+  s = ConversionSettings();
+  s.Files = std::move(files);
+  s.RotateOptimizeRightAngles = optimize;
+  // Where the factory values differ from the start-up values.
+  s.TifCompression = 3;
+  s.TransColor = ColorWhite;
+  s.RepairNiterations = 0;
+  s.MedianRadius = 1;
+  s.DilateRadius = 1;
+  s.ErodeRadius = 1;
+  s.TextFont.color = ColorBlack;
+}
+
+ConversionSettings FactorySettings() {
+  ConversionSettings s;
+  ApplyFactoryValues(s);
+  return s;
+}
+
+std::vector<EffectKind> EffectRows(const ConversionSettings& s) {
+  std::vector<int> order(EffectKindCount);
+  for (int k = 0; k < EffectKindCount; ++k) order[k] = k;
+  // Stable: equal places keep the fixed effect order.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return s.Place[a] < s.Place[b]; });
+  std::vector<EffectKind> rows;
+  rows.reserve(EffectKindCount);
+  for (int k : order) rows.push_back(EffectKind(k));
+  return rows;
+}
+
+void SetEffectRows(ConversionSettings& s, const std::vector<EffectKind>& rows) {
+  for (size_t r = 0; r < rows.size(); ++r) s.Place[int(rows[r])] = int(r);
+  s.EffectCount = int(rows.size());
+}
+
+void EnableEffectNext(ConversionSettings& s, EffectKind kind) {
+  std::vector<EffectKind> rows = EffectRows(s);
+  rows.erase(std::find(rows.begin(), rows.end(), kind));
+  size_t insertAt = 0;
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (s.Do[int(rows[r])]) insertAt = r + 1;
+  rows.insert(rows.begin() + long(insertAt), kind);
+  s.Do[int(kind)] = true;
+  SetEffectRows(s, rows);
+}
+
+const std::vector<std::string>& OutputTypeNames() {
+  static const std::vector<std::string> names = {"BMP", "GIF", "ICO", "J2K", "JP2", "JPC",
+                                                 "JPE", "JPG", "PCX", "PNG", "PNM", "PPM",
+                                                 "RAS", "TGA", "TIF", "WBMP"};
+  return names;
+}
+
+int OutputTypeIndex(const std::string& name) {
+  const auto& names = OutputTypeNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return int(i);
+  return -1;
+}

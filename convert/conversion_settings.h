@@ -1,0 +1,153 @@
+// The record that tells a conversion run everything it needs: files, output, joining, naming
+// policy, codec options and the effect chain with every effect's parameters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The twenty effects in their fixed order: the start-up order of the effect list and the order
+// used when several effects claim the same chain row.
+enum class EffectKind : int {
+  Resize,
+  Flip,
+  Mirror,
+  Bpp,
+  Rotate,
+  Crop,
+  Thumbnail,
+  AddText,
+  Repair,
+  AdjustRgb,
+  Gamma,
+  Median,
+  Dilate,
+  Erode,
+  Light,
+  Colorize,
+  Threshold,
+  Negative,
+  Grayscale,
+  Dither,
+};
+constexpr int EffectKindCount = 20;
+
+// Colours of the settings: red in the lowest byte (0x00BBGGRR).
+constexpr uint32_t ColorWhite = 0x00FFFFFF;
+constexpr uint32_t ColorBlack = 0x00000000;
+// The window-text system colour as the start-up colour of the Add Text font. Its top byte marks
+// a system colour; the image layer sees only the low three bytes.
+constexpr uint32_t ColorWindowText = 0x80000008;
+
+// The Add Text font: a copy of the dialog font's properties.
+struct EffectFont {
+  std::string name = "MS Sans Serif";
+  int size = 8;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  uint32_t color = ColorWindowText;
+};
+
+enum class JoinKind : int { None = 0, Horizontal = 1, Vertical = 2, GifAnimation = 3 };
+
+enum class SameNamePolicy : int {
+  PromptUser = 0,
+  Overwrite = 1,
+  AppendNumber = 2,
+};
+
+struct ConversionSettings {
+  // Output and joining.
+  std::vector<std::string> Files;
+  std::string OutputType = "BMP";
+  std::string OutputDirectory;
+  int JoinType = 0;
+  int ImagesPerRow = 1;
+  bool Inline = true;
+  bool CopyFolderStructure = false;
+  int WhenEncounterName = 0;
+  int GifFrameTime = 100;
+  int GifLoops = 0;
+  bool LoopForever = true;
+  int ImageQuality = 75;
+  int GifCompression = 0;
+  int TifCompression = 5;
+  bool UseTrans = false;
+  uint32_t TransColor = ColorBlack;
+  // The "Include Subfolders (add folder)" check: not read by the run, kept here so that the
+  // stored defaults map onto one record.
+  bool IncludeSubfolders = false;
+  // Command-line policy, never stored: an existing output file is left alone, logged as
+  // "Skipped" and the run goes on. Takes precedence over WhenEncounterName.
+  bool SkipExisting = false;
+  // Read frame or page N of multi-frame inputs; turn photographs upright from their EXIF tag.
+  int FrameToRead = 0;
+  bool AutoOrient = false;
+
+  // Effect chain: Do and Place indexed by EffectKind; Place is the row of the effect list.
+  int EffectCount = EffectKindCount;
+  bool Do[EffectKindCount] = {};
+  int Place[EffectKindCount] = {};
+
+  // Effect parameters.
+  int ResizeMode = 0;
+  int ResizeWidth = 100;
+  int ResizeHeight = 100;
+  int ResizeKernel = 13;
+  int ResizeOverflow = 0;
+  bool ResizeDisableAveraging = false;
+  int ReduceBpp = 0;
+  int RotateDegrees = 90;
+  int RotateOverflow = 0;
+  int RotateKernel = 13;
+  uint32_t RotateBackgroundColor = ColorWhite;
+  bool RotateOptimizeRightAngles = false;
+  bool RotateKeepOriginalSize = false;
+  int CropLeft = 0, CropTop = 0, CropRight = 100, CropBottom = 100;
+  int ThumbWidth = 100, ThumbHeight = 100;
+  uint32_t ThumbColor = ColorWhite;
+  std::string TextText;
+  int TextPosX = 10, TextPosY = 10;
+  int TextAlign = 0;
+  bool TextAddBackground = false;
+  uint32_t TextBorderColor = ColorWhite;
+  int TextOpacity = 50;
+  int TextRound = 50;
+  EffectFont TextFont;
+  int RepairRadius = 1;
+  int RepairNiterations = 1;
+  int RepairColorspace = 0;
+  int AdjustRed = 0, AdjustGreen = 0, AdjustBlue = 0;
+  double GammaGamma = 1.0;
+  int MedianRadius = 0;
+  int DilateRadius = 0;
+  int ErodeRadius = 0;
+  int LightBrightness = 0;
+  int LightContrast = 0;
+  int ColorizeHue = 0, ColorizeSat = 0;
+  int ThresholdLevel = 100;
+  bool ThresholdOptimal = true;
+
+  ConversionSettings();
+};
+
+// What the window holds when no stored defaults exist (the constructor gives the same).
+ConversionSettings StartupSettings();
+// What "Reset Defaults" sets. RotateOptimizeRightAngles is not part of a reset; the factory
+// record carries false.
+ConversionSettings FactorySettings();
+// Resets every field that a factory reset touches, keeping Files and RotateOptimizeRightAngles.
+void ApplyFactoryValues(ConversionSettings& settings);
+
+// The effect list as rows: element r is the effect at row r, with its check mark in Do.
+std::vector<EffectKind> EffectRows(const ConversionSettings& settings);
+// Lays the rows out again in the given order (every effect once), setting Place to row numbers.
+void SetEffectRows(ConversionSettings& settings, const std::vector<EffectKind>& rows);
+// Enables an effect and moves its row right after the last other enabled effect.
+void EnableEffectNext(ConversionSettings& settings, EffectKind kind);
+
+// The sixteen output type names in list order ("BMP" ... "WBMP").
+const std::vector<std::string>& OutputTypeNames();
+// Index in that list (exact, upper case), or -1.
+int OutputTypeIndex(const std::string& name);

@@ -1,0 +1,39 @@
+// What each effect does to an image, with the record's parameters mapped onto the image
+// operations' arguments. Used by the effect table.
+#pragma once
+
+#include "convert/conversion_settings.h"
+#include "image/image.h"
+
+// The interpolation and overflow codes the image layer takes for the lists' indices: index + 1,
+// with Bilinear (2) and Color (1) for indices outside the lists.
+int KernelCode(int index);
+int OverflowCode(int index);
+// Add Text anchor point (x from the left, y from the top) and alignment (0 left, 1 centre,
+// 2 right) for an image of width × height.
+void TextAnchor(int align, int width, int height, int posX, int posY, int& x, int& y,
+                int& alignment);
+// New size for Resize's three modes; false when the image is not to be changed.
+bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeight,
+                  int& newWidth, int& newHeight);
+
+void ApplyResize(const ConversionSettings& s, Image& image);
+void ApplyFlip(const ConversionSettings& s, Image& image);
+void ApplyMirror(const ConversionSettings& s, Image& image);
+void ApplyBpp(const ConversionSettings& s, Image& image);
+void ApplyRotate(const ConversionSettings& s, Image& image);
+void ApplyCrop(const ConversionSettings& s, Image& image);
+void ApplyThumbnail(const ConversionSettings& s, Image& image);
+void ApplyAddText(const ConversionSettings& s, Image& image);
+void ApplyRepair(const ConversionSettings& s, Image& image);
+void ApplyAdjustRgb(const ConversionSettings& s, Image& image);
+void ApplyGammaEffect(const ConversionSettings& s, Image& image);
+void ApplyMedian(const ConversionSettings& s, Image& image);
+void ApplyDilate(const ConversionSettings& s, Image& image);
+void ApplyErode(const ConversionSettings& s, Image& image);
+void ApplyLight(const ConversionSettings& s, Image& image);
+void ApplyColorize(const ConversionSettings& s, Image& image);
+void ApplyThresholdEffect(const ConversionSettings& s, Image& image);
+void ApplyNegative(const ConversionSettings& s, Image& image);
+void ApplyGrayscale(const ConversionSettings& s, Image& image);
+void ApplyDither(const ConversionSettings& s, Image& image);

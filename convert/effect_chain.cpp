@@ -1,0 +1,229 @@
+#include <cstring>
+
+#include "convert/conversion_run.h"
+#include "convert/effect_apply.h"
+#include "convert/effect_table.h"
+#include "convert/image_ops.h"
+#include "image/color_depth.h"
+#include "image/resample.h"
+#include "platform/profile.h"
+
+#if __has_include("image/geometry.h")
+#include "image/geometry.h"
+#define TESSALY_HAVE_GEOMETRY 1
+#endif
+#if __has_include("image/tone.h")
+#include "image/tone.h"
+#define TESSALY_HAVE_TONE 1
+#endif
+#if __has_include("image/filters.h")
+#include "image/filters.h"
+#define TESSALY_HAVE_FILTERS 1
+#endif
+#if __has_include("image/text_box.h")
+#include "image/text_box.h"
+#define TESSALY_HAVE_TEXT_BOX 1
+#endif
+
+void ConversionRun::ApplyEffects(Image& image) {
+  for (int row = 0; row < settings_.EffectCount; ++row) {
+    for (int k = 0; k < EffectKindCount; ++k) {
+      if (!settings_.Do[k] || settings_.Place[k] != row) continue;
+      const EffectInfo& effect = EffectInfoOf(EffectKind(k));
+      host_.SetStatus(effect.status);
+      Pump();
+      effect.apply(settings_, image);
+      break;  // a row holds one effect: the first in the fixed order
+    }
+  }
+}
+
+int KernelCode(int index) { return index >= 0 && index <= 15 ? index + 1 : 2; }
+int OverflowCode(int index) { return index >= 0 && index <= 5 ? index + 1 : 1; }
+
+namespace {
+
+// Values the image layer takes as one byte are clamped to its range, not wrapped.
+[[maybe_unused]] uint8_t ClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+}  // namespace
+
+bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeight,
+                  int& newWidth, int& newHeight) {
+  switch (mode) {
+    case 0:
+      newWidth = width;
+      newHeight = height;
+      return true;
+    case 1:
+      if (imageWidth <= 0) return false;  // nothing to scale by
+      newWidth = width;
+      newHeight = int(double(width) / double(imageWidth) * double(imageHeight));
+      return true;
+    case 2:
+      if (imageHeight <= 0) return false;
+      newHeight = height;
+      newWidth = int(double(height) / double(imageHeight) * double(imageWidth));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ApplyResize(const ConversionSettings& s, Image& image) {
+  int w, h;
+  if (!image.HasBlock() ||
+      !ResizeTarget(s.ResizeMode, s.ResizeWidth, s.ResizeHeight, image.Width(), image.Height(),
+                    w, h))
+    return;
+  ResizeImage(image, w, h, KernelCode(s.ResizeKernel), OverflowCode(s.ResizeOverflow), nullptr,
+              s.ResizeDisableAveraging);
+}
+
+void ApplyBpp(const ConversionSettings& s, Image& image) {
+  static const int bitsFor[] = {1, 4, 8};
+  int bits = s.ReduceBpp >= 0 && s.ReduceBpp <= 2 ? bitsFor[s.ReduceBpp] : 24;
+  if (!image.HasBlock()) return;
+  if (image.Bpp() > bits) {
+    QuantizeTo(image, 1 << bits, bits);
+  } else {
+    IncreaseColorDepth(image, bits);
+  }
+}
+
+void ApplyThumbnail(const ConversionSettings& s, Image& image) {
+  MakeThumbnail(image, s.ThumbWidth, s.ThumbHeight, ColorToImageColor(s.ThumbColor));
+}
+
+void ApplyDither(const ConversionSettings&, Image& image) { DitherImage(image, 0); }
+
+#ifdef TESSALY_HAVE_GEOMETRY
+void ApplyFlip(const ConversionSettings&, Image& image) { FlipVertical(image); }
+void ApplyMirror(const ConversionSettings&, Image& image) { MirrorHorizontal(image); }
+void ApplyRotate(const ConversionSettings& s, Image& image) {
+  RotateImage(image, float(s.RotateDegrees), nullptr, KernelCode(s.RotateKernel),
+              OverflowCode(s.RotateOverflow), ColorToImageColor(s.RotateBackgroundColor),
+              s.RotateOptimizeRightAngles, s.RotateKeepOriginalSize);
+}
+void ApplyCrop(const ConversionSettings& s, Image& image) {
+  CropImage(image, s.CropLeft, s.CropTop, s.CropRight, s.CropBottom, nullptr);
+}
+#else
+void ApplyFlip(const ConversionSettings&, Image&) {}
+void ApplyMirror(const ConversionSettings&, Image&) {}
+void ApplyRotate(const ConversionSettings&, Image&) {}
+void ApplyCrop(const ConversionSettings&, Image&) {}
+#endif
+
+#ifdef TESSALY_HAVE_TONE
+void ApplyAdjustRgb(const ConversionSettings& s, Image& image) {
+  ShiftChannels(image, s.AdjustRed, s.AdjustGreen, s.AdjustBlue);
+}
+void ApplyGammaEffect(const ConversionSettings& s, Image& image) {
+  ApplyGamma(image, float(s.GammaGamma));
+}
+void ApplyLight(const ConversionSettings& s, Image& image) {
+  AdjustLight(image, s.LightBrightness, s.LightContrast);
+}
+void ApplyColorize(const ConversionSettings& s, Image& image) {
+  ColorizeImage(image, ClampByte(s.ColorizeHue), ClampByte(s.ColorizeSat), 1.0f);
+}
+void ApplyThresholdEffect(const ConversionSettings& s, Image& image) {
+  uint8_t level;
+  if (s.ThresholdOptimal) {
+    double optimum = ComputeOptimalThreshold(image);
+    level = ClampByte(int(optimum));
+  } else {
+    level = ClampByte(s.ThresholdLevel);
+  }
+  ApplyThreshold(image, level);
+}
+void ApplyNegative(const ConversionSettings&, Image& image) { InvertColors(image); }
+void ApplyGrayscale(const ConversionSettings&, Image& image) { ConvertToGray(image); }
+#else
+void ApplyAdjustRgb(const ConversionSettings&, Image&) {}
+void ApplyGammaEffect(const ConversionSettings&, Image&) {}
+void ApplyLight(const ConversionSettings&, Image&) {}
+void ApplyColorize(const ConversionSettings&, Image&) {}
+void ApplyThresholdEffect(const ConversionSettings&, Image&) {}
+void ApplyNegative(const ConversionSettings&, Image&) {}
+void ApplyGrayscale(const ConversionSettings&, Image&) {}
+#endif
+
+#ifdef TESSALY_HAVE_FILTERS
+void ApplyRepair(const ConversionSettings& s, Image& image) {
+  RepairImage(image, float(s.RepairRadius), s.RepairNiterations, s.RepairColorspace);
+}
+void ApplyMedian(const ConversionSettings& s, Image& image) { MedianFilter(image, s.MedianRadius); }
+void ApplyDilate(const ConversionSettings& s, Image& image) { DilateFilter(image, s.DilateRadius); }
+void ApplyErode(const ConversionSettings& s, Image& image) { ErodeFilter(image, s.ErodeRadius); }
+#else
+void ApplyRepair(const ConversionSettings&, Image&) {}
+void ApplyMedian(const ConversionSettings&, Image&) {}
+void ApplyDilate(const ConversionSettings&, Image&) {}
+void ApplyErode(const ConversionSettings&, Image&) {}
+#endif
+
+void TextAnchor(int align, int width, int height, int posX, int posY, int& x, int& y,
+                int& alignment) {
+  const int halfW = width / 2, halfH = height / 2;
+  switch (align) {
+    case 1: x = posX; y = height - posY; alignment = 0; break;
+    case 2: x = width - posX; y = posY; alignment = 2; break;
+    case 3: x = width - posX; y = height - posY; alignment = 2; break;
+    case 4: x = halfW - posX; y = halfH - posY; alignment = 1; break;
+    case 5: x = halfW - posX; y = posY; alignment = 1; break;
+    case 6: x = halfW - posX; y = height - posY; alignment = 1; break;
+    // 0 "Top Left", and any value the list does not offer.
+    default: x = posX; y = posY; alignment = 0; break;
+  }
+}
+
+#ifdef TESSALY_HAVE_TEXT_BOX
+void ApplyAddText(const ConversionSettings& s, Image& image) {
+  int x, y, alignment;
+  TextAnchor(s.TextAlign, image.Width(), image.Height(), s.TextPosX, s.TextPosY, x, y,
+             alignment);
+  TextBoxInfo info;
+  std::memset(&info, 0, sizeof info);
+  // Cut to fit the record, at a character boundary (never inside a UTF-8 sequence); line breaks
+  // become the record's carriage returns.
+  std::string text = s.TextText;
+  size_t limit = sizeof info.text - 1;
+  if (text.size() > limit) {
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  std::memcpy(info.text, text.data(), text.size());
+  info.font.lfHeight = s.TextFont.size;
+  info.font.lfWeight = s.TextFont.bold ? 700 : 0;
+  info.font.lfItalic = s.TextFont.italic ? 1 : 0;
+  info.font.lfUnderline = s.TextFont.underline ? 1 : 0;
+  std::string face = s.TextFont.name;
+  size_t faceLimit = sizeof info.font.lfFaceName - 1;
+  if (face.size() > faceLimit) {
+    size_t cut = faceLimit;
+    while (cut > 0 && (static_cast<unsigned char>(face[cut]) & 0xC0) == 0x80) --cut;
+    face.resize(cut);
+  }
+  std::memcpy(info.font.lfFaceName, face.data(), face.size());
+  // The font colour through the image layout and back keeps its low three bytes; a profile
+  // value replaces the text colour only (the box keeps the colour chosen for it).
+  uint32_t c = RgbQuadToU32(ColorToImageColor(s.TextFont.color));
+  uint32_t textColor = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
+  info.textColor = uint32_t(GetProfileInt("TextTool", "fcolor", int(textColor)));
+  info.backgroundColor = s.TextBorderColor & 0x00FFFFFF;
+  info.alignment = alignment;
+  info.background = s.TextAddBackground ? 1 : 0;
+  // The dialog's 0..100 is the box's opacity; the drawing weighs the picture by 1 - it.
+  // 100 or more draws a solid box, 0 or less no box at all.
+  if (s.TextOpacity <= 0) info.background = 0;
+  info.opacity = s.TextOpacity >= 100 ? 0.0f : 1.0f - float(s.TextOpacity) / 100.0f;
+  info.reserved = 0;
+  info.rounding = ClampByte(s.TextRound);
+  DrawTextBox(image, nullptr, x, y, info, false);
+}
+#else
+void ApplyAddText(const ConversionSettings&, Image&) {}
+#endif

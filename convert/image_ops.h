@@ -1,0 +1,16 @@
+// The few composite image steps the run performs before a save, named for what they do.
+#pragma once
+
+#include "image/image.h"
+
+// Raises the image to 24 bits per pixel (no change when it already is).
+void RaiseTo24Bits(Image& image);
+// Resamples to exactly width × height (the aspect ratio is not kept).
+void ResampleTo(Image& image, int width, int height);
+// Octree palette of at most `colors` entries, then reduction to `bits` with error diffusion.
+// Images already at or below `bits` are left alone by the reduction.
+void QuantizeTo(Image& image, int colors, int bits);
+// Ordered/diffused reduction to one bit per pixel.
+void DitherToOneBit(Image& image);
+// Turns a photograph upright from the orientation its decoder recorded; no change without one.
+void AutoOrientImage(Image& image);

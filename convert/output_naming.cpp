@@ -1,0 +1,107 @@
+#include "convert/output_naming.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cctype>
+#include <climits>
+#include <filesystem>
+
+#include "convert/conversion_run.h"
+#include "image/image_file.h"
+
+int FormatFromTypeName(const std::string& type) { return FormatFromOutputType(type); }
+
+std::string RelativeInputFolder(const std::string& inputPath) {
+  namespace fs = std::filesystem;
+  fs::path p(inputPath);
+  if (!p.is_absolute()) {
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    p = (ec ? fs::path("/") : cwd) / p;
+  }
+  std::string normal = p.lexically_normal().string();
+  size_t last = normal.rfind('/');
+  if (last == std::string::npos || last == 0) return "";
+  size_t first = normal.find_first_not_of('/');
+  if (first == std::string::npos || first > last) return "";
+  return normal.substr(first, last + 1 - first);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& folder) {
+  if (folder.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string NumberedName(const std::string& path, long long n) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return path + std::to_string(n);
+  return path.substr(0, dot) + std::to_string(n) + path.substr(dot);
+}
+
+OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
+  OutputName result;
+  // The file name from the last separator on, separator included; a bare name gets one so that
+  // it lands inside the output folder.
+  size_t slash = inputPath.rfind('/');
+  std::string name = slash == std::string::npos ? "/" + inputPath : inputPath.substr(slash);
+  size_t dot = name.rfind('.');
+  std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  std::string type = settings_.OutputType;
+  for (char& c : type) c = char(std::tolower((unsigned char)c));
+  std::string output = settings_.OutputDirectory + base + "." + type;
+  result.format = FormatFromTypeName(settings_.OutputType);
+
+  if (settings_.CopyFolderStructure) {
+    size_t last = output.rfind('/');
+    std::string prefix = output.substr(0, last + 1);
+    std::string folder = prefix + RelativeInputFolder(inputPath);
+    // Not checked here: a folder that cannot be made shows up as a failed save.
+    ForceDirectories(folder);
+    output = folder + output.substr(last + 1);
+  }
+
+  result.goOn = true;
+  if (settings_.SkipExisting) {
+    result.skip = FileExists(output);
+  } else {
+    switch (settings_.WhenEncounterName) {
+      case 0:
+        if (!overwriteAll_ && FileExists(output)) {
+          Answer a = host_.Ask(QuestionKind::Overwrite, output + " Already Exists\nOverwrite?");
+          if (a == Answer::YesToAll) overwriteAll_ = true;
+          result.goOn = a != Answer::Cancel;
+        }
+        break;
+      case 1:
+        break;
+      case 2:
+        if (FileExists(output)) {
+          for (long long n = 1; n < LLONG_MAX; ++n) {
+            std::string candidate = NumberedName(output, n);
+            if (!FileExists(candidate)) {
+              output = candidate;
+              break;
+            }
+          }
+        }
+        break;
+      default:
+        result.goOn = false;
+        break;
+    }
+  }
+  result.path = output;
+  return result;
+}

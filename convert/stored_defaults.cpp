@@ -1,0 +1,316 @@
+#include "convert/stored_defaults.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "convert/effect_table.h"
+
+const char* const kSettingsKey = "HKEY_CURRENT_USER\\Software\\Tessaly\\Settings";
+
+namespace {
+
+#define FIELD(member) [](ConversionSettings& s) -> FieldRef { return &s.member; }
+
+// The values of the record that belong to no effect, in the order they are written. The
+// effects' values follow from the effect table.
+const std::vector<EffectParam>& GeneralValues() {
+  using K = ParamKind;
+  static const std::vector<EffectParam> values = {
+      {"outputtype", "OutputType", K::Int, nullptr},  // index, handled on its own
+      {"outputdirectory", "OutputDirectory", K::Text, FIELD(OutputDirectory)},
+      {"jointype", "JoinType", K::Int, FIELD(JoinType)},
+      {"imagesperrow", "ImagesPerRow", K::Int, FIELD(ImagesPerRow)},
+      {"inline", "Inline", K::Flag, FIELD(Inline)},
+      {"includesubfolders", "IncludeSubfolders", K::Flag, FIELD(IncludeSubfolders)},
+      {"copyfolderstructure", "CopyFolderStructure", K::Flag, FIELD(CopyFolderStructure)},
+      {"whenencountername", "WhenEncounterName", K::Int, FIELD(WhenEncounterName)},
+      {"gifframetime", "GifFrameTime", K::Int, FIELD(GifFrameTime)},
+      {"gifloops", "GifLoops", K::Int, FIELD(GifLoops)},
+      {"loopforever", "LoopForever", K::Flag, FIELD(LoopForever)},
+      {"imagequality", "ImageQuality", K::Int, FIELD(ImageQuality)},
+      {"gifcompression", "GifCompression", K::Int, FIELD(GifCompression)},
+      {"tifcompression", "TifCompression", K::Int, FIELD(TifCompression)},
+      {"usetrans", "UseTrans", K::Flag, FIELD(UseTrans)},
+      {"transcolor", "TransColor", K::Colour, FIELD(TransColor)},
+  };
+  return values;
+}
+
+// Every stored value with a record field, general values first, then the effects' parameters.
+std::vector<const EffectParam*> AllValues() {
+  std::vector<const EffectParam*> out;
+  for (const EffectParam& p : GeneralValues()) out.push_back(&p);
+  for (const EffectInfo& e : EffectTable())
+    for (const EffectParam& p : e.params)
+      if (p.storedName != nullptr) out.push_back(&p);
+  return out;
+}
+
+enum class Stored { Int, Flag, Text, Colour };
+
+Stored StoredTypeOf(ParamKind kind) {
+  switch (kind) {
+    case ParamKind::Flag: return Stored::Flag;
+    case ParamKind::Colour: return Stored::Colour;
+    case ParamKind::Text: return Stored::Text;
+    default: return Stored::Int;  // Int, Real (cut), Kernel, Overflow, Align, Bits (indices)
+  }
+}
+
+int32_t RealToStoredInt(double v) {
+  if (!std::isfinite(v)) return 0;
+  double t = std::trunc(v);
+  if (t >= 2147483647.0) return INT32_MAX;
+  if (t <= -2147483648.0) return INT32_MIN;
+  return int32_t(t);
+}
+
+std::string EffectName(EffectKind k) { return EffectInfoOf(k).name; }
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+  return true;
+}
+
+std::string FailedGet(const std::string& name) { return "Failed to get data for '" + name + "'"; }
+std::string InvalidType(const std::string& name) {
+  return "Invalid data type for '" + name + "'";
+}
+
+}  // namespace
+
+std::vector<std::string> StoredValueNames() {
+  std::vector<std::string> names;
+  for (const EffectParam* p : AllValues()) names.push_back(p->storedName);
+  for (const EffectInfo& e : EffectTable()) {
+    names.push_back(std::string("Place") + e.name);
+    names.push_back(std::string("Do") + e.name);
+  }
+  return names;
+}
+
+void SaveStoredDefaults(const ConversionSettings& in, RegistryStore& store) {
+  ConversionSettings s = in;  // the field accessors take a mutable record
+  store.CreateKey(kSettingsKey);
+  for (const EffectParam* p : AllValues()) {
+    const std::string name = p->storedName;
+    if (name == "OutputType") {
+      store.WriteDword(kSettingsKey, name, s.OutputType.empty() ? -1 : OutputTypeIndex(s.OutputType));
+      continue;
+    }
+    FieldRef ref = p->field(s);
+    switch (p->kind) {
+      case ParamKind::Flag:
+        store.WriteDword(kSettingsKey, name, *std::get<bool*>(ref) ? 1 : 0);
+        break;
+      case ParamKind::Colour: {
+        uint32_t c = *std::get<uint32_t*>(ref);
+        store.WriteBinary(kSettingsKey, name,
+                          {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
+        break;
+      }
+      case ParamKind::Text:
+        store.WriteString(kSettingsKey, name, *std::get<std::string*>(ref));
+        break;
+      case ParamKind::Real:
+        store.WriteDword(kSettingsKey, name, RealToStoredInt(*std::get<double*>(ref)));
+        break;
+      default:
+        store.WriteDword(kSettingsKey, name, *std::get<int*>(ref));
+        break;
+    }
+  }
+  // The effect list, row by row: each row's effect with its row number and check mark.
+  std::vector<EffectKind> rows = EffectRows(s);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::string name = EffectName(rows[r]);
+    store.WriteDword(kSettingsKey, "Place" + name, int32_t(r));
+    store.WriteDword(kSettingsKey, "Do" + name, s.Do[int(rows[r])] ? 1 : 0);
+  }
+}
+
+void RebuildEffectRows(ConversionSettings& s, const int (&place)[EffectKindCount],
+                       const bool (&enabled)[EffectKindCount]) {
+  std::vector<EffectKind> rows;
+  bool placed[EffectKindCount] = {};
+  bool check[EffectKindCount] = {};
+  for (int p = 0; p < EffectKindCount; ++p)
+    for (int k = 0; k < EffectKindCount; ++k)
+      if (!placed[k] && place[k] == p) {
+        rows.push_back(EffectKind(k));
+        placed[k] = true;
+        // The check mark belongs to the row just appended.
+        check[k] = enabled[k];
+      }
+  // Effects with no usable place still get a row, at the end and unchecked, so that they can
+  // be enabled again.
+  for (int k = 0; k < EffectKindCount; ++k)
+    if (!placed[k]) rows.push_back(EffectKind(k));
+  SetEffectRows(s, rows);
+  for (int k = 0; k < EffectKindCount; ++k) s.Do[k] = check[k];
+}
+
+bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& s,
+                        MissingValues missing, std::string& error) {
+  if (!store.KeyExists(kSettingsKey)) return true;
+  const bool strict = missing == MissingValues::Fail;
+  for (const EffectParam* p : AllValues()) {
+    const std::string name = p->storedName;
+    const RegValue* v = store.Find(kSettingsKey, name);
+    Stored type = StoredTypeOf(p->kind);
+    if (v == nullptr) {
+      if (!strict) continue;
+      if (type == Stored::Text) {
+        *std::get<std::string*>(p->field(s)) = "";
+        continue;
+      }
+      if (type == Stored::Colour) continue;
+      error = FailedGet(name);
+      return false;
+    }
+    bool typeOk = (type == Stored::Text && v->type == RegType::String) ||
+                  (type == Stored::Colour && v->type == RegType::Binary && v->bytes.size() == 4) ||
+                  ((type == Stored::Int || type == Stored::Flag) && v->type == RegType::Dword);
+    if (!typeOk) {
+      error = InvalidType(name);
+      return false;
+    }
+    if (name == "OutputType") {
+      int index = int32_t(v->dword);
+      const auto& names = OutputTypeNames();
+      s.OutputType = index >= 0 && index < int(names.size()) ? names[size_t(index)] : "";
+      continue;
+    }
+    FieldRef ref = p->field(s);
+    switch (p->kind) {
+      case ParamKind::Flag:
+        *std::get<bool*>(ref) = v->dword != 0;
+        break;
+      case ParamKind::Colour:
+        *std::get<uint32_t*>(ref) = uint32_t(v->bytes[0]) | (uint32_t(v->bytes[1]) << 8) |
+                                    (uint32_t(v->bytes[2]) << 16) |
+                                    (uint32_t(v->bytes[3]) << 24);
+        break;
+      case ParamKind::Text:
+        *std::get<std::string*>(ref) = v->text;
+        break;
+      case ParamKind::Real:
+        *std::get<double*>(ref) = double(int32_t(v->dword));
+        break;
+      default:
+        *std::get<int*>(ref) = int32_t(v->dword);
+        break;
+    }
+  }
+
+  int place[EffectKindCount];
+  bool enabled[EffectKindCount];
+  for (int k = 0; k < EffectKindCount; ++k) {
+    place[k] = s.Place[k];
+    enabled[k] = s.Do[k];
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < EffectKindCount; ++k) {
+      std::string name = (pass == 0 ? "Place" : "Do") + EffectName(EffectKind(k));
+      const RegValue* v = store.Find(kSettingsKey, name);
+      if (v == nullptr) {
+        if (!strict) continue;
+        error = FailedGet(name);
+        return false;
+      }
+      if (v->type != RegType::Dword) {
+        error = InvalidType(name);
+        return false;
+      }
+      if (pass == 0) place[k] = int32_t(v->dword);
+      else enabled[k] = v->dword != 0;
+    }
+  }
+  RebuildEffectRows(s, place, enabled);
+  return true;
+}
+
+bool SetStoredValue(ConversionSettings& s, const std::string& name, const std::string& text,
+                    std::string& error) {
+  auto bad = [&](const char* what) {
+    error = "--set " + name + ": '" + text + "' is not " + what;
+    return false;
+  };
+  for (const EffectParam* p : AllValues()) {
+    if (!SameText(p->storedName, name)) continue;
+    if (std::string(p->storedName) == "OutputType") {
+      int index;
+      if (ParseWholeNumber(text, index)) {
+        if (index < -1 || index >= int(OutputTypeNames().size()))
+          return bad("an output type index (-1 to 15)");
+        s.OutputType = index < 0 ? "" : OutputTypeNames()[size_t(index)];
+        return true;
+      }
+      std::string upper = text;
+      for (char& c : upper) c = char(std::toupper((unsigned char)c));
+      if (OutputTypeIndex(upper) < 0) return bad("an output type");
+      s.OutputType = upper;
+      return true;
+    }
+    FieldRef ref = p->field(s);
+    switch (StoredTypeOf(p->kind)) {
+      case Stored::Text:
+        *std::get<std::string*>(ref) = text;
+        return true;
+      case Stored::Flag: {
+        bool v;
+        if (!ParseFlagText(text, v)) return bad("0, 1, true or false");
+        *std::get<bool*>(ref) = v;
+        return true;
+      }
+      case Stored::Colour: {
+        uint32_t v;
+        if (!ParseColourText(text, v)) return bad("a colour RRGGBB");
+        *std::get<uint32_t*>(ref) = v;
+        return true;
+      }
+      case Stored::Int: {
+        if (p->kind == ParamKind::Real) {
+          double v;
+          if (!ParseRealNumber(text, v)) return bad("a number");
+          *std::get<double*>(ref) = v;
+          return true;
+        }
+        int v;
+        if (!ParseWholeNumber(text, v)) return bad("a whole number");
+        *std::get<int*>(ref) = v;
+        return true;
+      }
+    }
+  }
+  for (int k = 0; k < EffectKindCount; ++k) {
+    std::string effect = EffectName(EffectKind(k));
+    bool isPlace = SameText(name, "Place" + effect);
+    bool isDo = SameText(name, "Do" + effect);
+    if (!isPlace && !isDo) continue;
+    int place[EffectKindCount];
+    bool enabled[EffectKindCount];
+    for (int j = 0; j < EffectKindCount; ++j) {
+      place[j] = s.Place[j];
+      enabled[j] = s.Do[j];
+    }
+    if (isPlace) {
+      int v;
+      if (!ParseWholeNumber(text, v)) return bad("a whole number");
+      // Moving an effect to a row moves the effect that was there to this one's old row.
+      for (int j = 0; j < EffectKindCount; ++j)
+        if (j != k && place[j] == v) place[j] = place[k];
+      place[k] = v;
+    } else {
+      bool v;
+      if (!ParseFlagText(text, v)) return bad("0, 1, true or false");
+      enabled[k] = v;
+    }
+    RebuildEffectRows(s, place, enabled);
+    return true;
+  }
+  error = "--set: unknown value name '" + name + "'";
+  return false;
+}
