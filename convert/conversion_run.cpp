@@ -100,7 +100,7 @@ void ConversionRun::UpdateProgressTimes() {
 bool ConversionRun::LoadInput(Image& image, const std::string& path) {
   image.Settings().frameToRead = settings_.FrameToRead;
   bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
-  if (ok && settings_.AutoOrient) AutoOrientImage(image);
+  if (ok && settings_.AutoOrient) AutoOrientImage(image, path);
   return ok;
 }
 

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "convert/conversion_run.h"
 #include "convert/effect_apply.h"
 #include "convert/effect_table.h"
@@ -8,22 +6,10 @@
 #include "image/resample.h"
 #include "platform/profile.h"
 
-#if __has_include("image/geometry.h")
-#include "image/geometry.h"
-#define TESSALY_HAVE_GEOMETRY 1
-#endif
-#if __has_include("image/tone.h")
-#include "image/tone.h"
-#define TESSALY_HAVE_TONE 1
-#endif
-#if __has_include("image/filters.h")
 #include "image/filters.h"
-#define TESSALY_HAVE_FILTERS 1
-#endif
-#if __has_include("image/text_box.h")
+#include "image/geometry.h"
 #include "image/text_box.h"
-#define TESSALY_HAVE_TEXT_BOX 1
-#endif
+#include "image/tone.h"
 
 void ConversionRun::ApplyEffects(Image& image) {
   for (int row = 0; row < settings_.EffectCount; ++row) {
@@ -44,7 +30,7 @@ int OverflowCode(int index) { return index >= 0 && index <= 5 ? index + 1 : 1; }
 namespace {
 
 // Values the image layer takes as one byte are clamped to its range, not wrapped.
-[[maybe_unused]] uint8_t ClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+uint8_t ClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace
 
@@ -97,7 +83,6 @@ void ApplyThumbnail(const ConversionSettings& s, Image& image) {
 
 void ApplyDither(const ConversionSettings&, Image& image) { DitherImage(image, 0); }
 
-#ifdef TESSALY_HAVE_GEOMETRY
 void ApplyFlip(const ConversionSettings&, Image& image) { FlipVertical(image); }
 void ApplyMirror(const ConversionSettings&, Image& image) { MirrorHorizontal(image); }
 void ApplyRotate(const ConversionSettings& s, Image& image) {
@@ -108,14 +93,7 @@ void ApplyRotate(const ConversionSettings& s, Image& image) {
 void ApplyCrop(const ConversionSettings& s, Image& image) {
   CropImage(image, s.CropLeft, s.CropTop, s.CropRight, s.CropBottom, nullptr);
 }
-#else
-void ApplyFlip(const ConversionSettings&, Image&) {}
-void ApplyMirror(const ConversionSettings&, Image&) {}
-void ApplyRotate(const ConversionSettings&, Image&) {}
-void ApplyCrop(const ConversionSettings&, Image&) {}
-#endif
 
-#ifdef TESSALY_HAVE_TONE
 void ApplyAdjustRgb(const ConversionSettings& s, Image& image) {
   ShiftChannels(image, s.AdjustRed, s.AdjustGreen, s.AdjustBlue);
 }
@@ -140,29 +118,13 @@ void ApplyThresholdEffect(const ConversionSettings& s, Image& image) {
 }
 void ApplyNegative(const ConversionSettings&, Image& image) { InvertColors(image); }
 void ApplyGrayscale(const ConversionSettings&, Image& image) { ConvertToGray(image); }
-#else
-void ApplyAdjustRgb(const ConversionSettings&, Image&) {}
-void ApplyGammaEffect(const ConversionSettings&, Image&) {}
-void ApplyLight(const ConversionSettings&, Image&) {}
-void ApplyColorize(const ConversionSettings&, Image&) {}
-void ApplyThresholdEffect(const ConversionSettings&, Image&) {}
-void ApplyNegative(const ConversionSettings&, Image&) {}
-void ApplyGrayscale(const ConversionSettings&, Image&) {}
-#endif
 
-#ifdef TESSALY_HAVE_FILTERS
 void ApplyRepair(const ConversionSettings& s, Image& image) {
   RepairImage(image, float(s.RepairRadius), s.RepairNiterations, s.RepairColorspace);
 }
 void ApplyMedian(const ConversionSettings& s, Image& image) { MedianFilter(image, s.MedianRadius); }
 void ApplyDilate(const ConversionSettings& s, Image& image) { DilateFilter(image, s.DilateRadius); }
 void ApplyErode(const ConversionSettings& s, Image& image) { ErodeFilter(image, s.ErodeRadius); }
-#else
-void ApplyRepair(const ConversionSettings&, Image&) {}
-void ApplyMedian(const ConversionSettings&, Image&) {}
-void ApplyDilate(const ConversionSettings&, Image&) {}
-void ApplyErode(const ConversionSettings&, Image&) {}
-#endif
 
 void TextAnchor(int align, int width, int height, int posX, int posY, int& x, int& y,
                 int& alignment) {
@@ -179,35 +141,18 @@ void TextAnchor(int align, int width, int height, int posX, int posY, int& x, in
   }
 }
 
-#ifdef TESSALY_HAVE_TEXT_BOX
 void ApplyAddText(const ConversionSettings& s, Image& image) {
   int x, y, alignment;
   TextAnchor(s.TextAlign, image.Width(), image.Height(), s.TextPosX, s.TextPosY, x, y,
              alignment);
   TextBoxInfo info;
-  std::memset(&info, 0, sizeof info);
-  // Cut to fit the record, at a character boundary (never inside a UTF-8 sequence); line breaks
-  // become the record's carriage returns.
-  std::string text = s.TextText;
-  size_t limit = sizeof info.text - 1;
-  if (text.size() > limit) {
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
-  }
-  std::memcpy(info.text, text.data(), text.size());
-  info.font.lfHeight = s.TextFont.size;
-  info.font.lfWeight = s.TextFont.bold ? 700 : 0;
-  info.font.lfItalic = s.TextFont.italic ? 1 : 0;
-  info.font.lfUnderline = s.TextFont.underline ? 1 : 0;
-  std::string face = s.TextFont.name;
-  size_t faceLimit = sizeof info.font.lfFaceName - 1;
-  if (face.size() > faceLimit) {
-    size_t cut = faceLimit;
-    while (cut > 0 && (static_cast<unsigned char>(face[cut]) & 0xC0) == 0x80) --cut;
-    face.resize(cut);
-  }
-  std::memcpy(info.font.lfFaceName, face.data(), face.size());
+  // The drawing cuts text and face name to the record's limits at a character boundary.
+  info.text = s.TextText;
+  info.font.height = s.TextFont.size;
+  info.font.weight = s.TextFont.bold ? 700 : 0;
+  info.font.italic = s.TextFont.italic ? 1 : 0;
+  info.font.underline = s.TextFont.underline ? 1 : 0;
+  info.font.faceName = s.TextFont.name;
   // The font colour through the image layout and back keeps its low three bytes; a profile
   // value replaces the text colour only (the box keeps the colour chosen for it).
   uint32_t c = RgbQuadToU32(ColorToImageColor(s.TextFont.color));
@@ -224,6 +169,3 @@ void ApplyAddText(const ConversionSettings& s, Image& image) {
   info.rounding = ClampByte(s.TextRound);
   DrawTextBox(image, nullptr, x, y, info, false);
 }
-#else
-void ApplyAddText(const ConversionSettings&, Image&) {}
-#endif

@@ -3,21 +3,14 @@
 #include <vector>
 
 #include "image/color_depth.h"
-#if __has_include("image/resample.h")
+#include "image/image_jpg.h"
 #include "image/resample.h"
-#define TESSALY_HAVE_RESAMPLE 1
-#endif
+#include "image/tiff_orient.h"
 
 void RaiseTo24Bits(Image& image) { IncreaseColorDepth(image, 24); }
 
 void ResampleTo(Image& image, int width, int height) {
-#ifdef TESSALY_HAVE_RESAMPLE
   ResampleImage(image, width, height, 1, nullptr);
-#else
-  (void)image;
-  (void)width;
-  (void)height;
-#endif
 }
 
 void QuantizeTo(Image& image, int colors, int bits) {
@@ -31,4 +24,8 @@ void QuantizeTo(Image& image, int colors, int bits) {
 
 void DitherToOneBit(Image& image) { DitherImage(image, 0); }
 
-void AutoOrientImage(Image& image) { (void)image; }
+void AutoOrientImage(Image& image, const std::string& path) {
+  if (image.Format() != ImageFormat::Jpg) return;
+  int orientation = JpegExifOrientationOfFile(path.c_str());
+  if (orientation >= 2 && orientation <= 8) ApplyTiffOrientation(image, orientation);
+}

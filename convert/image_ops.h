@@ -1,6 +1,8 @@
 // The few composite image steps the run performs before a save, named for what they do.
 #pragma once
 
+#include <string>
+
 #include "image/image.h"
 
 // Raises the image to 24 bits per pixel (no change when it already is).
@@ -12,5 +14,6 @@ void ResampleTo(Image& image, int width, int height);
 void QuantizeTo(Image& image, int colors, int bits);
 // Ordered/diffused reduction to one bit per pixel.
 void DitherToOneBit(Image& image);
-// Turns a photograph upright from the orientation its decoder recorded; no change without one.
-void AutoOrientImage(Image& image);
+// Turns a JPEG photograph loaded from `path` upright from its EXIF orientation; other images
+// and photographs without the tag are left alone.
+void AutoOrientImage(Image& image, const std::string& path);
