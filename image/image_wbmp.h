@@ -1,4 +1,4 @@
-// Wireless bitmap codec.
+// Wireless bitmap codec (type 0: uncompressed, 1 bit per pixel, set bit = white).
 #pragma once
 
 #include "image/byte_stream.h"
@@ -8,5 +8,6 @@ class ImageWBMP : public Image {
  public:
   ImageWBMP();
   bool DecodeFrom(ByteStream* file);
+  // Writes a 1-bit image of at most 255 × 255 pixels.
   bool EncodeTo(ByteStream* file);
 };

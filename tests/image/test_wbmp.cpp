@@ -1,0 +1,162 @@
+// The WBMP codec: multi-byte sizes, the writer's limits and bit sense, and every WBMP of the
+// shared corpus.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "image/image_file.h"
+#include "image/image_wbmp.h"
+#include "tests/support/corpus.h"
+
+namespace {
+
+bool Decode(const std::vector<uint8_t>& bytes, Image& out) {
+  MemoryStream stream = MakeReadStream(bytes.data(), bytes.size());
+  return DecodeImageStream(out, &stream, ImageFormat::Wbmp);
+}
+
+bool Encode(Image& image, std::vector<uint8_t>& out) {
+  MemoryStream stream;
+  stream.OpenEmpty();
+  bool ok = EncodeImageStream(image, &stream, ImageFormat::Wbmp);
+  const uint8_t* p = stream.TakeBuffer(false);
+  out.assign(p, p + stream.Size());
+  return ok;
+}
+
+// Decodes a file through a stdio stream with the codec of `format` alone.
+bool DecodeFile(const std::string& path, Image& out, int format) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  FileStream stream(f);
+  bool ok = DecodeImageStream(out, &stream, format);
+  fclose(f);
+  return ok;
+}
+
+// A 1-bit image with a diagonal of set (white) pixels on black.
+void MakeDiagonal(Image& image, int w, int h) {
+  ASSERT_NE(image.Create(w, h, 1, ImageFormat::Bmp), nullptr);
+  image.LoadGrayRamp();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.WriteIndex(x, y, uint8_t(x == y || x == w - 1));
+}
+
+TEST(WbmpRead, MultiByteSizesAndTopRowFirst) {
+  // 130 × 2: width as two bytes (0x81 0x02); rows top first, set bit = white.
+  std::vector<uint8_t> file = {0, 0, 0x81, 0x02, 0x02};
+  std::vector<uint8_t> top(17, 0), bottom(17, 0);
+  top[0] = 0x80;       // pixel (0, top) white
+  bottom[16] = 0x40;   // pixel (129, bottom) white
+  file.insert(file.end(), top.begin(), top.end());
+  file.insert(file.end(), bottom.begin(), bottom.end());
+  Image image;
+  ASSERT_TRUE(Decode(file, image)) << image.LastError();
+  EXPECT_EQ(image.Width(), 130);
+  EXPECT_EQ(image.Height(), 2);
+  EXPECT_EQ(image.Bpp(), 1);
+  EXPECT_EQ(image.ReadIndex(0, 1), 1);
+  EXPECT_EQ(image.ReadIndex(1, 1), 0);
+  EXPECT_EQ(image.ReadIndex(129, 0), 1);
+  EXPECT_EQ(image.PaletteEntry(0), MakeRgbQuad(0, 0, 0));
+  EXPECT_EQ(image.PaletteEntry(1), MakeRgbQuad(255, 255, 255));
+}
+
+TEST(WbmpRead, RefusalsCarryTheCodecText) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* text;
+  } cases[] = {
+      {{0, 0, 4}, "Not a WBMP"},
+      {{}, "Not a WBMP"},
+      {{1, 0, 4, 4, 0, 0, 0, 0}, "Unsupported WBMP type"},
+      {{0, 0, 0, 4, 0, 0, 0, 0}, "Corrupted WBMP"},
+      {{0, 0, 4, 0}, "Corrupted WBMP"},
+      {{0, 0, 8, 4, 0xFF, 0xFF}, "Corrupted WBMP"},  // rows cut short
+      {{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0}, "Corrupted WBMP"},  // size overflows
+      {{0, 0, 0x81}, "Not a WBMP"},  // multi-byte width cut short
+  };
+  for (const Case& c : cases) {
+    Image image;
+    EXPECT_FALSE(Decode(c.bytes, image));
+    EXPECT_STREQ(image.LastError(), c.text);
+  }
+}
+
+TEST(WbmpWrite, RoundTripAndHeaderBytes) {
+  Image image;
+  MakeDiagonal(image, 13, 7);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(Encode(image, bytes)) << image.LastError();
+  ASSERT_EQ(bytes.size(), 4u + 2u * 7u);
+  EXPECT_EQ(bytes[2], 13);
+  EXPECT_EQ(bytes[3], 7);
+  Image back;
+  ASSERT_TRUE(Decode(bytes, back)) << back.LastError();
+  EXPECT_EQ(RgbaBytes(back), RgbaBytes(image));
+
+  // 255 wide is written as the two-byte integer 0x81 0x7F, which reads back as 255.
+  Image wide;
+  MakeDiagonal(wide, 255, 3);
+  ASSERT_TRUE(Encode(wide, bytes));
+  EXPECT_EQ(bytes[2], 0x81);
+  EXPECT_EQ(bytes[3], 0x7F);
+  EXPECT_EQ(bytes[4], 3);
+  ASSERT_TRUE(Decode(bytes, back));
+  EXPECT_EQ(back.Width(), 255);
+  EXPECT_EQ(RgbaBytes(back), RgbaBytes(wide));
+}
+
+TEST(WbmpWrite, InvertedTableKeepsTheLook) {
+  // Entry 0 white, entry 1 black: the written bits are complemented so that white stays white.
+  Image image;
+  MakeDiagonal(image, 9, 9);
+  image.SetPaletteEntry(0, 255, 255, 255, 0);
+  image.SetPaletteEntry(1, 0, 0, 0, 0);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(Encode(image, bytes));
+  Image back;
+  ASSERT_TRUE(Decode(bytes, back));
+  EXPECT_EQ(RgbaBytes(back), RgbaBytes(image));
+}
+
+TEST(WbmpWrite, RefusesLargeOrDeepImages) {
+  for (auto [w, h, bpp] : {std::tuple{256, 10, 1}, {10, 256, 1}, {10, 10, 8}, {10, 10, 24}}) {
+    Image image(w, h, bpp, ImageFormat::Bmp);
+    image.FillBytes(0);
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(Encode(image, bytes));
+    EXPECT_STREQ(image.LastError(), "Can't save this image as WBMP");
+  }
+  Image empty;
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(Encode(empty, bytes));
+  EXPECT_STREQ(empty.LastError(), "null image!!!");
+}
+
+TEST(WbmpCorpus, EveryFileDecodesOrFailsCleanly) {
+  auto entries = CorpusEntries("wbmp");
+  if (entries.empty()) GTEST_SKIP() << "corpus not present";
+  int compared = 0;
+  for (const CorpusEntry& e : entries) {
+    Image image;
+    bool ok = DecodeFile(e.FullPath(), image, ImageFormat::Wbmp);
+    if (!e.Valid()) {
+      EXPECT_FALSE(ok) << e.path << " is damaged but loaded";
+      EXPECT_STRNE(image.LastError(), "") << e.path;
+      continue;
+    }
+    ASSERT_TRUE(ok) << e.path << ": " << image.LastError();
+    EXPECT_EQ(std::to_string(image.Width()), e.width) << e.path;
+    EXPECT_EQ(std::to_string(image.Height()), e.height) << e.path;
+    if (!e.HasReference()) continue;
+    EXPECT_EQ(RgbaSha256(image), e.sha) << e.path;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+}  // namespace
