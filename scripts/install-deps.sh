@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   qt6-base-dev
   clang libclang-rt-14-dev
+  python3-pil
 )
 
 missing=()
