@@ -1,0 +1,391 @@
+// The plain run, its questions and cancel points, naming and the pre-save steps, driven
+// through a scripted host.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "convert/conversion_run.h"
+#include "convert/output_naming.h"
+#include "image/image_file.h"
+#include "tests/convert/scripted_host.h"
+#include "tests/support/corpus.h"
+
+namespace {
+
+// A small 24-bit picture of one colour, saved as BMP.
+void MakeBmp(const std::string& path, int w, int h, RGBQUAD colour = MakeRgbQuad(10, 20, 30)) {
+  Image image;
+  ASSERT_NE(image.Create(w, h, 24, ImageFormat::Bmp), nullptr);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.WriteColor(x, y, colour, false);
+  ASSERT_TRUE(SaveImageFile(image, path.c_str(), ImageFormat::Bmp));
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+struct RunFixture : ::testing::Test {
+  ScratchDir dir;
+  ConversionSettings settings = FactorySettings();
+  ScriptedHost host;
+
+  void SetUp() override {
+    settings.OutputDirectory = dir.File("out");
+    ForceDirectories(settings.OutputDirectory);
+    settings.OutputType = "BMP";
+  }
+  std::string In(const std::string& name) { return dir.File(name); }
+  std::string Out(const std::string& name) { return dir.File("out/" + name); }
+  RunOutcome RunOnce() {
+    ConversionRun run(settings, host);
+    return run.Run();
+  }
+};
+
+}  // namespace
+
+TEST_F(RunFixture, UnreadableSecondFileAnsweredYes) {
+  MakeBmp(In("a.bmp"), 4, 3);
+  MakeBmp(In("c.bmp"), 4, 3);
+  settings.Files = {In("a.bmp"), In("missing.bmp"), In("c.bmp")};
+  RunOutcome outcome = RunOnce();
+  std::vector<LoggedEntry> expected = {{LogIcon::Information, "Converting...", ""},
+                                       {LogIcon::Error, "Load Error", In("missing.bmp")},
+                                       {LogIcon::Information, "Finished", ""}};
+  EXPECT_EQ(host.log, expected);
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0], "Couldn't load " + In("missing.bmp") + "\nContinue?");
+  EXPECT_TRUE(Exists(Out("a.bmp")));
+  EXPECT_TRUE(Exists(Out("c.bmp")));
+  EXPECT_EQ(outcome.saved, 2);
+  EXPECT_EQ(outcome.loadErrors, 1);
+  EXPECT_FALSE(outcome.stopped);
+  EXPECT_EQ(host.statuses.front(), "Converting..." + In("a.bmp"));
+}
+
+TEST_F(RunFixture, YesToAllOnLoadErrorsLastsOneRun) {
+  MakeBmp(In("ok.bmp"), 2, 2);
+  settings.Files = {In("bad1.bmp"), In("bad2.bmp"), In("ok.bmp")};
+  host.answers = {Answer::YesToAll};
+  ConversionRun run(settings, host);
+  run.Run();
+  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_TRUE(Exists(Out("ok.bmp")));
+  // The next run asks again.
+  host.questions.clear();
+  host.answers = {Answer::Yes, Answer::Yes};
+  settings.WhenEncounterName = 1;
+  run.Run();
+  EXPECT_EQ(host.questions.size(), 2u);
+}
+
+TEST_F(RunFixture, CancelOnLoadQuestionEndsTheRun) {
+  MakeBmp(In("c.bmp"), 2, 2);
+  settings.Files = {In("bad.bmp"), In("c.bmp")};
+  host.answers = {Answer::Cancel};
+  RunOutcome outcome = RunOnce();
+  EXPECT_FALSE(Exists(Out("c.bmp")));
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(host.log.back().item, "Finished");
+}
+
+// Cancel is polled after the load, before the save and after the save of every file.
+TEST_F(RunFixture, CancelAtEachPollPoint) {
+  for (const char* n : {"f0.bmp", "f1.bmp", "f2.bmp"}) MakeBmp(In(n), 2, 2);
+  struct Case {
+    int poll;
+    int saved;
+  };
+  const Case cases[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 1}, {6, 2}, {9, 3}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir.File("out"));
+    ForceDirectories(dir.File("out"));
+    ScriptedHost h;
+    h.cancelAtPoll = c.poll;
+    settings.Files = {In("f0.bmp"), In("f1.bmp"), In("f2.bmp")};
+    ConversionRun run(settings, h);
+    RunOutcome outcome = run.Run();
+    int saved = 0;
+    for (const char* n : {"f0.bmp", "f1.bmp", "f2.bmp"}) saved += Exists(Out(n)) ? 1 : 0;
+    EXPECT_EQ(saved, c.saved) << "cancel at poll " << c.poll;
+    EXPECT_EQ(outcome.saved, c.saved);
+    EXPECT_EQ(outcome.cancelled, c.poll <= 9) << c.poll;
+    EXPECT_EQ(h.log.back().item, "Finished");
+  }
+}
+
+TEST_F(RunFixture, OverwriteQuestionYesCancelYesToAll) {
+  MakeBmp(In("a.bmp"), 2, 2);
+  MakeBmp(In("b.bmp"), 2, 2);
+  MakeBmp(In("c.bmp"), 2, 2);
+  settings.Files = {In("a.bmp"), In("b.bmp"), In("c.bmp")};
+  settings.WhenEncounterName = 0;
+  RunOnce();  // nothing exists yet: no question
+  EXPECT_TRUE(host.questions.empty());
+
+  // Yes, then Yes to All: one more question is not asked.
+  host.answers = {Answer::Yes, Answer::YesToAll};
+  RunOnce();
+  ASSERT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(host.questions[0], Out("a.bmp") + " Already Exists\nOverwrite?");
+  EXPECT_EQ(host.questions[1], Out("b.bmp") + " Already Exists\nOverwrite?");
+
+  // Yes to All does not carry over into the next run; Cancel stops it before the save.
+  host.questions.clear();
+  std::filesystem::remove(Out("c.bmp"));
+  host.answers = {Answer::Cancel};
+  RunOutcome outcome = RunOnce();
+  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_FALSE(Exists(Out("c.bmp")));
+  EXPECT_EQ(host.log.back().item, "Finished");
+}
+
+TEST_F(RunFixture, SameNameFromTwoFoldersAsks) {
+  ForceDirectories(In("x"));
+  ForceDirectories(In("y"));
+  MakeBmp(In("x/p.bmp"), 2, 2);
+  MakeBmp(In("y/p.bmp"), 3, 3);
+  settings.Files = {In("x/p.bmp"), In("y/p.bmp")};
+  host.answers = {Answer::Cancel};
+  RunOutcome outcome = RunOnce();
+  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_TRUE(outcome.stopped);
+  Image check;
+  ASSERT_TRUE(LoadImageFile(check, Out("p.bmp").c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(check.Width(), 2);  // the first one, not overwritten
+}
+
+TEST_F(RunFixture, AppendNumberAndSkip) {
+  MakeBmp(In("Holiday.bmp"), 2, 2);
+  settings.Files = {In("Holiday.bmp")};
+  settings.OutputType = "PNG";
+  settings.WhenEncounterName = 2;
+  ConversionRun run(settings, host);
+  EXPECT_EQ(run.MakeOutputName(In("Holiday.bmp")).path, Out("Holiday.png"));
+  WriteFileBytes(Out("Holiday.png"), "x");
+  WriteFileBytes(Out("Holiday1.png"), "x");
+  EXPECT_EQ(run.MakeOutputName(In("Holiday.bmp")).path, Out("Holiday2.png"));
+  // A folder of that name is not a file.
+  ForceDirectories(Out("Holiday2.png"));
+  EXPECT_EQ(run.MakeOutputName(In("Holiday.bmp")).path, Out("Holiday2.png"));
+
+  settings.SkipExisting = true;
+  ConversionRun skipping(settings, host);
+  OutputName n = skipping.MakeOutputName(In("Holiday.bmp"));
+  EXPECT_TRUE(n.goOn);
+  EXPECT_TRUE(n.skip);
+  RunOutcome outcome = skipping.Run();
+  EXPECT_EQ(outcome.skipped, 1);
+  EXPECT_EQ(ReadFileBytes(Out("Holiday.png")), "x");
+  EXPECT_EQ(host.log[1].item, "Skipped");
+  EXPECT_EQ(host.log[1].details, Out("Holiday.png"));
+}
+
+TEST(OutputNaming, NamesAndFormats) {
+  ConversionSettings s;
+  s.OutputDirectory = "/out";
+  ScriptedHost host;
+  struct Case {
+    const char* input;
+    const char* type;
+    const char* path;
+    int format;
+  };
+  const Case cases[] = {
+      {"/pics/Holiday.JPEG", "PNG", "/out/Holiday.png", ImageFormat::Png},
+      {"/a/photo.old.jpg", "PNG", "/out/photo.old.png", ImageFormat::Png},
+      {"/a/b.c/file", "JPG", "/out/file.jpg", ImageFormat::Jpg},
+      {"/a/x.bmp", "JPE", "/out/x.jpe", ImageFormat::Jpg},
+      {"/a/x.bmp", "PPM", "/out/x.ppm", ImageFormat::Pnm},
+      {"/a/x.bmp", "J2K", "/out/x.j2k", ImageFormat::Jp2},
+      {"/a/x.bmp", "WBMP", "/out/x.wbmp", ImageFormat::Wbmp},
+      {"x.bmp", "TIF", "/out/x.tif", ImageFormat::Tif},  // a bare name still lands inside
+  };
+  for (const Case& c : cases) {
+    s.OutputType = c.type;
+    ConversionRun run(s, host);
+    OutputName n = run.MakeOutputName(c.input);
+    EXPECT_TRUE(n.goOn);
+    EXPECT_EQ(n.path, c.path) << c.input;
+    EXPECT_EQ(n.format, c.format) << c.type;
+  }
+  s.OutputDirectory = "/";  // a root folder doubles the separator, which the system accepts
+  s.OutputType = "BMP";
+  ConversionRun run(s, host);
+  EXPECT_EQ(run.MakeOutputName("/a/x.gif").path, "//x.bmp");
+  s.WhenEncounterName = 7;  // an unknown policy does not go on
+  ConversionRun unknown(s, host);
+  EXPECT_FALSE(unknown.MakeOutputName("/a/x.gif").goOn);
+}
+
+TEST(OutputNaming, RelativeInputFolder) {
+  EXPECT_EQ(RelativeInputFolder("/x.jpg"), "");
+  EXPECT_EQ(RelativeInputFolder("/a/b/x.jpg"), "a/b/");
+  EXPECT_EQ(RelativeInputFolder("/home/ann/pics/a.jpg"), "home/ann/pics/");
+  // Normalised: never climbs above the root.
+  EXPECT_EQ(RelativeInputFolder("/a/../../b/./x.jpg"), "b/");
+  std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(RelativeInputFolder("sub/x.jpg"), cwd.substr(1) + "/sub/");
+}
+
+TEST_F(RunFixture, CopyFolderStructureCreatesFolders) {
+  ForceDirectories(In("a/b"));
+  MakeBmp(In("a/b/x.bmp"), 2, 2);
+  settings.CopyFolderStructure = true;
+  settings.Files = {In("a/b/x.bmp")};
+  RunOutcome outcome = RunOnce();
+  EXPECT_EQ(outcome.saved, 1);
+  std::string expected = dir.File("out/") + RelativeInputFolder(In("a/b/x.bmp")) + "x.bmp";
+  EXPECT_TRUE(Exists(expected)) << expected;
+}
+
+TEST_F(RunFixture, UnwritableFolderIsASaveError) {
+  MakeBmp(In("a.bmp"), 2, 2);
+  WriteFileBytes(dir.File("plainfile"), "x");
+  settings.OutputDirectory = dir.File("plainfile");  // a file where the folder should be
+  settings.Files = {In("a.bmp")};
+  RunOutcome outcome = RunOnce();
+  EXPECT_EQ(outcome.saveErrors, 1);
+  ASSERT_EQ(host.log.size(), 3u);
+  EXPECT_EQ(host.log[1], (LoggedEntry{LogIcon::Error, "Save Error", dir.File("plainfile/a.bmp")}));
+}
+
+TEST(PreSave, ColorToImageColor) {
+  RGBQUAD c = ColorToImageColor(0x80000008);  // the window-text system colour
+  EXPECT_EQ(c, MakeRgbQuad(8, 0, 0, 0));
+  EXPECT_EQ(ColorToImageColor(0x00332211), MakeRgbQuad(0x11, 0x22, 0x33, 0));
+}
+
+TEST(PreSave, FormatsAndCodecOptions) {
+  ConversionSettings s;
+  QuietRunHost host;
+  struct Case {
+    int format;
+    int w, h, bpp;
+    int tif;
+    int wantW, wantH, wantBpp;
+  };
+  const Case cases[] = {
+      {ImageFormat::Ico, 300, 100, 24, 0, 255, 255, 24},
+      {ImageFormat::Ico, 200, 100, 24, 0, 200, 100, 24},
+      {ImageFormat::Gif, 40, 30, 24, 0, 40, 30, 8},
+      {ImageFormat::Gif, 40, 30, 4, 0, 40, 30, 4},
+      {ImageFormat::Wbmp, 300, 20, 24, 0, 255, 255, 1},
+      {ImageFormat::Jpg, 10, 10, 8, 0, 10, 10, 24},
+      {ImageFormat::Pnm, 10, 10, 1, 0, 10, 10, 24},
+      {ImageFormat::Tif, 10, 10, 24, 4, 10, 10, 1},  // FAX4 dithers to one bit
+      {ImageFormat::Tif, 10, 10, 8, 6, 10, 10, 24},  // JPEG raises to 24 bits
+      {ImageFormat::Tif, 10, 10, 8, 5, 10, 10, 8},   // LZW keeps the depth
+  };
+  for (const Case& c : cases) {
+    s.TifCompression = c.tif;
+    ConversionRun run(s, host);
+    Image image;
+    ASSERT_NE(image.Create(c.w, c.h, c.bpp, ImageFormat::Bmp), nullptr);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        image.WriteColor(x, y, MakeRgbQuad(uint8_t(x * 7), uint8_t(y * 5), uint8_t(x ^ y)), false);
+    run.PrepareForFormat(image, c.format);
+    run.ApplyCodecOptions(image, c.format);
+    EXPECT_EQ(image.Width(), c.wantW) << c.format << " " << c.w;
+    EXPECT_EQ(image.Height(), c.wantH) << c.format;
+    EXPECT_EQ(image.Bpp(), c.wantBpp) << c.format << " from " << c.bpp;
+    if (c.format == ImageFormat::Tif) {
+      static const uint32_t codes[] = {0, 1, 2, 3, 4, 5, 7};
+      EXPECT_EQ(image.GetFormatOption(ImageFormat::Tif), codes[c.tif]);
+    }
+  }
+  s.GifCompression = 2;
+  ConversionRun run(s, host);
+  Image gif(4, 4, 8, ImageFormat::Bmp);
+  run.ApplyCodecOptions(gif, ImageFormat::Gif);
+  EXPECT_EQ(gif.GetFormatOption(ImageFormat::Gif), 2u);
+}
+
+TEST(PreSave, QualityIsClampedNotWrapped) {
+  QuietRunHost host;
+  const std::pair<int, int> cases[] = {{300, 100}, {75, 75}, {-5, 0}, {100, 100}, {0, 0}};
+  for (auto [typed, reaches] : cases) {
+    ConversionSettings s;
+    s.ImageQuality = typed;
+    ConversionRun run(s, host);
+    Image image(2, 2, 24, ImageFormat::Bmp);
+    run.ApplyCodecOptions(image, ImageFormat::Jpg);
+    EXPECT_EQ(image.Quality(), reaches) << typed;
+  }
+}
+
+TEST(PreSave, Transparency) {
+  ConversionSettings s;
+  ScriptedHost host;
+  ConversionRun run(s, host);
+  // 24 bits: index 0 and the colour, whatever the pixels are.
+  Image rgb(3, 3, 24, ImageFormat::Bmp);
+  run.ApplyTransparency(rgb, MakeRgbQuad(1, 2, 3, 0x7F));
+  EXPECT_EQ(rgb.TransparentIndex(), 0);
+  EXPECT_EQ(rgb.TransparentColor(), MakeRgbQuad(1, 2, 3, 0));
+  EXPECT_EQ(host.statuses.back(), "Setting Transparency...");
+
+  // Palette image: the first pixel (bottom row first) holding the nearest palette colour.
+  Image pal(4, 2, 8, ImageFormat::Bmp);
+  pal.SetPaletteEntry(0, 0, 0, 0, 0);
+  pal.SetPaletteEntry(5, 250, 0, 0, 0);
+  pal.SetPaletteEntry(9, 250, 0, 0, 0);  // same colour, found first in the pixels
+  pal.WriteIndex(3, 0, 9);
+  pal.WriteIndex(0, 1, 5);
+  run.ApplyTransparency(pal, MakeRgbQuad(255, 0, 0));
+  EXPECT_EQ(pal.TransparentIndex(), 9);
+
+  // No pixel of the nearest colour: the transparency stays as it was.
+  Image none(4, 2, 8, ImageFormat::Bmp);
+  none.SetPaletteEntry(7, 0, 0, 255, 0);
+  none.SetTransparentIndex(3);
+  run.ApplyTransparency(none, MakeRgbQuad(0, 0, 250));
+  EXPECT_EQ(none.TransparentIndex(), 3);
+}
+
+TEST(ProgressTimes, FormatAndEstimate) {
+  EXPECT_EQ(FormatRunTime(0), "00:00:00");
+  EXPECT_EQ(FormatRunTime(3661.9), "01:01:01");
+  EXPECT_EQ(FormatRunTime(86400 + 59), "00:00:59");  // hours wrap at 24
+  EXPECT_EQ(FormatRunTime(-3), "00:00:00");
+
+  ConversionSettings s;
+  ScriptedHost host;
+  ConversionRun run(s, host);
+  ConversionRun::Clock::time_point t0{};
+  ConversionRun::Clock::time_point now = t0;
+  run.SetClock([&] { return now; });
+  run.StartClock();
+  now = t0 + std::chrono::seconds(10);
+  run.UpdateProgressTimes();  // position 0: no estimate
+  EXPECT_EQ(host.elapsed, "00:00:10");
+  EXPECT_EQ(host.estimated, "");
+  EXPECT_EQ(host.frames, (std::vector<int>{1}));
+  for (int i = 0; i < 4; ++i) run.UpdateProgressTimes();
+  EXPECT_EQ(host.frames, (std::vector<int>{1, 2, 3, 4, 1}));  // wraps after 4
+}
+
+TEST_F(RunFixture, EstimateFromThePreviousFile) {
+  for (const char* n : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) MakeBmp(In(n), 2, 2);
+  settings.Files = {In("a.bmp"), In("b.bmp"), In("c.bmp"), In("d.bmp")};
+  ConversionRun run(settings, host);
+  auto t0 = ConversionRun::Clock::time_point{};
+  int calls = 0;
+  // Every clock reading advances by 5 seconds.
+  run.SetClock([&] { return t0 + std::chrono::seconds(5 * calls++); });
+  run.Run();
+  // No estimate while the first two files are worked on; then elapsed × 4 ÷ the previous
+  // file's index. After the run only the elapsed time is left.
+  std::vector<std::string> shown;
+  for (const std::string& e : host.estimates)
+    if (!e.empty()) shown.push_back(e);
+  EXPECT_EQ(shown, (std::vector<std::string>{"00:01:00", "00:00:40"}));
+  EXPECT_EQ(host.elapsed, "00:00:20");
+  EXPECT_EQ(host.estimated, "");
+  EXPECT_EQ(host.remaining, "");
+}
