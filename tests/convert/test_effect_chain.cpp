@@ -1,0 +1,292 @@
+// The effect chain: order by row, the argument mappings and the per-effect rules.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "convert/conversion_run.h"
+#include "convert/effect_apply.h"
+#include "convert/effect_table.h"
+#include "platform/profile.h"
+#include "tests/convert/scripted_host.h"
+#include "tests/support/corpus.h"
+
+namespace {
+
+void Fill(Image& image, int w, int h, int bpp) {
+  ASSERT_NE(image.Create(w, h, bpp, ImageFormat::Bmp), nullptr);
+  if (bpp == 1) image.LoadGrayRamp();
+  if (bpp == 4 || bpp == 8) image.LoadSystemPalette();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.WriteColor(x, y, MakeRgbQuad(uint8_t(x * 37), uint8_t(y * 53), uint8_t(x * y)), false);
+}
+
+}  // namespace
+
+TEST(EffectChain, RunsInRowOrderWithStatusTexts) {
+  ConversionSettings s;
+  s.Do[int(EffectKind::Rotate)] = true;
+  s.Place[int(EffectKind::Rotate)] = 3;
+  s.Do[int(EffectKind::Resize)] = true;
+  s.Place[int(EffectKind::Resize)] = 1;
+  s.Place[int(EffectKind::Flip)] = 1;  // same row, not enabled: Resize claims it
+  s.Place[int(EffectKind::Negative)] = 3;
+  s.Do[int(EffectKind::Negative)] = true;  // enabled, but Rotate comes first in the fixed order
+  s.ResizeWidth = 20;
+  s.ResizeHeight = 10;
+  s.RotateDegrees = 90;
+  ScriptedHost host;
+  ConversionRun run(s, host);
+  Image image;
+  Fill(image, 8, 6, 24);
+  run.ApplyEffects(image);
+  EXPECT_EQ(host.statuses, (std::vector<std::string>{"Effect: Resize", "Effect: Rotate"}));
+  // Resize to 20 × 10, then a quarter turn.
+  EXPECT_EQ(image.Width(), 10);
+  EXPECT_EQ(image.Height(), 20);
+}
+
+TEST(EffectChain, NoEffectLeavesImageAndStatus) {
+  ConversionSettings s;
+  ScriptedHost host;
+  ConversionRun run(s, host);
+  Image image;
+  Fill(image, 5, 4, 24);
+  std::string before = RgbaSha256(image);
+  run.ApplyEffects(image);
+  EXPECT_TRUE(host.statuses.empty());
+  EXPECT_EQ(RgbaSha256(image), before);
+}
+
+TEST(EffectChain, ResizeModes) {
+  struct Case {
+    int mode, width, height, imageW, imageH;
+    bool change;
+    int wantW, wantH;
+  };
+  const Case cases[] = {
+      {0, 30, 40, 300, 200, true, 30, 40},
+      {1, 100, 0, 300, 200, true, 100, 66},  // 66.67 truncated
+      {2, 0, 50, 640, 480, true, 66, 50},
+      {3, 10, 10, 300, 200, false, 0, 0},
+      {1, 100, 0, 0, 0, false, 0, 0},  // nothing to scale by
+  };
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    EXPECT_EQ(ResizeTarget(c.mode, c.width, c.height, c.imageW, c.imageH, w, h), c.change);
+    if (c.change) {
+      EXPECT_EQ(w, c.wantW) << c.mode;
+      EXPECT_EQ(h, c.wantH) << c.mode;
+    }
+  }
+  EXPECT_EQ(KernelCode(13), 14);
+  EXPECT_EQ(KernelCode(16), 2);
+  EXPECT_EQ(KernelCode(-1), 2);
+  EXPECT_EQ(OverflowCode(5), 6);
+  EXPECT_EQ(OverflowCode(6), 1);
+
+  ConversionSettings s;
+  s.ResizeMode = 1;
+  s.ResizeWidth = 100;
+  Image image;
+  Fill(image, 300, 200, 24);
+  ApplyResize(s, image);
+  EXPECT_EQ(image.Width(), 100);
+  EXPECT_EQ(image.Height(), 66);
+}
+
+TEST(EffectChain, BppBothDirections) {
+  ConversionSettings s;
+  struct Case {
+    int reduce, fromBpp, wantBpp;
+  };
+  const Case cases[] = {{2, 8, 8}, {2, 24, 8}, {3, 1, 24}, {0, 24, 1}, {1, 8, 4}, {9, 4, 24}};
+  for (const Case& c : cases) {
+    s.ReduceBpp = c.reduce;
+    Image image;
+    Fill(image, 16, 16, c.fromBpp);
+    ApplyBpp(s, image);
+    EXPECT_EQ(image.Bpp(), c.wantBpp) << c.reduce << " from " << c.fromBpp;
+  }
+  // 24 → 8: the palette comes from the image's colours, not the system palette.
+  s.ReduceBpp = 2;
+  Image two;
+  ASSERT_NE(two.Create(4, 4, 24, ImageFormat::Bmp), nullptr);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      two.WriteColor(x, y, x < 2 ? MakeRgbQuad(201, 17, 99) : MakeRgbQuad(3, 140, 222), false);
+  ApplyBpp(s, two);
+  ASSERT_EQ(two.Bpp(), 8);
+  EXPECT_EQ(two.ReadColor(0, 0, false), MakeRgbQuad(201, 17, 99));
+  EXPECT_EQ(two.ReadColor(3, 3, false), MakeRgbQuad(3, 140, 222));
+}
+
+TEST(EffectChain, AddTextAnchors) {
+  struct Case {
+    int align, w, h, px, py;
+    int x, y, alignment;
+  };
+  const Case cases[] = {
+      {0, 200, 100, 10, 10, 10, 10, 0},   {1, 200, 100, 10, 10, 10, 90, 0},
+      {2, 200, 100, 10, 10, 190, 10, 2},  {3, 200, 100, 10, 10, 190, 90, 2},
+      {4, 201, 101, 0, 0, 100, 50, 1},    {5, 200, 100, 10, 10, 90, 10, 1},
+      {6, 200, 100, 10, 10, 90, 90, 1},   {9, 200, 100, 10, 10, 10, 10, 0},
+  };
+  for (const Case& c : cases) {
+    int x, y, a;
+    TextAnchor(c.align, c.w, c.h, c.px, c.py, x, y, a);
+    EXPECT_EQ(x, c.x) << c.align;
+    EXPECT_EQ(y, c.y) << c.align;
+    EXPECT_EQ(a, c.alignment) << c.align;
+  }
+}
+
+TEST(EffectChain, AddTextDrawsAndProfileColourReplacesTextOnly) {
+  ScratchDir dir;
+  const char* oldXdg = getenv("XDG_CONFIG_HOME");
+  std::string saved = oldXdg ? oldXdg : "";
+  setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+
+  ConversionSettings s;
+  s.TextText = "Hi";
+  s.TextFont.name = "DejaVu Sans";
+  s.TextFont.size = 16;
+  s.TextFont.color = ColorBlack;
+  s.TextAddBackground = true;
+  s.TextBorderColor = 0x0000FF00;  // green box
+  s.TextOpacity = 100;             // solid
+  s.TextRound = 0;
+  auto count = [](const Image& image, RGBQUAD c) {
+    int n = 0;
+    for (int y = 0; y < image.Height(); ++y)
+      for (int x = 0; x < image.Width(); ++x) n += image.ReadColor(x, y, false) == c ? 1 : 0;
+    return n;
+  };
+  Image plain;
+  ASSERT_NE(plain.Create(80, 40, 24, ImageFormat::Bmp), nullptr);
+  plain.FillBytes(255);
+  ApplyAddText(s, plain);
+  EXPECT_GT(count(plain, MakeRgbQuad(0, 255, 0)), 50);  // the box
+  EXPECT_GT(count(plain, MakeRgbQuad(0, 0, 0)), 5);     // the text
+
+  // A profile colour replaces the text colour, never the box's.
+  std::filesystem::create_directories(dir.File("Tessaly"));
+  WriteFileBytes(dir.File("Tessaly/win.ini"), "[TextTool]\nfcolor=255\n");
+  Image profiled;
+  ASSERT_NE(profiled.Create(80, 40, 24, ImageFormat::Bmp), nullptr);
+  profiled.FillBytes(255);
+  ApplyAddText(s, profiled);
+  EXPECT_GT(count(profiled, MakeRgbQuad(0, 255, 0)), 50);
+  EXPECT_GT(count(profiled, MakeRgbQuad(255, 0, 0)), 5);
+  EXPECT_EQ(count(profiled, MakeRgbQuad(0, 0, 0)), 0);
+
+  if (oldXdg) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(EffectChain, AddTextOpacityZeroDrawsNoBoxAndLongTextIsSafe) {
+  ConversionSettings s;
+  s.TextFont.name = "DejaVu Sans";
+  s.TextFont.color = ColorBlack;
+  s.TextAddBackground = true;
+  s.TextBorderColor = 0x0000FF00;
+  s.TextOpacity = 0;
+  s.TextText = std::string(5000, 'x') + "\xC3\xA9";  // longer than the record holds
+  s.TextFont.name = std::string(40, 'F');
+  Image image;
+  ASSERT_NE(image.Create(60, 30, 24, ImageFormat::Bmp), nullptr);
+  image.FillBytes(255);
+  ApplyAddText(s, image);
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      ASSERT_NE(image.ReadColor(x, y, false), MakeRgbQuad(0, 255, 0));
+}
+
+TEST(Profile, Lookup) {
+  ScratchDir dir;
+  std::string ini = dir.File("win.ini");
+  WriteFileBytes(ini,
+                 "; comment\n[Other]\nfcolor=1\n[ texttool ]\nFColor = 0x0000FF \nneg=-3\n"
+                 "junk=abc\n");
+  EXPECT_EQ(GetProfileIntFrom(ini, "TextTool", "fcolor", 7), 255);
+  EXPECT_EQ(GetProfileIntFrom(ini, "TextTool", "neg", 7), -3);
+  EXPECT_EQ(GetProfileIntFrom(ini, "TextTool", "junk", 7), 7);
+  EXPECT_EQ(GetProfileIntFrom(ini, "TextTool", "missing", 7), 7);
+  EXPECT_EQ(GetProfileIntFrom(dir.File("none.ini"), "TextTool", "fcolor", 9), 9);
+}
+
+TEST(EffectChain, ThresholdAndColorizeClampTheirBytes) {
+  // Optimal threshold: the computed mean truncated; a fixed level above 255 acts as 255.
+  ConversionSettings s;
+  s.ThresholdOptimal = false;
+  s.ThresholdLevel = 300;
+  Image a;
+  Fill(a, 8, 8, 24);
+  ApplyThresholdEffect(s, a);
+  Image b;
+  Fill(b, 8, 8, 24);
+  s.ThresholdLevel = 255;
+  ApplyThresholdEffect(s, b);
+  EXPECT_EQ(RgbaSha256(a), RgbaSha256(b));
+
+  s.ColorizeHue = 300;
+  s.ColorizeSat = 128;
+  Image c;
+  Fill(c, 8, 8, 24);
+  ApplyColorize(s, c);
+  s.ColorizeHue = 255;
+  Image d;
+  Fill(d, 8, 8, 24);
+  ApplyColorize(s, d);
+  EXPECT_EQ(RgbaSha256(c), RgbaSha256(d));
+  s.ColorizeHue = 44;  // what wrapping would have given
+  Image e;
+  Fill(e, 8, 8, 24);
+  ApplyColorize(s, e);
+  EXPECT_NE(RgbaSha256(c), RgbaSha256(e));
+}
+
+// Each effect alone visibly changes a photograph-like and a palette picture; all twenty in one
+// chain run without trouble on both.
+TEST(EffectChain, EveryEffectAloneAndAllTogether) {
+  ConversionSettings base = FactorySettings();
+  base.TextText = "Tessaly";
+  base.TextFont.name = "DejaVu Sans";
+  base.TextFont.size = 14;
+  base.TextFont.color = 0x000000FF;
+  base.RepairNiterations = 1;
+  base.AdjustRed = 40;
+  base.GammaGamma = 2.0;
+  base.LightBrightness = 30;
+  base.ColorizeHue = 100;
+  base.ColorizeSat = 120;
+  base.MedianRadius = base.DilateRadius = base.ErodeRadius = 3;  // a window of 1 changes nothing
+  for (int bpp : {24, 8}) {
+    for (int k = 0; k < EffectKindCount; ++k) {
+      ConversionSettings s = base;
+      s.Do[k] = true;
+      QuietRunHost host;
+      ConversionRun run(s, host);
+      Image image;
+      Fill(image, 120, 90, bpp);
+      std::string before = RgbaSha256(image);
+      run.ApplyEffects(image);
+      ASSERT_TRUE(image.HasBlock()) << EffectInfoOf(EffectKind(k)).name;
+      bool changed = image.Width() != 120 || image.Height() != 90 || RgbaSha256(image) != before;
+      EXPECT_TRUE(changed) << EffectInfoOf(EffectKind(k)).name << " at " << bpp << " bpp";
+    }
+    ConversionSettings all = base;
+    for (int k = 0; k < EffectKindCount; ++k) EnableEffectNext(all, EffectKind(k));
+    all.ReduceBpp = 3;
+    ScriptedHost host;
+    ConversionRun run(all, host);
+    Image image;
+    Fill(image, 120, 90, bpp);
+    run.ApplyEffects(image);
+    EXPECT_EQ(host.statuses.size(), 20u);
+    EXPECT_EQ(host.statuses.front(), "Effect: Resize");
+    EXPECT_EQ(host.statuses.back(), "Effect: Dither");
+    EXPECT_TRUE(image.HasBlock());
+  }
+}
