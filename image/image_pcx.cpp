@@ -67,6 +67,10 @@ ImagePCX::ImagePCX() : Image(ImageFormat::Pcx) {}
 bool ImagePCX::DecodeFrom(ByteStream* file) {
   return RunCodec(*this, [&]() -> bool {
     if (file == nullptr) RaiseCodecError("Can't read PCX image");
+    // Transparency describes the file being read, never an earlier picture.
+    SetTransparentIndex(-1);
+    SetTransparentColor(RGBQUAD{});
+    Settings().alphaPalette = false;
     uint8_t h[128];
     if (file->ReadItems(h, 1, sizeof h) != sizeof h) RaiseCodecError("Can't read PCX image");
     if (h[0] != 10) RaiseCodecError("Error: Not a PCX file");
