@@ -353,7 +353,9 @@ class GifDecoder {
       const int bpp = DepthForTable(tableSize_);
       if (frame == 0) {
         CreatePicture(bpp);
-        const uint8_t fill = gceSeen ? gce[3] : 0;
+        // The screen outside the frame is transparent when a transparent index is set, else
+        // the screen's background colour.
+        const uint8_t fill = uint8_t(transparent >= 0 ? transparent : background_);
         if (bpp == 8) {
           std::memset(gif_.Pixels(), fill, size_t(gif_.ImageBytes()));
         } else {

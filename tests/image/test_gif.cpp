@@ -840,6 +840,20 @@ TEST(GifDecode, FramesOutsideTheScreenAreClippedOrSkipped) {
   EXPECT_EQ(img.LastFrameRect().width, 3);
 }
 
+TEST(GifDecode, ScreenOutsideTheFirstFrameShowsTheBackgroundColour) {
+  GifBuilder gb(4, 2, 2);
+  gb.b[11] = 2;  // background colour index
+  gb.Gce(-1);
+  gb.FramePixels(1, 0, 2, 1, 2, {1, 3});
+  ImageGIF img;
+  ASSERT_TRUE(DecodeGif(gb.Done(), img));
+  EXPECT_FALSE(img.IsTransparent());
+  const int want[2][4] = {{2, 1, 3, 2}, {2, 2, 2, 2}};
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(IndexAt(img, x, y), want[y][x]) << x << "," << y;
+  }
+}
+
 TEST(GifDecode, FrameSelectionEscapeAndTruncation) {
   GifBuilder gb(3, 2, 2);
   gb.FramePixels(0, 0, 3, 2, 2, {1, 1, 1, 1, 1, 1});
@@ -1070,6 +1084,63 @@ TEST(GifCorpus, EveryFileDecodesToTheReferenceOrFailsCleanly) {
   EXPECT_GT(matched, 30);
   std::printf("GIF corpus: %d files match the reference, %zu known differences\n", matched,
               kKnownDifferences.size());
+}
+
+// Frame 0 composed onto the screen, against Pillow's frame 0 (a coalescing decoder): the same
+// alpha everywhere and the same colour wherever the pixel is not transparent.
+const std::map<std::string, std::string> kPillowDifferences = {
+    {"gif/derived_anim_loop3_dispose_bg.gif",
+     "a later frame's transparent index already holds for frame 0 (see above)"},
+    {"gif/imagers_oob.gif", "Pillow widens the screen to hold the frame; it is clipped here"},
+    {"gif/giftest_animated_transparent_loop_frames_out_of_bounds.gif",
+     "Pillow widens the screen to hold the first image; here it is not a frame"},
+};
+
+TEST(GifCorpus, ComposedFrameZeroMatchesPillow) {
+  auto entries = CorpusEntries("gif");
+  if (entries.empty()) GTEST_SKIP() << "corpus absent";
+  const std::string py = PythonWithPillow();
+  if (py.empty()) GTEST_SKIP() << "Pillow is not installed";
+  ScratchDir dir;
+  std::string script =
+      "import sys\nfrom PIL import Image\nargs = sys.argv[1:]\n"
+      "for src, dst in zip(args[0::2], args[1::2]):\n"
+      "  im = Image.open(src)\n  im.load()\n"
+      "  open(dst, 'wb').write(b'%d %d\\n' % im.size + im.convert('RGBA').tobytes())\n";
+  ASSERT_TRUE(WriteFileBytes(dir.File("rgba.py"), script));
+  std::string cmd = py + " " + dir.File("rgba.py");
+  std::vector<const CorpusEntry*> valid;
+  for (const CorpusEntry& e : entries) {
+    if (!e.Valid()) continue;
+    valid.push_back(&e);
+    cmd += " " + e.FullPath() + " " + dir.File(std::to_string(valid.size()) + ".rgba");
+  }
+  ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0);
+  int compared = 0;
+  for (size_t i = 0; i < valid.size(); ++i) {
+    const CorpusEntry& e = *valid[i];
+    SCOPED_TRACE(e.path);
+    std::string theirs = ReadFileBytes(dir.File(std::to_string(i + 1) + ".rgba"));
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(theirs.c_str(), "%d %d", &w, &h), 2);
+    theirs.erase(0, theirs.find('\n') + 1);
+    Image ours;
+    ASSERT_TRUE(LoadImageFile(ours, e.FullPath().c_str(), ImageFormat::Gif));
+    const Bytes rgba = RgbaBytes(ours);
+    bool same = w == ours.Width() && h == ours.Height() && theirs.size() == rgba.size();
+    for (size_t p = 0; same && p < rgba.size(); p += 4) {
+      const uint8_t* t = reinterpret_cast<const uint8_t*>(theirs.data()) + p;
+      same = rgba[p + 3] == t[3] && (t[3] == 0 || std::memcmp(&rgba[p], t, 3) == 0);
+    }
+    if (kPillowDifferences.count(e.path)) {
+      EXPECT_FALSE(same) << "listed as differing but matches: " << kPillowDifferences.at(e.path);
+      continue;
+    }
+    EXPECT_TRUE(same) << "Pillow " << w << "x" << h << ", here " << ours.Width() << "x"
+                      << ours.Height();
+    ++compared;
+  }
+  EXPECT_GT(compared, 30);
 }
 
 }  // namespace
