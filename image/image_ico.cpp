@@ -5,40 +5,13 @@
 
 #include "image/image_codec.h"
 #include "image/image_png.h"
+#include "image/tone.h"
 
 namespace {
 
 // An icon failure reports no text of its own: the dispatcher then reports the format as not
 // recognised.
 struct IconRefused {};
-
-// Negative of the picture: 24-bit pixels byte by byte (and the transparent colour with them),
-// colour tables entry by entry, and identity-grey tables through the indices.
-void InvertPicture(Image& image) {
-  if (image.Bpp() == 24) {
-    for (int y = 0; y < image.Height(); ++y) {
-      uint8_t* row = image.RowPointer(y);
-      for (uint32_t i = 0; i < image.RowBytes(); ++i) row[i] = uint8_t(255 - row[i]);
-    }
-    RGBQUAD t = image.TransparentColor();
-    image.SetTransparentColor(MakeRgbQuad(uint8_t(255 - t.rgbRed), uint8_t(255 - t.rgbGreen),
-                                          uint8_t(255 - t.rgbBlue)));
-    return;
-  }
-  if (!image.IsIdentityGray()) {
-    RGBQUAD* pal = image.Palette();
-    for (int i = 0; i < image.PaletteSize(); ++i) {
-      pal[i].rgbBlue = uint8_t(255 - pal[i].rgbBlue);
-      pal[i].rgbGreen = uint8_t(255 - pal[i].rgbGreen);
-      pal[i].rgbRed = uint8_t(255 - pal[i].rgbRed);
-    }
-    image.InvalidateMemo();
-    return;
-  }
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x)
-      image.WriteIndex(x, y, uint8_t(~image.ReadIndex(x, y)));
-}
 
 inline bool MaskBit(const uint8_t* mask, size_t maskRow, int x, int y) {
   return (mask[size_t(y) * maskRow + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
@@ -53,7 +26,7 @@ void ApplyMask(Image& image, const uint8_t* mask, size_t maskRow) {
   for (size_t i = 0; i < maskSize && allSet; ++i) allSet = mask[i] == 0xFF;
   if (allSet) {
     image.SetTransparentIndex(0);
-    InvertPicture(image);
+    InvertColors(image);
     return;
   }
   size_t masked = 0;
