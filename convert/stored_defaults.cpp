@@ -207,6 +207,7 @@ bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& s,
 
   int place[EffectKindCount];
   bool enabled[EffectKindCount];
+  bool placeLoaded[EffectKindCount] = {};
   for (int k = 0; k < EffectKindCount; ++k) {
     place[k] = s.Place[k];
     enabled[k] = s.Do[k];
@@ -224,8 +225,18 @@ bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& s,
         error = InvalidType(name);
         return false;
       }
-      if (pass == 0) place[k] = int32_t(v->dword);
-      else enabled[k] = v->dword != 0;
+      if (pass == 0) {
+        int loaded = int32_t(v->dword);
+        // A kept effect standing on a row the file gives to another one moves to that one's
+        // old row, so that a partial file puts its effects where it says.
+        if (!strict)
+          for (int j = 0; j < EffectKindCount; ++j)
+            if (j != k && !placeLoaded[j] && place[j] == loaded) place[j] = place[k];
+        place[k] = loaded;
+        placeLoaded[k] = true;
+      } else {
+        enabled[k] = v->dword != 0;
+      }
     }
   }
   RebuildEffectRows(s, place, enabled);

@@ -220,10 +220,11 @@ bool RegistryStore::Parse(const std::string& input, const std::string& origin,
       value.dword = v;
     } else if (data.compare(0, 4, "hex:") == 0) {
       std::string list = data.substr(4);
+      const size_t valueLine = i;  // errors name the line the value starts on
       // Continuation lines end in a backslash.
       while (!list.empty() && list.back() == '\\') {
         list.pop_back();
-        if (i + 1 >= lines.size()) return fail(i, "continuation at end of file");
+        if (i + 1 >= lines.size()) return fail(valueLine, "continuation at end of file");
         list += TrimRight(TrimLeft(lines[++i]));
       }
       size_t p = 0;
@@ -231,13 +232,15 @@ bool RegistryStore::Parse(const std::string& input, const std::string& origin,
         while (p < list.size() && (list[p] == ' ' || list[p] == '\t')) ++p;
         if (p >= list.size()) break;
         if (p + 1 >= list.size() || HexDigit(list[p]) < 0 || HexDigit(list[p + 1]) < 0)
-          return fail(i, "bad byte in hex list");
+          return fail(valueLine, "bad byte in hex list");
         value.bytes.push_back(uint8_t(HexDigit(list[p]) * 16 + HexDigit(list[p + 1])));
         p += 2;
         while (p < list.size() && (list[p] == ' ' || list[p] == '\t')) ++p;
         if (p < list.size()) {
-          if (list[p] != ',') return fail(i, "expected ',' in hex list");
+          if (list[p] != ',') return fail(valueLine, "expected ',' in hex list");
           ++p;
+          if (list.find_first_not_of(" \t", p) == std::string::npos)
+            return fail(valueLine, "hex list ends with ','");
         }
       }
       value.type = RegType::Binary;

@@ -1,0 +1,194 @@
+// The stored defaults: value names and types, the effect list rebuild, --set.
+#include <gtest/gtest.h>
+
+#include "convert/effect_table.h"
+#include "convert/stored_defaults.h"
+
+namespace {
+
+int Row(const ConversionSettings& s, EffectKind k) { return s.Place[int(k)]; }
+
+}  // namespace
+
+TEST(StoredDefaults, SaveWritesTheFixedNamesAndTypes) {
+  ConversionSettings s = FactorySettings();
+  s.LightBrightness = -20;
+  s.GammaGamma = 2.7;
+  s.OutputType = "";  // joining: no type selected
+  s.TransColor = 0x00112233;
+  RegistryStore store;
+  SaveStoredDefaults(s, store);
+  int32_t v = 0;
+  ASSERT_TRUE(store.ReadDword(kSettingsKey, "LightBrightness", v));
+  EXPECT_EQ(uint32_t(v), 0xFFFFFFECu);
+  ASSERT_TRUE(store.ReadDword(kSettingsKey, "GammaGamma", v));
+  EXPECT_EQ(v, 2);
+  ASSERT_TRUE(store.ReadDword(kSettingsKey, "OutputType", v));
+  EXPECT_EQ(v, -1);
+  std::vector<uint8_t> c;
+  ASSERT_TRUE(store.ReadBinary(kSettingsKey, "TransColor", c));
+  EXPECT_EQ(c, (std::vector<uint8_t>{0x33, 0x22, 0x11, 0x00}));
+  for (const char* name : {"RoateDegrees", "RoateOverflowMethod", "RoateMethod", "PlaceRed",
+                           "PlaceGreen", "PlaceBlue", "ReduceBpp", "PlaceAddText", "DoAdjustRgb",
+                           "TextFontName", "TextColor", "IncludeSubfolders", "ResizeType"})
+    EXPECT_TRUE(store.ValueExists(kSettingsKey, name)) << name;
+  EXPECT_FALSE(store.ValueExists(kSettingsKey, "RotateOptimizeRightAngles"));
+  EXPECT_EQ(store.Values(kSettingsKey).size(), StoredValueNames().size());
+}
+
+TEST(StoredDefaults, RoundTrip) {
+  ConversionSettings s = FactorySettings();
+  s.OutputType = "PNG";
+  s.GammaGamma = 0.5;
+  s.TextFont.bold = true;
+  s.TextFont.italic = true;
+  s.TextFont.name = "DejaVu Serif";
+  s.TextText = "a\rb";
+  s.ReduceBpp = 2;
+  EnableEffectNext(s, EffectKind::Rotate);
+  EnableEffectNext(s, EffectKind::Resize);
+  RegistryStore store;
+  SaveStoredDefaults(s, store);
+  RegistryStore parsed;
+  std::string error;
+  ASSERT_TRUE(parsed.Parse(store.Serialize(), "x", error)) << error;
+  ConversionSettings back = StartupSettings();
+  ASSERT_TRUE(LoadStoredDefaults(parsed, back, MissingValues::Fail, error)) << error;
+  EXPECT_EQ(back.OutputType, "PNG");
+  EXPECT_EQ(back.GammaGamma, 0.0);  // stored as a whole number
+  EXPECT_TRUE(back.TextFont.bold);
+  EXPECT_TRUE(back.TextFont.italic);
+  EXPECT_FALSE(back.TextFont.underline);
+  EXPECT_EQ(back.TextFont.name, "DejaVu Serif");
+  EXPECT_EQ(back.TextText, "a\rb");
+  EXPECT_EQ(back.ReduceBpp, 2);
+  EXPECT_EQ(back.TifCompression, 3);
+  EXPECT_EQ(back.TransColor, ColorWhite);
+  EXPECT_TRUE(back.Do[int(EffectKind::Rotate)]);
+  EXPECT_TRUE(back.Do[int(EffectKind::Resize)]);
+  EXPECT_LT(Row(back, EffectKind::Rotate), Row(back, EffectKind::Resize));
+}
+
+TEST(StoredDefaults, RebuildPutsCheckMarksOnTheirOwnRows) {
+  ConversionSettings s;
+  int place[EffectKindCount];
+  bool enabled[EffectKindCount] = {};
+  for (int k = 0; k < EffectKindCount; ++k) place[k] = k;
+  place[int(EffectKind::Gamma)] = 25;  // out of range
+  enabled[int(EffectKind::Gamma)] = true;
+  place[int(EffectKind::Dither)] = 11;  // shares row 11 with Median, after it
+  place[int(EffectKind::Median)] = 11;
+  enabled[int(EffectKind::Dither)] = true;
+  place[int(EffectKind::Negative)] = -1;  // missing
+  enabled[int(EffectKind::Threshold)] = true;
+  RebuildEffectRows(s, place, enabled);
+  std::vector<EffectKind> rows = EffectRows(s);
+  ASSERT_EQ(rows.size(), 20u);
+  // Each effect has exactly one row.
+  std::vector<bool> seen(EffectKindCount);
+  for (EffectKind k : rows) {
+    EXPECT_FALSE(seen[int(k)]);
+    seen[int(k)] = true;
+  }
+  EXPECT_EQ(rows[10], EffectKind::Median);
+  EXPECT_EQ(rows[11], EffectKind::Dither);
+  EXPECT_TRUE(s.Do[int(EffectKind::Dither)]);
+  EXPECT_FALSE(s.Do[int(EffectKind::Median)]);
+  EXPECT_TRUE(s.Do[int(EffectKind::Threshold)]);
+  // Out of range and missing: at the end, unchecked.
+  EXPECT_EQ(rows[18], EffectKind::Gamma);
+  EXPECT_EQ(rows[19], EffectKind::Negative);
+  EXPECT_FALSE(s.Do[int(EffectKind::Gamma)]);
+}
+
+TEST(StoredDefaults, LoadErrors) {
+  ConversionSettings s = FactorySettings();
+  RegistryStore store;
+  SaveStoredDefaults(s, store);
+  std::string error;
+
+  RegistryStore wrongType = store;
+  wrongType.WriteString(kSettingsKey, "ImageQuality", "90");
+  ConversionSettings a = StartupSettings();
+  EXPECT_FALSE(LoadStoredDefaults(wrongType, a, MissingValues::Keep, error));
+  EXPECT_EQ(error, "Invalid data type for 'ImageQuality'");
+  EXPECT_EQ(a.JoinType, 0);  // values before it stay applied
+
+  RegistryStore shortColour = store;
+  shortColour.WriteBinary(kSettingsKey, "TransColor", {1, 2});
+  EXPECT_FALSE(LoadStoredDefaults(shortColour, a, MissingValues::Keep, error));
+  EXPECT_EQ(error, "Invalid data type for 'TransColor'");
+
+  // The window's load wants every int and flag; --settings keeps what is not there.
+  RegistryStore partial;
+  partial.WriteDword(kSettingsKey, "ImageQuality", 33);
+  partial.WriteDword(kSettingsKey, "PlaceGamma", 0);
+  partial.WriteDword(kSettingsKey, "DoGamma", 1);
+  ConversionSettings b = StartupSettings();
+  EXPECT_FALSE(LoadStoredDefaults(partial, b, MissingValues::Fail, error));
+  EXPECT_EQ(error, "Failed to get data for 'OutputType'");
+  ConversionSettings c = StartupSettings();
+  c.GifLoops = 9;
+  ASSERT_TRUE(LoadStoredDefaults(partial, c, MissingValues::Keep, error)) << error;
+  EXPECT_EQ(c.ImageQuality, 33);
+  EXPECT_EQ(c.GifLoops, 9);
+  EXPECT_EQ(EffectRows(c)[0], EffectKind::Gamma);
+  EXPECT_TRUE(c.Do[int(EffectKind::Gamma)]);
+
+  RegistryStore empty;  // no key: nothing loaded, no error
+  ConversionSettings d = StartupSettings();
+  EXPECT_TRUE(LoadStoredDefaults(empty, d, MissingValues::Fail, error));
+}
+
+TEST(StoredDefaults, SetByName) {
+  ConversionSettings s = FactorySettings();
+  std::string error;
+  EXPECT_TRUE(SetStoredValue(s, "ImageQuality", "90", error));
+  EXPECT_EQ(s.ImageQuality, 90);
+  EXPECT_TRUE(SetStoredValue(s, "outputtype", "9", error));
+  EXPECT_EQ(s.OutputType, "PNG");
+  EXPECT_TRUE(SetStoredValue(s, "OutputType", "tif", error));
+  EXPECT_EQ(s.OutputType, "TIF");
+  EXPECT_TRUE(SetStoredValue(s, "TransColor", "FF8000", error));
+  EXPECT_EQ(s.TransColor, 0x000080FFu);
+  EXPECT_TRUE(SetStoredValue(s, "GammaGamma", "1.8", error));
+  EXPECT_DOUBLE_EQ(s.GammaGamma, 1.8);
+  EXPECT_TRUE(SetStoredValue(s, "LoopForever", "false", error));
+  EXPECT_FALSE(s.LoopForever);
+  EXPECT_TRUE(SetStoredValue(s, "DoMirror", "1", error));
+  EXPECT_TRUE(SetStoredValue(s, "PlaceMirror", "0", error));
+  EXPECT_EQ(EffectRows(s)[0], EffectKind::Mirror);
+  EXPECT_EQ(Row(s, EffectKind::Resize), 2);  // took Mirror's old row
+  EXPECT_TRUE(s.Do[int(EffectKind::Mirror)]);
+
+  EXPECT_FALSE(SetStoredValue(s, "ImageQuality", "ninety", error));
+  EXPECT_NE(error.find("ImageQuality"), std::string::npos);
+  EXPECT_FALSE(SetStoredValue(s, "NoSuchValue", "1", error));
+  EXPECT_NE(error.find("NoSuchValue"), std::string::npos);
+  EXPECT_FALSE(SetStoredValue(s, "OutputType", "16", error));
+  EXPECT_FALSE(SetStoredValue(s, "TransColor", "12345", error));
+}
+
+TEST(EffectTable, ParametersAndNames) {
+  ASSERT_EQ(EffectTable().size(), size_t(EffectKindCount));
+  for (int k = 0; k < EffectKindCount; ++k) EXPECT_EQ(int(EffectTable()[size_t(k)].kind), k);
+  EXPECT_EQ(FindEffect("addtext")->kind, EffectKind::AddText);
+  EXPECT_EQ(FindEffect("Nope"), nullptr);
+  EXPECT_EQ(ListIndexFromText(KernelNames(), "nearestneighbour"), 0);
+  EXPECT_EQ(ListIndexFromText(KernelNames(), "Lanczos"), 5);
+  EXPECT_EQ(ListIndexFromText(KernelNames(), "15"), 15);
+  EXPECT_EQ(ListIndexFromText(KernelNames(), "16"), -1);
+  EXPECT_EQ(ListIndexFromText(AlignNames(), "bottomright"), 3);
+
+  ConversionSettings s;
+  std::string error;
+  const EffectInfo& bpp = EffectInfoOf(EffectKind::Bpp);
+  EXPECT_TRUE(ParseParamValue(bpp.params[0], s, "24", error));
+  EXPECT_EQ(s.ReduceBpp, 3);
+  EXPECT_FALSE(ParseParamValue(bpp.params[0], s, "16", error));
+  EXPECT_NE(error.find("bits"), std::string::npos);
+  const EffectInfo& rotate = EffectInfoOf(EffectKind::Rotate);
+  EXPECT_TRUE(ParseParamValue(rotate.params[3], s, "FF0000", error));  // background
+  EXPECT_EQ(s.RotateBackgroundColor, 0x000000FFu);  // red lowest
+  EXPECT_FALSE(ParseParamValue(rotate.params[0], s, "9x", error));
+}
