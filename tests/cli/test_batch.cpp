@@ -1,0 +1,279 @@
+// End-to-end runs of tessaly-batch on small fixtures: the files it writes, what it logs and its
+// exit status. Standard input is never a terminal here.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "convert/conversion_settings.h"
+#include "convert/effect_table.h"
+#include "image/image_file.h"
+#include "tests/support/corpus.h"
+
+namespace {
+
+const std::string kBinary = std::string(TESSALY_BINARY_DIR) + "/cli/tessaly-batch";
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Result Batch(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::string cmd = "cd " + Quote(dir.Path()) + " && XDG_CONFIG_HOME=" + Quote(dir.Path()) +
+                    " " + Quote(kBinary);
+  for (const std::string& a : args) cmd += " " + Quote(a);
+  cmd += " </dev/null >" + Quote(dir.File(".out")) + " 2>" + Quote(dir.File(".err"));
+  int raw = std::system(cmd.c_str());
+  Result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFileBytes(dir.File(".out"));
+  r.err = ReadFileBytes(dir.File(".err"));
+  std::filesystem::remove(dir.File(".out"));
+  std::filesystem::remove(dir.File(".err"));
+  return r;
+}
+
+void MakeBmp(const std::string& path, int w, int h, RGBQUAD colour) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  Image image;
+  ASSERT_NE(image.Create(w, h, 24, ImageFormat::Bmp), nullptr);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.WriteColor(x, y, MakeRgbQuad(colour.rgbRed, uint8_t(colour.rgbGreen + x),
+                                         uint8_t(colour.rgbBlue + y)),
+                       false);
+  ASSERT_TRUE(SaveImageFile(image, path.c_str(), ImageFormat::Bmp));
+}
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> out;
+  if (!Exists(folder)) return out;
+  for (auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.is_regular_file())
+      out.push_back(std::filesystem::relative(e.path(), folder).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct BatchTest : ::testing::Test {
+  ScratchDir dir;
+  void SetUp() override {
+    MakeBmp(dir.File("in/a.bmp"), 6, 4, MakeRgbQuad(200, 10, 10));
+    MakeBmp(dir.File("in/b.BMP"), 5, 3, MakeRgbQuad(10, 200, 10));
+    MakeBmp(dir.File("in/sub/c.bmp"), 4, 4, MakeRgbQuad(10, 10, 200));
+    WriteFileBytes(dir.File("in/notes.txt"), "not an image");
+  }
+};
+
+}  // namespace
+
+TEST_F(BatchTest, ConvertsAFolderAndLogs) {
+  Result r = Batch(dir, {"-t", "png", "-o", "out/new", "in"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Listing(dir.File("out/new")), (std::vector<std::string>{"a.png", "b.png"}));
+  EXPECT_EQ(r.err, "Converting...\nFinished\n");
+  Image check;
+  ASSERT_TRUE(LoadImageFile(check, dir.File("out/new/a.png").c_str(), ImageFormat::Png));
+  EXPECT_EQ(check.Width(), 6);
+}
+
+TEST_F(BatchTest, RecursiveWithCopiedFolders) {
+  std::string in = dir.File("in");
+  Result r = Batch(dir, {"-r", "--copy-folder-structure", "-o", "out", in});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string rel = in.substr(1);  // the input folder below the root
+  EXPECT_EQ(Listing(dir.File("out")),
+            (std::vector<std::string>{rel + "/a.bmp", rel + "/b.bmp", rel + "/sub/c.bmp"}));
+}
+
+TEST_F(BatchTest, SymlinkedFoldersAreNotFollowed) {
+  std::filesystem::create_directory_symlink(dir.File("in/sub"), dir.File("in/link"));
+  Result r = Batch(dir, {"-r", "-o", "out", "in"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+}
+
+TEST_F(BatchTest, SecondRunPromptNumberSkip) {
+  ASSERT_EQ(Batch(dir, {"-o", "out", "in/a.bmp"}).status, 0);
+  std::string before = ReadFileBytes(dir.File("out/a.bmp"));
+  std::filesystem::remove(dir.File("in/a.bmp"));
+  MakeBmp(dir.File("in/a.bmp"), 9, 9, MakeRgbQuad(1, 2, 3));
+
+  Result prompt = Batch(dir, {"-o", "out", "in/a.bmp"});
+  EXPECT_EQ(prompt.status, 3);
+  EXPECT_NE(prompt.err.find("--when-exists"), std::string::npos) << prompt.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("out/a.bmp")), before);
+
+  Result skip = Batch(dir, {"-o", "out", "--when-exists", "skip", "in/a.bmp"});
+  EXPECT_EQ(skip.status, 0);
+  EXPECT_NE(skip.err.find("Skipped: out/a.bmp"), std::string::npos) << skip.err;
+
+  Result number = Batch(dir, {"-o", "out", "--when-exists", "number", "in/a.bmp", "in/a.bmp"});
+  EXPECT_EQ(number.status, 0);
+  EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp", "a1.bmp", "a2.bmp"}));
+
+  Result yes = Batch(dir, {"-y", "-o", "out", "in/a.bmp"});
+  EXPECT_EQ(yes.status, 0);
+  EXPECT_NE(ReadFileBytes(dir.File("out/a.bmp")), before);
+}
+
+TEST_F(BatchTest, FailedLoadsAndSaves) {
+  WriteFileBytes(dir.File("in/broken.bmp"), "BM not really");
+  Result r = Batch(dir, {"-o", "out", "in/broken.bmp", "in/a.bmp", "in/missing.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Converting...\nLoad Error: in/broken.bmp\nLoad Error: in/missing.bmp\nFinished\n");
+  EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp"}));
+
+  WriteFileBytes(dir.File("blocker"), "x");
+  Result joined = Batch(dir, {"--join", "horizontal", "-o", "blocker/all.bmp", "in/a.bmp"});
+  EXPECT_EQ(joined.status, 1);
+  EXPECT_NE(joined.err.find("Save Error: blocker/all.bmp"), std::string::npos) << joined.err;
+}
+
+TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* names;
+  };
+  const Case cases[] = {
+      {{"in/a.bmp"}, "-o"},
+      {{"-o", "out"}, "no input"},
+      {{"-t", "XYZ", "-o", "out", "in/a.bmp"}, "XYZ"},
+      {{"--bogus", "-o", "out", "in/a.bmp"}, "--bogus"},
+      {{"--quality", "high", "-o", "out", "in/a.bmp"}, "--quality"},
+      {{"--join", "diagonal", "-o", "out", "in/a.bmp"}, "diagonal"},
+      {{"--effect", "Sparkle", "-o", "out", "in/a.bmp"}, "Sparkle"},
+      {{"--effect", "Resize:colour=1", "-o", "out", "in/a.bmp"}, "colour"},
+      {{"--effect", "Resize:width=wide", "-o", "out", "in/a.bmp"}, "width"},
+      {{"--effect", "Bpp:bits=16", "-o", "out", "in/a.bmp"}, "bits"},
+      {{"--set", "Nope=1", "-o", "out", "in/a.bmp"}, "Nope"},
+      {{"--set", "ImageQuality=x", "-o", "out", "in/a.bmp"}, "ImageQuality"},
+      {{"--settings", "missing.reg", "-o", "out", "in/a.bmp"}, "missing.reg"},
+      {{"--transparent", "red", "-o", "out", "in/a.bmp"}, "--transparent"},
+      {{"-j", "0", "-o", "out", "in/a.bmp"}, "-j"},
+      {{"-o"}, "-o needs a value"},
+  };
+  for (const Case& c : cases) {
+    Result r = Batch(dir, c.args);
+    EXPECT_EQ(r.status, 2) << c.names << ": " << r.err;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(dir.File("out"))) << c.names;
+  }
+}
+
+TEST_F(BatchTest, SettingsFileAndSet) {
+  WriteFileBytes(dir.File("s.reg"),
+                 "Windows Registry Editor Version 5.00\n\n"
+                 "[HKEY_CURRENT_USER\\Software\\Tessaly\\Settings]\n"
+                 "\"OutputType\"=dword:00000009\n"
+                 "\"DoMirror\"=dword:00000001\n");
+  Result r = Batch(dir, {"--settings", "s.reg", "-o", "out", "in/a.bmp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.png"}));
+
+  // -t given later wins; --set works on the same names.
+  r = Batch(dir, {"--set", "OutputType=0", "-o", "out2", "--settings", "s.reg", "in/a.bmp"});
+  EXPECT_EQ(Listing(dir.File("out2")), (std::vector<std::string>{"a.bmp"}));
+
+  WriteFileBytes(dir.File("bad.reg"),
+                 "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\\Tessaly\\"
+                 "Settings]\n\"ImageQuality\"=\"high\"\n");
+  r = Batch(dir, {"--settings", "bad.reg", "-o", "out3", "in/a.bmp"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Invalid data type for 'ImageQuality'"), std::string::npos) << r.err;
+  WriteFileBytes(dir.File("damaged.reg"), "Windows Registry Editor Version 5.00\n[K]\nzzz\n");
+  r = Batch(dir, {"--settings", "damaged.reg", "-o", "out3", "in/a.bmp"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("damaged.reg:3:"), std::string::npos) << r.err;
+  EXPECT_FALSE(Exists(dir.File("out3")));
+}
+
+TEST_F(BatchTest, EffectChainOnTheCommandLine) {
+  Result r = Batch(dir, {"--effect", "resize:mode=0,width=12,height=8,kernel=lanczos",
+                       "--effect", "Rotate:degrees=90", "--effect", "AddText:text=a\\,b\\nc",
+                       "-o", "out", "in/a.bmp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  Image out;
+  ASSERT_TRUE(LoadImageFile(out, dir.File("out/a.bmp").c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(out.Width(), 8);  // resized to 12 × 8, then turned
+  EXPECT_EQ(out.Height(), 12);
+  // Naming Resize again moves it after Rotate: turned 4 × 6, then resized.
+  r = Batch(dir, {"--effect", "Resize:width=12,height=8", "--effect", "Rotate", "--effect",
+                "Resize", "-o", "out2", "in/a.bmp"});
+  ASSERT_TRUE(LoadImageFile(out, dir.File("out2/a.bmp").c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(out.Width(), 12);
+  EXPECT_EQ(out.Height(), 8);
+}
+
+TEST_F(BatchTest, JoinsAndAnimation) {
+  Result r = Batch(dir, {"--join", "horizontal", "-o", "j/all.bmp", "in/a.bmp", "in/b.BMP"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  Image joined;
+  ASSERT_TRUE(LoadImageFile(joined, dir.File("j/all.bmp").c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(joined.Width(), 11);
+  EXPECT_EQ(joined.Height(), 4);
+
+  r = Batch(dir, {"--join", "vertical", "--per-row", "1", "-o", "j/grid.png", "in/a.bmp",
+                "in/b.BMP"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(LoadImageFile(joined, dir.File("j/grid.png").c_str(), ImageFormat::Png));
+  EXPECT_EQ(joined.Width(), 11);  // columns of one image each
+  EXPECT_EQ(joined.Height(), 4);
+
+  r = Batch(dir, {"--join", "gif", "--gif-delay", "25", "--gif-loops", "2", "-o", "j/anim.gif",
+                "in/a.bmp", "in/b.BMP", "in/sub/c.bmp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  Image frame;
+  frame.Settings().frameToRead = 0;
+  ASSERT_TRUE(LoadImageFile(frame, dir.File("j/anim.gif").c_str(), ImageFormat::Gif));
+  EXPECT_EQ(frame.Settings().frameCount, 3);
+  EXPECT_EQ(frame.Settings().delayTime, 25);
+
+  r = Batch(dir, {"--join", "gif", "-o", "j/none.gif", "in/a.bmp", "in/missing.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Load Error: Couldn't load in/missing.bmp"), std::string::npos) << r.err;
+  EXPECT_FALSE(Exists(dir.File("j/none.gif")));
+}
+
+TEST_F(BatchTest, TransparencyOnlyWhereItIsCarried) {
+  Result r = Batch(dir, {"--transparent", "C80A0A", "-o", "out", "in/a.bmp"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("--transparent is ignored for BMP"), std::string::npos) << r.err;
+}
+
+TEST(BatchHelp, ListsEveryOptionEffectAndKey) {
+  ScratchDir dir;
+  Result r = Batch(dir, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option :
+       {"--type", "--output", "--recursive", "--join", "--per-row", "--inline", "--gif-delay",
+        "--gif-loops", "--copy-folder-structure", "--when-exists", "--quality",
+        "--gif-compression", "--tif-compression", "--transparent", "--frame", "--auto-orient",
+        "--effect", "--settings", "--set", "--jobs", "--yes", "--quiet", "--help", "--version"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  for (const EffectInfo& e : EffectTable()) {
+    size_t at = r.out.find("\n  " + std::string(e.name) + " ");
+    ASSERT_NE(at, std::string::npos) << e.name;
+    std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    for (const EffectParam& p : e.params)
+      EXPECT_NE(line.find(p.key), std::string::npos) << e.name << " " << p.key;
+  }
+  Result v = Batch(dir, {"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_NE(v.out.find("tessaly-batch"), std::string::npos);
+}
