@@ -187,6 +187,7 @@ bool RotateImage(Image& target, float angle, Image* destination, int kernel, int
   if (!StartLike(target, out, newW, newH)) return false;
   const Sampler s(target, kernel, overflow, fill.value_or(DefaultFillColor()));
   const bool palette = target.Bpp() != 24;
+  const bool bilinear24 = !palette && s.kernel == InterpolationKernel::Bilinear;
   uint8_t* alpha = out.AlphaPlane();
   pixops::NearestCache nearest(out);
   for (int y = 0; y < newH; ++y) {
@@ -202,7 +203,8 @@ bool RotateImage(Image& target, float angle, Image* destination, int kernel, int
         u += offX;
         v += offY;
       }
-      const RGBQUAD c = s.Sample(u, v);
+      RGBQUAD c;
+      if (!(bilinear24 && s.TryBilinear24(u, v, c))) c = s.Sample(u, v);
       if (palette) {
         PutIndex(dst, x, out.Bpp(), nearest.Get(c));
       } else {

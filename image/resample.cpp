@@ -81,26 +81,9 @@ RGBQUAD Sampler::SampleBilinear(float x, float y, int xi, int yi) const {
   const float dx = x - float(xi);
   const float dy = y - float(yi);
   const int W = view.width, H = view.height;
+  if (view.bpp == 24 && xi >= 0 && xi <= W - 2 && yi >= 0 && yi <= H - 2)
+    return Bilinear24(xi, yi, dx, dy);
   RGBQUAD c;
-  if (view.bpp == 24 && xi >= 0 && xi <= W - 2 && yi >= 0 && yi <= H - 2) {
-    const int ix = int(dx * 256.0f);
-    const int iy = int(dy * 256.0f);
-    const int wD = (ix * iy) >> 8;
-    const int wB = ix - wD;
-    const int wC = iy - wD;
-    const int wA = 256 - ix - wC;
-    const uint8_t* p0 = view.Row(yi) + 3 * size_t(xi);
-    const uint8_t* p1 = view.Row(yi + 1) + 3 * size_t(xi);
-    c.rgbBlue = uint8_t((wA * p0[0] + wB * p0[3] + wC * p1[0] + wD * p1[3]) >> 8);
-    c.rgbGreen = uint8_t((wA * p0[1] + wB * p0[4] + wC * p1[1] + wD * p1[4]) >> 8);
-    c.rgbRed = uint8_t((wA * p0[2] + wB * p0[5] + wC * p1[2] + wD * p1[5]) >> 8);
-    if (view.alpha != nullptr) {
-      const uint8_t* a0 = view.alpha + size_t(yi) * size_t(W) + size_t(xi);
-      const uint8_t* a1 = a0 + size_t(W);
-      c.rgbReserved = uint8_t((wA * a0[0] + wB * a0[1] + wC * a1[0] + wD * a1[1]) >> 8);
-    }
-    return c;
-  }
   const float d = dx * dy;
   const float w00 = 1.0f - dx - (dy - d);
   const float w10 = dx - d;
@@ -135,12 +118,20 @@ inline Float4 ToFloat4(RGBQUAD c) {
   return Float4{float(c.rgbBlue), float(c.rgbGreen), float(c.rgbRed), float(c.rgbReserved)};
 }
 
+typedef int Int4 __attribute__((vector_size(16)));
+
+// Each sum clamped to 0 … 255 and truncated (ClampToByte lane by lane).
 inline RGBQUAD FromSums(Float4 s, bool hasAlpha) {
+  const Float4 lo = {0.0f, 0.0f, 0.0f, 0.0f};
+  const Float4 hi = {255.0f, 255.0f, 255.0f, 255.0f};
+  s = s > hi ? hi : s;
+  s = s > lo ? s : lo;
+  const Int4 v = __builtin_convertvector(s, Int4);
   RGBQUAD c;
-  c.rgbBlue = ClampToByte(s[0]);
-  c.rgbGreen = ClampToByte(s[1]);
-  c.rgbRed = ClampToByte(s[2]);
-  c.rgbReserved = hasAlpha ? ClampToByte(s[3]) : 0;
+  c.rgbBlue = uint8_t(v[0]);
+  c.rgbGreen = uint8_t(v[1]);
+  c.rgbRed = uint8_t(v[2]);
+  c.rgbReserved = hasAlpha ? uint8_t(v[3]) : 0;
   return c;
 }
 
@@ -396,12 +387,29 @@ bool ResizeSampled(Image& target, Image& out, const Sampler& s, const std::vecto
     return true;
   }
   if (s.kernel == InterpolationKernel::Bilinear) {
+    // 24 bits: cell and fixed-point fraction once per column and per row.
+    const bool bilinear24 = s.view.bpp == 24;
+    std::vector<int> xis(static_cast<size_t>(newW)), ixs(static_cast<size_t>(newW));
+    for (int j = 0; j < newW; ++j) {
+      const float x = xs[size_t(j)];
+      const bool inside = x >= 0.0f && x < float(W - 1);
+      xis[size_t(j)] = inside ? int(x) : -1;
+      ixs[size_t(j)] = inside ? int((x - float(int(x))) * 256.0f) : 0;
+    }
     for (int i = 0; i < newH; ++i) {
       SetProgress(target, i, newH);
       if (Escaped(target)) return false;
       uint8_t* dst = out.RowPointer(i);
       const float y = ys[size_t(i)];
-      for (int j = 0; j < newW; ++j) writer.Put(dst, j, i, s.Sample(xs[size_t(j)], y));
+      const bool rowInside = bilinear24 && y >= 0.0f && y < float(H - 1);
+      const int yi = rowInside ? int(y) : -1;
+      const int iy = rowInside ? int((y - float(yi)) * 256.0f) : 0;
+      for (int j = 0; j < newW; ++j) {
+        const int xi = xis[size_t(j)];
+        const RGBQUAD c = (rowInside && xi >= 0) ? s.Bilinear24Fixed(xi, yi, ixs[size_t(j)], iy)
+                                                 : s.Sample(xs[size_t(j)], y);
+        writer.Put(dst, j, i, c);
+      }
     }
     return true;
   }
@@ -422,6 +430,9 @@ bool ResizeSampled(Image& target, Image& out, const Sampler& s, const std::vecto
     for (size_t k = 0; k < taps; ++k)
       wx[size_t(j) * taps + k] = KernelWeight(s.kernel, float(xi + w.offset + int(k)) - x);
   }
+  std::vector<Float4> wx4(taps == 4 ? size_t(newW) : 0);
+  for (size_t j = 0; j < wx4.size(); ++j)
+    wx4[j] = Float4{wx[4 * j], wx[4 * j + 1], wx[4 * j + 2], wx[4 * j + 3]};
   FloatRowCache cache(s.view, w.taps);
   std::vector<const Float4*> rows(taps);
   float wy[12];
@@ -441,32 +452,62 @@ bool ResizeSampled(Image& target, Image& out, const Sampler& s, const std::vecto
       wy[r] = KernelWeight(s.kernel, float(y0 + int(r)) - y);
       rows[r] = cache.Row(y0 + int(r));
     }
-    for (int j = 0; j < newW; ++j) {
-      if (!colInterior[size_t(j)]) {
-        writer.Put(dst, j, i, s.Sample(xs[size_t(j)], y));
-        continue;
-      }
-      const float* wxj = &wx[size_t(j) * taps];
-      const int x0 = x0s[size_t(j)];
-      Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
-      if (taps == 4) {
+    // Interior columns form one run [jA, jB): the columns' windows move right with j.
+    int j = 0;
+    for (; j < newW && !colInterior[size_t(j)]; ++j) writer.Put(dst, j, i, s.Sample(xs[size_t(j)], y));
+    int jB = j;
+    while (jB < newW && colInterior[size_t(jB)]) ++jB;
+    if (taps == 4) {
+      // Two destination pixels at a time: two independent chains of additions, each in the
+      // same order as the per-pixel sum.
+      for (; j + 1 < jB; j += 2) {
+        Float4 s0 = {0.0f, 0.0f, 0.0f, 0.0f}, s1 = s0;
+        const Float4 wa = wx4[size_t(j)], wb = wx4[size_t(j) + 1];
+        const int xa = x0s[size_t(j)], xb = x0s[size_t(j) + 1];
         for (size_t r = 0; r < 4; ++r) {
-          const Float4* p = rows[r] + x0;
-          const float wr = wy[r];
-          sum += (wr * wxj[0]) * p[0];
-          sum += (wr * wxj[1]) * p[1];
-          sum += (wr * wxj[2]) * p[2];
-          sum += (wr * wxj[3]) * p[3];
+          const Float4 ca = wy[r] * wa, cb = wy[r] * wb;
+          const Float4* pa = rows[r] + xa;
+          const Float4* pb = rows[r] + xb;
+          s0 += ca[0] * pa[0];
+          s1 += cb[0] * pb[0];
+          s0 += ca[1] * pa[1];
+          s1 += cb[1] * pb[1];
+          s0 += ca[2] * pa[2];
+          s1 += cb[2] * pb[2];
+          s0 += ca[3] * pa[3];
+          s1 += cb[3] * pb[3];
         }
-      } else {
+        writer.Put(dst, j, i, FromSums(s0, s.hasAlpha));
+        writer.Put(dst, j + 1, i, FromSums(s1, s.hasAlpha));
+      }
+      for (; j < jB; ++j) {
+        Float4 s0 = {0.0f, 0.0f, 0.0f, 0.0f};
+        const Float4 wa = wx4[size_t(j)];
+        const int xa = x0s[size_t(j)];
+        for (size_t r = 0; r < 4; ++r) {
+          const Float4 ca = wy[r] * wa;
+          const Float4* pa = rows[r] + xa;
+          s0 += ca[0] * pa[0];
+          s0 += ca[1] * pa[1];
+          s0 += ca[2] * pa[2];
+          s0 += ca[3] * pa[3];
+        }
+        writer.Put(dst, j, i, FromSums(s0, s.hasAlpha));
+      }
+    } else {
+      for (; j < jB; ++j) {
+        const float* wxj = &wx[size_t(j) * taps];
+        const int x0 = x0s[size_t(j)];
+        Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
         for (size_t r = 0; r < taps; ++r) {
           const Float4* p = rows[r] + x0;
           const float wr = wy[r];
           for (size_t k = 0; k < taps; ++k) sum += (wr * wxj[k]) * p[k];
         }
+        writer.Put(dst, j, i, FromSums(sum, s.hasAlpha));
       }
-      writer.Put(dst, j, i, FromSums(sum, s.hasAlpha));
     }
+    for (; j < newW; ++j) writer.Put(dst, j, i, s.Sample(xs[size_t(j)], y));
   }
   return true;
 }

@@ -214,6 +214,43 @@ struct Sampler {
   }
 
   RGBQUAD Sample(float x, float y) const;
+
+  // The fixed-point Bilinear sample of a 24-bit image whose 2 × 2 window (xi, yi) …
+  // (xi + 1, yi + 1) lies inside; dx = x − xi and dy = y − yi.
+  inline RGBQUAD Bilinear24(int xi, int yi, float dx, float dy) const {
+    return Bilinear24Fixed(xi, yi, int(dx * 256.0f), int(dy * 256.0f));
+  }
+  // The same with the fractions already in 1/256 steps: ix = (int)(dx × 256), iy likewise.
+  inline RGBQUAD Bilinear24Fixed(int xi, int yi, int ix, int iy) const {
+    const int wD = (ix * iy) >> 8;
+    const int wB = ix - wD;
+    const int wC = iy - wD;
+    const int wA = 256 - ix - wC;
+    const uint8_t* p0 = view.Row(yi) + 3 * size_t(xi);
+    const uint8_t* p1 = p0 + view.rowBytes;
+    RGBQUAD c;
+    c.rgbBlue = uint8_t((wA * p0[0] + wB * p0[3] + wC * p1[0] + wD * p1[3]) >> 8);
+    c.rgbGreen = uint8_t((wA * p0[1] + wB * p0[4] + wC * p1[1] + wD * p1[4]) >> 8);
+    c.rgbRed = uint8_t((wA * p0[2] + wB * p0[5] + wC * p1[2] + wD * p1[5]) >> 8);
+    if (view.alpha != nullptr) {
+      const uint8_t* a0 = view.alpha + size_t(yi) * size_t(view.width) + size_t(xi);
+      const uint8_t* a1 = a0 + size_t(view.width);
+      c.rgbReserved = uint8_t((wA * a0[0] + wB * a0[1] + wC * a1[0] + wD * a1[1]) >> 8);
+    }
+    return c;
+  }
+
+  // Sample() for Bilinear on a 24-bit image when the window lies inside: true and the colour;
+  // false when the general path is needed.
+  inline bool TryBilinear24(float x, float y, RGBQUAD& c) const {
+    // Inside means 0 <= xi <= W - 2, that is 0 <= x < W - 1 (and the same for y).
+    if (!(x >= 0.0f && x < float(view.width - 1) && y >= 0.0f && y < float(view.height - 1)))
+      return false;
+    const int xi = int(x), yi = int(y);
+    if (xi > view.width - 2 || yi > view.height - 2) return false;
+    c = Bilinear24(xi, yi, x - float(xi), y - float(yi));
+    return true;
+  }
   RGBQUAD SampleBilinear(float x, float y, int xi, int yi) const;
   RGBQUAD SampleWindow(float x, float y, int xi, int yi, const Window& w) const;
   RGBQUAD Area(float x, float y, float w, float h) const;
