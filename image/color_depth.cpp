@@ -103,61 +103,77 @@ NearestColorIndex::NearestColorIndex(const Image& image) {
 
 NearestColorIndex::NearestColorIndex(const RGBQUAD* table, int count) { Build(table, count); }
 
+namespace {
+constexpr int kCubeBits = 3;                    // 8 levels per channel in one cube
+constexpr int kAxisBits = 8 - kCubeBits;
+constexpr int kCubesPerAxis = 1 << kAxisBits;  // 32
+}  // namespace
+
 void NearestColorIndex::Build(const RGBQUAD* table, int count) {
   if (table == nullptr || count <= 0) return;
-  count = std::min(count, 256);
-  sorted_.resize(size_t(count));
-  for (int i = 0; i < count; ++i)
-    sorted_[size_t(i)] = Entry{table[i].rgbGreen, table[i].rgbRed, table[i].rgbBlue, uint8_t(i)};
-  std::sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) {
-    return a.green != b.green ? a.green < b.green : a.index < b.index;
-  });
+  entries_.assign(table, table + std::min(count, 256));
+  cubes_.resize(size_t(kCubesPerAxis) * kCubesPerAxis * kCubesPerAxis);
+  cubeBuilt_.assign(cubes_.size(), 0);
   cacheKeys_.assign(size_t(1) << 16, 0xFFFFFFFFu);
   cacheValues_.assign(size_t(1) << 16, 0);
 }
 
-uint8_t NearestColorIndex::Search(int red, int green, int blue) const {
-  const int n = int(sorted_.size());
-  int lo = 0, hi = n;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    if (sorted_[size_t(mid)].green < green) lo = mid + 1;
-    else hi = mid;
+const std::vector<uint8_t>& NearestColorIndex::Candidates(uint32_t cube) {
+  std::vector<uint8_t>& list = cubes_[cube];
+  if (cubeBuilt_[cube]) return list;
+  cubeBuilt_[cube] = 1;
+  const int lo[3] = {int(cube >> (2 * kAxisBits)) << kCubeBits,
+                     int((cube >> kAxisBits) & (kCubesPerAxis - 1)) << kCubeBits,
+                     int(cube & (kCubesPerAxis - 1)) << kCubeBits};
+  const int hi[3] = {lo[0] + (1 << kCubeBits) - 1, lo[1] + (1 << kCubeBits) - 1,
+                     lo[2] + (1 << kCubeBits) - 1};
+  // An entry can be nearest to some colour of the cube only when its distance to the cube is
+  // no more than the smallest distance within which some entry reaches the whole cube.
+  const size_t n = entries_.size();
+  std::vector<int> nearest(n);
+  int bound = INT_MAX;
+  for (size_t i = 0; i < n; ++i) {
+    const int v[3] = {entries_[i].rgbRed, entries_[i].rgbGreen, entries_[i].rgbBlue};
+    int dmin = 0, dmax = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int below = v[k] < lo[k] ? lo[k] - v[k] : v[k] > hi[k] ? v[k] - hi[k] : 0;
+      const int far = std::max(std::abs(v[k] - lo[k]), std::abs(v[k] - hi[k]));
+      dmin += below * below;
+      dmax += far * far;
+    }
+    nearest[i] = dmin;
+    bound = std::min(bound, dmax);
   }
+  for (size_t i = 0; i < n; ++i)
+    if (nearest[i] <= bound) list.push_back(uint8_t(i));
+  return list;
+}
+
+uint8_t NearestColorIndex::Search(int red, int green, int blue) {
+  const uint32_t cube = (uint32_t(red >> kCubeBits) << (2 * kAxisBits)) |
+                        (uint32_t(green >> kCubeBits) << kAxisBits) | uint32_t(blue >> kCubeBits);
+  // In entry order, a strictly smaller distance wins: the lowest index among equals.
   int best = INT_MAX;
-  int bestIndex = 256;
-  int up = lo, down = lo - 1;
-  auto consider = [&](const Entry& e) {
-    int dr = e.red - red, dg = e.green - green, db = e.blue - blue;
-    int d = dr * dr + dg * dg + db * db;
-    if (d < best || (d == best && e.index < bestIndex)) {
+  uint8_t bestIndex = 0;
+  for (uint8_t i : Candidates(cube)) {
+    const RGBQUAD& e = entries_[i];
+    const int dr = int(e.rgbRed) - red, dg = int(e.rgbGreen) - green, db = int(e.rgbBlue) - blue;
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < best) {
       best = d;
-      bestIndex = e.index;
-    }
-  };
-  // Entries further away in green than the best distance cannot win; equal ones still can,
-  // through a lower index.
-  while (up < n || down >= 0) {
-    if (up < n) {
-      int dg = sorted_[size_t(up)].green - green;
-      if (dg * dg > best) up = n;
-      else consider(sorted_[size_t(up++)]);
-    }
-    if (down >= 0) {
-      int dg = green - sorted_[size_t(down)].green;
-      if (dg * dg > best) down = -1;
-      else consider(sorted_[size_t(down--)]);
+      bestIndex = i;
+      if (d == 0) break;
     }
   }
-  return uint8_t(bestIndex);
+  return bestIndex;
 }
 
 uint8_t NearestColorIndex::operator()(uint8_t red, uint8_t green, uint8_t blue) {
-  if (sorted_.empty()) return 0;
-  uint32_t key = (uint32_t(red) << 16) | (uint32_t(green) << 8) | blue;
-  uint32_t slot = (key * 0x9E3779B1u) >> 16;
+  if (entries_.empty()) return 0;
+  const uint32_t key = (uint32_t(red) << 16) | (uint32_t(green) << 8) | blue;
+  const uint32_t slot = (key * 0x9E3779B1u) >> 16;
   if (cacheKeys_[slot] == key) return cacheValues_[slot];
-  uint8_t index = Search(red, green, blue);
+  const uint8_t index = Search(red, green, blue);
   cacheKeys_[slot] = key;
   cacheValues_[slot] = index;
   return index;

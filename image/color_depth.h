@@ -96,8 +96,9 @@ bool DitherImage(Image& target, int method);
 
 // The colour table search of Image::NearestIndex (squared RGB distance over the first
 // important-colour-count entries, the lowest index among equal distances), with the same
-// answers, but fast: entries are searched outward in green order with pruning, and recent
-// answers are cached. Built from a snapshot of the image's table; rebuild after a change.
+// answers, but fast: colour space is cut into cubes, and each cube, when first met, gets the
+// list of the entries that can be nearest to any colour inside it; a small cache remembers
+// recent answers. Built from a snapshot of the image's table; rebuild after a change.
 class NearestColorIndex {
  public:
   explicit NearestColorIndex(const Image& image);
@@ -107,13 +108,12 @@ class NearestColorIndex {
 
  private:
   void Build(const RGBQUAD* table, int count);
-  uint8_t Search(int red, int green, int blue) const;
+  const std::vector<uint8_t>& Candidates(uint32_t cube);
+  uint8_t Search(int red, int green, int blue);
 
-  struct Entry {
-    int16_t green, red, blue;
-    uint8_t index;
-  };
-  std::vector<Entry> sorted_;  // by green, then by index
+  std::vector<RGBQUAD> entries_;
+  std::vector<std::vector<uint8_t>> cubes_;  // candidate entry numbers, ascending
+  std::vector<uint8_t> cubeBuilt_;
   std::vector<uint32_t> cacheKeys_;
   std::vector<uint8_t> cacheValues_;
 };

@@ -82,7 +82,9 @@ class PaddedRing {
 class RowWriter {
  public:
   explicit RowWriter(Image& result)
-      : result_(result), nearest_(result), indices_(result.Bpp() == 24 ? 0 : size_t(result.Width())) {}
+      : result_(result),
+        nearest_(result),
+        indices_(result.Bpp() == 24 ? 0 : size_t(result.Width())) {}
 
   void Write(int y, const uint32_t* colours) {
     const int width = result_.Width();

@@ -161,14 +161,17 @@ TEST(NearestColorIndex, AgreesWithTheImageSearchIncludingTiesAndImportantCounts)
   for (int round = 0; round < 40; ++round) {
     Image image(1, 1, round % 3 == 0 ? 4 : 8, ImageFormat::Gif);
     const int n = image.PaletteSize();
+    // Coarse values make equal distances and duplicate entries common; fine ones test the
+    // pruning of distant entries.
+    const int step = round % 2 == 0 ? 60 : 1;
+    const int levels = round % 2 == 0 ? 5 : 256;
     for (int i = 0; i < n; ++i) {
-      // Coarse values make equal distances and duplicate entries common.
-      image.SetPaletteEntry(i, uint8_t(rng() % 5 * 60), uint8_t(rng() % 5 * 60),
-                            uint8_t(rng() % 5 * 60), 0);
+      image.SetPaletteEntry(i, uint8_t(rng() % levels * step), uint8_t(rng() % levels * step),
+                            uint8_t(rng() % levels * step), 0);
     }
     if (round % 4 == 1) image.SetImportantColors(int(rng() % n) + 1);
     NearestColorIndex fast(image);
-    for (int k = 0; k < 2000; ++k) {
+    for (int k = 0; k < 5000; ++k) {
       RGBQUAD c = MakeRgbQuad(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
       if (k % 3 == 0) c = image.PaletteEntry(int(rng() % n));
       ASSERT_EQ(fast(c), image.NearestIndex(c)) << round << " " << k;
