@@ -303,9 +303,10 @@ void FillPalette8(Image& image, int colours) {
 //    250000 in g25n0g16): the reference takes the samples as linear light and encodes them to
 //    sRGB; this decoder never applies gamma and keeps the stored samples.
 // For those files this decoder must give the stored samples exactly, and the rule must explain
-// the manifest's hash exactly. Only for 16-bit files with gamma 1.0 is the reference's own
-// sRGB encoding at 16 bits not reproduced bit for bit by the model here (basn4a16, basn6a16,
-// cs3n2c16, oi4n2c16, oi9n0g16, pp0n2c16, ps1n2c16); they are checked against the samples.
+// the manifest's hash exactly, except for 16-bit files with gamma 1.0 or more: the reference's
+// own sRGB encoding at 16 bits is not reproduced bit for bit by the model here for most of them
+// (basn4a16, basn6a16, cs3n2c16, oi4n2c16, oi9n0g16, pp0n2c16, ps1n2c16), so that group is
+// checked against the stored samples alone.
 TEST(PngCorpus, ValidFilesDecodeToReferencePixels) {
   auto entries = CorpusEntries("png");
   if (entries.empty()) GTEST_SKIP() << "corpus absent";
