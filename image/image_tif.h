@@ -1,12 +1,42 @@
 // TIFF codec over libtiff.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "image/byte_stream.h"
 #include "image/image.h"
+
+struct TiffSession;
 
 class ImageTIF : public Image {
  public:
   ImageTIF();
+  ~ImageTIF() override;
   bool DecodeFrom(ByteStream* file);
+  // With `append` on, the page is written as one page of a multi-page file and the library
+  // handle stays open for the next page; the next call without append writes the last page
+  // and closes the file.
   bool EncodeTo(ByteStream* file, bool append);
+
+ private:
+  void CloseHandle();
+  void WritePage();
+  void ReadPage();
+  bool ReadRgba(uint16_t photometric, uint16_t firstExtra, uint16_t extraCount,
+                const uint16_t* extraTypes, bool premultiplied);
+  void LoadStripPalette(uint16_t photometric, uint16_t bps);
+  void ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t planar, bool floatSamples,
+                  uint32_t rowsPerStrip, uint16_t photometric, bool premultiplied);
+
+  // The open library handle (kept between calls only while appending pages) with its stream
+  // and captured library messages.
+  std::unique_ptr<TiffSession> session_;
+  bool multiPage_ = false;
+  int pageCounter_ = 0;
 };
+
+// Converts one CIE L*a*b* sample (L 0..255, a and b signed) to 8-bit red, green, blue.
+void TiffLabToRgb(uint8_t l, int8_t a, int8_t b, uint8_t& red, uint8_t& green, uint8_t& blue);
+// The compression tag value written for an option word (0 chooses by depth) and bit count.
+int TiffCompressionFor(uint32_t optionWord, int bpp);
