@@ -120,7 +120,8 @@ TEST(DrawTextBox, GlyphPixelsLandInsideTheMargin) {
   EXPECT_EQ(At(*image, 11, 30 - 14 + 1), kGreen);
   EXPECT_EQ(At(*image, 11 + 43, 30 - 1), kGreen);
   EXPECT_EQ(At(*image, 16, 30 - 14 + 1 + 7), kGreen);
-  EXPECT_EQ(At(*image, 12, 30 - 14 + 1), kRed);
+  EXPECT_EQ(At(*image, 15, 30 - 14 + 1), kRed);
+  EXPECT_EQ(At(*image, 12, 30 - 14 + 1), kBlack);  // a rounded corner column
 
   // Without a box the text rectangle starts at x and ends at picture row y.
   StubRenderer plain(40, 13);
