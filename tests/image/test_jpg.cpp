@@ -198,11 +198,36 @@ class FailingStream : public MemoryStream {
 // ---------------------------------------------------------------------------------------------
 // Corpus
 
-// Valid files whose reference pixels come from a different conversion than this decoder's.
-// (None in the public part; CMYK and YCCK files would belong here: the reference uses
-// ImageMagick's own CMYK to RGB conversion, this decoder B = c2·k/255 and so on.)
-const std::vector<std::pair<std::string, std::string>> kJpegExceptions = {};
+// The raw four-component samples of a CMYK or YCCK file as libjpeg gives them (false for files
+// with another number of components).
+bool ReadRawCmyk(const std::string& path, std::vector<uint8_t>& samples) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  jpeg_read_header(&cinfo, TRUE);
+  const bool cmyk = cinfo.num_components == 4;
+  if (cmyk) {
+    jpeg_start_decompress(&cinfo);
+    samples.assign(size_t(cinfo.output_width) * cinfo.output_height * 4, 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = samples.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+  }
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(f);
+  return cmyk;
+}
 
+// Every valid file decodes to the manifest's pixels, except by one rule: CMYK and YCCK files
+// (none in the public part) are converted here by B = c2·k/255, G = c1·k/255, R = c0·k/255
+// while the reference uses ImageMagick's own CMYK conversion; they are checked against that
+// formula applied to libjpeg's own samples instead.
 TEST(JpgCorpus, ValidFilesDecodeToReferencePixels) {
   auto entries = CorpusEntries("jpeg");
   if (entries.empty()) GTEST_SKIP() << "corpus absent";
@@ -218,9 +243,16 @@ TEST(JpgCorpus, ValidFilesDecodeToReferencePixels) {
     std::fclose(f);
     EXPECT_EQ(std::to_string(codec.Width()), e.width);
     EXPECT_EQ(std::to_string(codec.Height()), e.height);
-    bool exception = false;
-    for (const auto& [path, reason] : kJpegExceptions) exception |= path == e.path;
-    if (e.HasReference() && !exception) {
+    std::vector<uint8_t> cmyk;
+    if (ReadRawCmyk(e.FullPath(), cmyk)) {
+      std::vector<uint8_t> want;
+      for (size_t i = 0; i < cmyk.size(); i += 4) {
+        const unsigned k = cmyk[i + 3];
+        want.insert(want.end(), {uint8_t(cmyk[i] * k / 255), uint8_t(cmyk[i + 1] * k / 255),
+                                 uint8_t(cmyk[i + 2] * k / 255), 255});
+      }
+      EXPECT_EQ(RgbaBytes(codec), want);
+    } else if (e.HasReference()) {
       EXPECT_EQ(RgbaSha256(codec), e.sha);
       ++checked;
     }
