@@ -9,10 +9,6 @@
 
 namespace {
 
-// An icon failure reports no text of its own: the dispatcher then reports the format as not
-// recognised.
-struct IconRefused {};
-
 inline bool MaskBit(const uint8_t* mask, size_t maskRow, int x, int y) {
   return (mask[size_t(y) * maskRow + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
 }
@@ -81,18 +77,19 @@ void ApplyMask(Image& image, const uint8_t* mask, size_t maskRow) {
 void DecodeBitmapEntry(Image& image, const std::vector<uint8_t>& entry) {
   const size_t size = entry.size();
   const uint8_t* d = entry.data();
-  if (size < 40) throw IconRefused{};
+  if (size < 40) RaiseCodecError("corrupted ICO");
   const uint32_t headerSize = GetLE32(d);
   const int32_t width = int32_t(GetLE32(d + 4));
   const int32_t doubleHeight = int32_t(GetLE32(d + 8));
   const int bits = GetLE16(d + 14);
   const uint32_t compression = GetLE32(d + 16);
   const uint32_t colours = GetLE32(d + 32);
-  if (headerSize < 40 || headerSize > size || compression != 0) throw IconRefused{};
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) throw IconRefused{};
+  if (headerSize < 40 || headerSize > size) RaiseCodecError("corrupted ICO");
+  if (compression != 0) RaiseCodecError("unsupported ICO image");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) RaiseCodecError("unsupported ICO image");
   // The bitmap's own header gives the layout; its height counts the colour rows and the mask.
   const int32_t height = doubleHeight / 2;
-  if (width <= 0 || height <= 0) throw IconRefused{};
+  if (width <= 0 || height <= 0) RaiseCodecError("corrupted ICO");
   if (image.Create(width, height, bits, ImageFormat::Ico) == nullptr)
     RaiseCodecError(image.LastError());
 
@@ -100,7 +97,7 @@ void DecodeBitmapEntry(Image& image, const std::vector<uint8_t>& entry) {
   if (bits <= 8) {
     uint32_t entries = uint32_t(image.PaletteSize());
     if (colours != 0 && colours < entries) entries = colours;
-    if (pos + uint64_t(entries) * 4 > size) throw IconRefused{};
+    if (pos + uint64_t(entries) * 4 > size) RaiseCodecError("corrupted ICO");
     std::memcpy(image.Palette(), d + pos, size_t(entries) * 4);
     image.InvalidateMemo();
     pos += uint64_t(entries) * 4;
@@ -108,7 +105,7 @@ void DecodeBitmapEntry(Image& image, const std::vector<uint8_t>& entry) {
   const size_t w = size_t(width);
   if (bits == 32) {
     const uint64_t bytes = uint64_t(w) * uint64_t(height) * 4;
-    if (pos + bytes > size) throw IconRefused{};
+    if (pos + bytes > size) RaiseCodecError("corrupted ICO");
     image.CreateAlpha();
     uint8_t* alpha = image.AlphaPlane();
     if (alpha == nullptr) RaiseCodecError("can't allocate memory");
@@ -133,7 +130,7 @@ void DecodeBitmapEntry(Image& image, const std::vector<uint8_t>& entry) {
     image.DropAlpha();
   } else {
     const uint64_t bytes = image.ImageBytes();
-    if (pos + bytes > size) throw IconRefused{};
+    if (pos + bytes > size) RaiseCodecError("corrupted ICO");
     std::memcpy(image.Pixels(), d + pos, size_t(bytes));
     pos += bytes;
   }
@@ -154,7 +151,8 @@ void DecodePngEntry(Image& image, std::vector<uint8_t>& entry) {
   ImagePNG png;
   png.CopySettingsFrom(image);
   png.Settings().frameToRead = 0;
-  if (!png.DecodeFrom(&stream)) throw IconRefused{};
+  if (!png.DecodeFrom(&stream))
+    RaiseCodecError(*png.LastError() ? png.LastError() : "corrupted ICO");
   const ImageSettings kept = image.Settings();
   image.TakeOver(png);
   ImageSettings& s = image.Settings();
@@ -172,45 +170,39 @@ ImageICO::ImageICO() : Image(ImageFormat::Ico) {}
 
 bool ImageICO::DecodeFrom(ByteStream* file) {
   return RunCodec(*this, [&]() -> bool {
-    try {
-      if (file == nullptr) throw IconRefused{};
-      // Transparency describes the file being read, never an earlier picture.
-      SetTransparentIndex(-1);
-      SetTransparentColor(RGBQUAD{});
-      Settings().alphaPalette = false;
-      const int64_t start = file->Position();
-      uint8_t dir[6];
-      if (file->ReadItems(dir, 1, sizeof dir) != sizeof dir) throw IconRefused{};
-      const int type = GetLE16(dir + 2);
-      const int count = GetLE16(dir + 4);
-      if (GetLE16(dir) != 0 || (type != 1 && type != 2)) throw IconRefused{};
-      Settings().frameCount = count;
-      const int frame = Settings().frameToRead;
-      if (frame < 0 || frame >= count) throw IconRefused{};
-      std::vector<uint8_t> entries(size_t(count) * 16);
-      if (file->ReadItems(entries.data(), 1, entries.size()) != entries.size()) throw IconRefused{};
-      const uint8_t* e = entries.data() + size_t(frame) * 16;
-      const uint32_t size = GetLE32(e + 8);
-      const uint32_t offset = GetLE32(e + 12);
-      // The entry must lie inside the file before any of it is read.
-      const int64_t length = file->Length();
-      if (start < 0 || length < 0 || size < 8 ||
-          uint64_t(start) + uint64_t(offset) + uint64_t(size) > uint64_t(length))
-        throw IconRefused{};
-      if (!file->SeekTo(start + int64_t(offset), 0)) throw IconRefused{};
-      std::vector<uint8_t> data(size);
-      if (file->ReadItems(data.data(), 1, size) != size) throw IconRefused{};
-      if (std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0) {
-        DecodePngEntry(*this, data);
-      } else {
-        DecodeBitmapEntry(*this, data);
-      }
-      return true;
-    } catch (const IconRefused&) {
-      SetLastError("");
-      FreeBuffers();
-      return false;
+    if (file == nullptr) RaiseCodecError("Not an ICO");
+    // Transparency describes the file being read, never an earlier picture.
+    SetTransparentIndex(-1);
+    SetTransparentColor(RGBQUAD{});
+    Settings().alphaPalette = false;
+    const int64_t start = file->Position();
+    uint8_t dir[6];
+    if (file->ReadItems(dir, 1, sizeof dir) != sizeof dir) RaiseCodecError("Not an ICO");
+    const int type = GetLE16(dir + 2);
+    const int count = GetLE16(dir + 4);
+    if (GetLE16(dir) != 0 || (type != 1 && type != 2)) RaiseCodecError("Not an ICO");
+    Settings().frameCount = count;
+    const int frame = Settings().frameToRead;
+    if (frame < 0 || frame >= count) RaiseCodecError("ICO frame not found");
+    std::vector<uint8_t> entries(size_t(count) * 16);
+    if (file->ReadItems(entries.data(), 1, entries.size()) != entries.size()) RaiseCodecError("corrupted ICO");
+    const uint8_t* e = entries.data() + size_t(frame) * 16;
+    const uint32_t size = GetLE32(e + 8);
+    const uint32_t offset = GetLE32(e + 12);
+    // The entry must lie inside the file before any of it is read.
+    const int64_t length = file->Length();
+    if (start < 0 || length < 0 || size < 8 ||
+        uint64_t(start) + uint64_t(offset) + uint64_t(size) > uint64_t(length))
+      RaiseCodecError("corrupted ICO");
+    if (!file->SeekTo(start + int64_t(offset), 0)) RaiseCodecError("corrupted ICO");
+    std::vector<uint8_t> data(size);
+    if (file->ReadItems(data.data(), 1, size) != size) RaiseCodecError("corrupted ICO");
+    if (std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0) {
+      DecodePngEntry(*this, data);
+    } else {
+      DecodeBitmapEntry(*this, data);
     }
+    return true;
   });
 }
 
@@ -226,13 +218,7 @@ bool ImageICO::EncodeTo(ByteStream* file) {
     const int entries = PaletteSize();
     const uint32_t paletteBytes = uint32_t(entries) * 4;
 
-    std::vector<uint8_t> mask;
-    try {
-      mask.assign(maskSize, 0);
-    } catch (const std::bad_alloc&) {
-      SetLastError("");
-      return false;
-    }
+    std::vector<uint8_t> mask(maskSize, 0);
 
     uint8_t head[6 + 16 + 40] = {};
     PutLE16(head + 2, 1);

@@ -15,11 +15,11 @@
 namespace {
 
 void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  v[at] = uint8_t(x);
-  v[at + 1] = uint8_t(x >> 8);
+  v.at(at) = uint8_t(x);
+  v.at(at + 1) = uint8_t(x >> 8);
 }
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
+  for (int i = 0; i < 4; ++i) v.at(at + i) = uint8_t(x >> (8 * i));
 }
 
 // One bitmap entry: bottom row first, as stored in the file.
@@ -238,10 +238,10 @@ TEST(IcoRead, FramesAndCount) {
     EXPECT_EQ(image.Width(), widths[frame]);
     EXPECT_EQ(image.Settings().frameCount, 3);
   }
-  // A frame that does not exist fails without a text, and the count still reaches the caller.
+  // A frame that does not exist fails, and the count still reaches the caller.
   Image image;
   EXPECT_FALSE(Decode(icon, image, 3));
-  EXPECT_STREQ(image.LastError(), "");
+  EXPECT_STREQ(image.LastError(), "ICO frame not found");
   EXPECT_EQ(image.Settings().frameCount, 3);
   EXPECT_FALSE(Decode(icon, image, -1));
 
@@ -249,6 +249,7 @@ TEST(IcoRead, FramesAndCount) {
   Image cursor;
   EXPECT_TRUE(Decode(MakeIcon({a}, 2), cursor));
   EXPECT_FALSE(Decode(MakeIcon({a}, 3), cursor));
+  EXPECT_STREQ(cursor.LastError(), "Not an ICO");
 }
 
 TEST(IcoRead, EntriesAreCheckedAgainstTheFile) {
@@ -257,23 +258,37 @@ TEST(IcoRead, EntriesAreCheckedAgainstTheFile) {
   Image image;
   ASSERT_TRUE(Decode(good, image));
 
-  std::vector<uint8_t> pastEnd = good;  // offset beyond the end
-  Put32(pastEnd, 18, 0x00FFFFFF);
-  EXPECT_FALSE(Decode(pastEnd, image));
-  std::vector<uint8_t> tooLong = good;  // size beyond the end
-  Put32(tooLong, 14, uint32_t(good.size()));
-  EXPECT_FALSE(Decode(tooLong, image));
-  std::vector<uint8_t> wrapping = good;  // offset + size wrap around 32 bits
-  Put32(wrapping, 18, 0xFFFFFFF0);
-  Put32(wrapping, 14, 0x20);
-  EXPECT_FALSE(Decode(wrapping, image));
-  std::vector<uint8_t> shortEntry = good;  // the entry ends before the colour rows do
-  Put32(shortEntry, 14, 40 + 1024 + 8);
-  EXPECT_FALSE(Decode(shortEntry, image));
-  EXPECT_FALSE(Decode(std::vector<uint8_t>(good.begin(), good.begin() + 20), image));
+  auto patched = [&](size_t at, uint32_t value) {
+    std::vector<uint8_t> v = good;
+    Put32(v, at, value);
+    return v;
+  };
   Entry deep = e;
   deep.bits = 16;
-  EXPECT_FALSE(Decode(MakeIcon({deep}), image));
+  Entry packed = e;
+  packed.raw = e.Data();
+  Put32(packed.raw, 16, 1);  // run-length compression
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* text;
+  } cases[] = {
+      {patched(18, 0x00FFFFFF), "corrupted ICO"},                 // offset beyond the end
+      {patched(14, uint32_t(good.size())), "corrupted ICO"},      // size beyond the end
+      {patched(14, 40 + 1024 + 8), "corrupted ICO"},              // colour rows cut short
+      {std::vector<uint8_t>(good.begin(), good.begin() + 20), "corrupted ICO"},
+      {std::vector<uint8_t>(good.begin(), good.begin() + 5), "Not an ICO"},
+      {patched(0, 0x00010001), "Not an ICO"},                     // reserved word not 0
+      {MakeIcon({deep}), "unsupported ICO image"},
+      {MakeIcon({packed}), "unsupported ICO image"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Decode(c.bytes, image));
+    EXPECT_STREQ(image.LastError(), c.text);
+  }
+  // Offset plus size wrapping around 32 bits.
+  std::vector<uint8_t> wrapping = patched(18, 0xFFFFFFF0);
+  Put32(wrapping, 14, 0x20);
+  EXPECT_FALSE(Decode(wrapping, image));
 }
 
 TEST(IcoRead, BitmapHeaderGivesTheSize) {
@@ -428,6 +443,7 @@ TEST(IcoCorpus, EveryFileDecodesOrFailsCleanly) {
     bool ok = DecodeFile(e.FullPath(), image, ImageFormat::Ico);
     if (!e.Valid()) {
       EXPECT_FALSE(ok) << e.path << " is damaged but loaded";
+      EXPECT_STRNE(image.LastError(), "") << e.path;
       continue;
     }
     ASSERT_TRUE(ok) << e.path << ": " << image.LastError();
