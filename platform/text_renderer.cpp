@@ -125,12 +125,16 @@ bool MatchWithFontconfig(const std::string& family, int weight, bool italic, dou
 // The rasteriser's state: one FreeType library, the faces opened so far and the matches made.
 class FontCache {
  public:
-  FontCache() {
-    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
-  }
-  ~FontCache() {
+  FontCache() = default;
+  ~FontCache() { Release(); }
+
+  // Closes every face and the library; they are opened again when next needed.
+  void Release() {
     for (auto& [key, face] : faces_) FT_Done_Face(face);
+    faces_.clear();
+    choices_.clear();
     if (library_ != nullptr) FT_Done_FreeType(library_);
+    library_ = nullptr;
   }
 
   std::mutex& Mutex() { return mutex_; }
@@ -156,6 +160,7 @@ class FontCache {
   }
 
   FT_Face OpenFace(const FontChoice& choice) {
+    if (library_ == nullptr && FT_Init_FreeType(&library_) != 0) library_ = nullptr;
     if (library_ == nullptr || choice.file.empty()) return nullptr;
     auto key = std::make_pair(choice.file, choice.index);
     auto it = faces_.find(key);
@@ -365,4 +370,11 @@ MatchedFont MatchFont(const TextFontSpec& font) {
   const FontChoice* choice = cache.Choose(font);
   if (choice == nullptr) return {};
   return MatchedFont{choice->file, choice->family, choice->style};
+}
+
+void ReleaseTextRendererResources() {
+  FontCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  cache.Release();
+  FcFini();
 }

@@ -62,5 +62,10 @@ struct MatchedFont {
 };
 MatchedFont MatchFont(const TextFontSpec& font);
 
+// Closes the renderer's fonts and releases fontconfig's state (FcFini), so that a program can
+// end with nothing left allocated; the next call opens what it needs again. Only for the end
+// of a program (or of a test program): no other fontconfig user may hold its objects then.
+void ReleaseTextRendererResources();
+
 // Rasters larger than this many bytes are refused.
 constexpr uint64_t kMaxTextRasterBytes = uint64_t(1) << 30;

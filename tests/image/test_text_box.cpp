@@ -11,6 +11,14 @@
 
 namespace {
 
+// fontconfig keeps state until FcFini; releasing it at the end lets the leak checker see only
+// what this program leaks.
+class ReleaseFonts : public ::testing::Environment {
+ public:
+  void TearDown() override { ReleaseTextRendererResources(); }
+};
+const auto* const kReleaseFonts = ::testing::AddGlobalTestEnvironment(new ReleaseFonts);
+
 const RGBQUAD kBlack = MakeRgbQuad(0, 0, 0);
 const RGBQUAD kRed = MakeRgbQuad(255, 0, 0);
 const RGBQUAD kGreen = MakeRgbQuad(0, 255, 0);

@@ -9,6 +9,14 @@
 
 namespace {
 
+// fontconfig keeps state until FcFini; releasing it at the end lets the leak checker see only
+// what this program leaks.
+class ReleaseFonts : public ::testing::Environment {
+ public:
+  void TearDown() override { ReleaseTextRendererResources(); }
+};
+const auto* const kReleaseFonts = ::testing::AddGlobalTestEnvironment(new ReleaseFonts);
+
 TextFontSpec Font(const std::string& face, int height, int weight = 0, bool italic = false,
                   bool underline = false) {
   TextFontSpec f;
