@@ -31,7 +31,8 @@ struct Pcx {
     v[11] = uint8_t((height - 1) >> 8);
     v[12] = 72;
     v[14] = 150;
-    std::memcpy(v.data() + 16, headerPalette.data(), std::min<size_t>(48, headerPalette.size()));
+    if (!headerPalette.empty())
+      std::memcpy(v.data() + 16, headerPalette.data(), std::min<size_t>(48, headerPalette.size()));
     v[65] = uint8_t(planes);
     v[66] = uint8_t(bytesPerLine);
     v[67] = uint8_t(bytesPerLine >> 8);
