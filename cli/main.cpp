@@ -8,6 +8,7 @@
 #include "cli/terminal_host.h"
 #include "convert/conversion_run.h"
 #include "convert/output_naming.h"
+#include "platform/text_renderer.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
   TerminalHost host(options.yesToAll, options.quiet);
   ConversionRun run(settings, host);
   RunOutcome outcome = run.Run();
+  // Fonts and fontconfig's state go back before exit, so leak checkers see a clean end.
+  ReleaseTextRendererResources();
 
   if (outcome.stopped) return kExitStopped;
   if (outcome.loadErrors > 0 || outcome.saveErrors > 0) return kExitFileFailed;

@@ -8,10 +8,17 @@
 #include "convert/effect_apply.h"
 #include "convert/effect_table.h"
 #include "platform/profile.h"
+#include "platform/text_renderer.h"
 #include "tests/convert/scripted_host.h"
 #include "tests/support/corpus.h"
 
 namespace {
+
+// Add Text loads fonts; they are released once at the end so the leak checker sees a clean end.
+struct ReleaseFonts : ::testing::Environment {
+  void TearDown() override { ReleaseTextRendererResources(); }
+};
+const auto* const kReleaseFonts = ::testing::AddGlobalTestEnvironment(new ReleaseFonts);
 
 void Fill(Image& image, int w, int h, int bpp) {
   ASSERT_NE(image.Create(w, h, bpp, ImageFormat::Bmp), nullptr);
