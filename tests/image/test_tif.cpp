@@ -270,11 +270,13 @@ TEST(TifEncode, ResolutionIsKept) {
 TEST(TifEncode, AppendedPagesFormOneFile) {
   MemoryStream out;
   ASSERT_TRUE(out.OpenEmpty());
+  // The pictures outlive the writer, which shares their pixels page by page.
+  std::vector<std::unique_ptr<Image>> pictures;
   {
     ImageTIF writer;
     for (int page = 0; page < 3; ++page) {
-      auto img_p = MakePicture(10 + page, 6, page == 1 ? 8 : 24, page == 1);
-    Image& img = *img_p;
+      pictures.push_back(MakePicture(10 + page, 6, page == 1 ? 8 : 24, page == 1));
+      Image& img = *pictures.back();
       img.SetFormatOption(5, ImageFormat::Tif);
       writer.MakeGhostOf(img);
       const bool ok = writer.EncodeTo(&out, page < 2);
