@@ -27,10 +27,11 @@ inline size_t PixelBytes(const Image& image) {
 }
 
 // Gamma tables add this to every value before truncation. The plain formula gives
-// 254.99999999999997 for white at several gammas (2.3, 2.4, 4.0, ...); the epsilon lifts those
-// back to 255 while every other entry stays as the formula gives it (the nearest integer any
-// other entry comes to from below is many orders of magnitude further away).
-constexpr double kGammaEpsilon = 1e-9;
+// 254.99999999999997 for white at several gammas (2.3, 2.4, 4.0, ...): one unit in the last
+// place below 255, the most any gamma loses there. The epsilon is a little above that, and far
+// below the distance from which any other entry approaches an integer from below, so every
+// other entry stays as the formula gives it.
+constexpr double kGammaEpsilon = 1e-12;
 
 }  // namespace
 
@@ -140,29 +141,34 @@ RGBQUAD RgbToHsl(RGBQUAD colour) {
   return hsl;
 }
 
+// The HSL variables are single precision; each expression is evaluated in double precision and
+// rounded when stored. Evaluated wholly in single precision, white would lose a step
+// (l + s − l·s is then not exactly 1 for l = 1).
 float HueToChannel(float low, float high, float hue) {
-  if (hue > 360.0f) hue -= 360.0f;
-  else if (hue < 0.0f) hue += 360.0f;
-  if (hue < 60.0f) return low + (high - low) * hue / 60.0f;
+  if (hue > 360.0f) hue = float(double(hue) - 360.0);
+  else if (hue < 0.0f) hue = float(double(hue) + 360.0);
+  const double lo = low, hi = high, h = hue;
+  if (hue < 60.0f) return float(lo + (hi - lo) * h / 60.0);
   if (hue < 180.0f) return high;
-  if (hue < 240.0f) return low + (high - low) * (240.0f - hue) / 60.0f;
+  if (hue < 240.0f) return float(lo + (hi - lo) * (240.0 - h) / 60.0);
   return low;
 }
 
 RGBQUAD HslToRgb(RGBQUAD hsl) {
-  const float h = float(hsl.rgbRed) * 360.0f / 255.0f;
-  const float s = float(hsl.rgbGreen) / 255.0f;
-  const float l = float(hsl.rgbBlue) / 255.0f;
-  const float high = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
-  const float low = 2.0f * l - high;
-  auto channel = [](float v) { return uint8_t(std::clamp(int(v * 255.0f), 0, 255)); };
+  const float h = float(double(hsl.rgbRed) * 360.0 / 255.0);
+  const float s = float(double(hsl.rgbGreen) / 255.0);
+  const float l = float(double(hsl.rgbBlue) / 255.0);
+  const double ld = l, sd = s;
+  const float high = float(l <= 0.5f ? ld * (1.0 + sd) : ld + sd - ld * sd);
+  const float low = float(2.0 * ld - double(high));
+  auto channel = [](float v) { return uint8_t(std::clamp(int(double(v) * 255.0), 0, 255)); };
   RGBQUAD c;
   if (hsl.rgbGreen == 0) {
     c.rgbRed = c.rgbGreen = c.rgbBlue = channel(l);
   } else {
-    c.rgbRed = channel(HueToChannel(low, high, h + 120.0f));
+    c.rgbRed = channel(HueToChannel(low, high, float(double(h) + 120.0)));
     c.rgbGreen = channel(HueToChannel(low, high, h));
-    c.rgbBlue = channel(HueToChannel(low, high, h - 120.0f));
+    c.rgbBlue = channel(HueToChannel(low, high, float(double(h) - 120.0)));
   }
   c.rgbReserved = 0;
   return c;
