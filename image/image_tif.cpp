@@ -273,8 +273,10 @@ bool ImageTIF::EncodeTo(ByteStream* file, bool append) {
       if (!session_) {
         session_ = std::make_unique<TiffSession>();
         session_->file = file;
-        // Mode "a": an empty stream gets a new header, an existing TIFF gets pages appended.
-        session_->tif = OpenTiff(*session_, "a");
+        // An empty stream gets a new file ("w": nothing is read, so a write-only stream keeps a
+        // clean error state); a stream holding a TIFF gets its pages appended ("a").
+        const int64_t length = file->Length();
+        session_->tif = OpenTiff(*session_, length > 0 ? "a" : "w");
         if (session_->tif == nullptr) Fail(session_.get(), "initialization fail");
       }
       if (append || pageCounter_ > 0) multiPage_ = true;

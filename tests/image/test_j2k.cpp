@@ -334,3 +334,16 @@ TEST(J2kCorpus, EveryFileAgainstTheManifest) {
   for (const char* folder : {"jp2", "pgx", "pnm", "ras"}) CheckFolder(folder, matched);
   EXPECT_GT(matched, 50);
 }
+
+TEST(J2kEncode, SavesThroughFilesInEveryOutput) {
+  ScratchDir dir;
+  for (int format : {ImageFormat::Jp2, ImageFormat::Jpc, ImageFormat::Pnm, ImageFormat::Ras, ImageFormat::Pgx}) {
+    auto img = MakePicture(13, 5, format == ImageFormat::Pgx ? 8 : 24);
+    img->SetQuality(100);
+    const std::string path = dir.File("out" + std::to_string(format));
+    ASSERT_TRUE(SaveImageFile(*img, path.c_str(), format)) << format << ": " << img->LastError();
+    Image back;
+    ASSERT_TRUE(LoadImageFile(back, path.c_str(), format)) << back.LastError();
+    EXPECT_EQ(RgbaBytes(back), RgbaBytes(*img)) << format;
+  }
+}

@@ -555,3 +555,19 @@ TEST(TifCorpus, EveryPageOfMultiPageFiles) {
     EXPECT_EQ(img.Bpp(), expectedBpp[page]) << page;
   }
 }
+
+TEST(TifEncode, SavesThroughAWriteOnlyFile) {
+  // The dispatcher writes to a fresh file opened for writing only; nothing may be read from it.
+  ScratchDir dir;
+  const std::string path = dir.File("saved.tif");
+  for (uint32_t option : {0u, 1u, 5u, 7u}) {
+    auto img_p = MakePicture(31, 9, 24);
+    Image& img = *img_p;
+    img.SetFormatOption(option, ImageFormat::Tif);
+    ASSERT_TRUE(SaveImageFile(img, path.c_str(), ImageFormat::Tif)) << option << ": " << img.LastError();
+    Image back;
+    ASSERT_TRUE(LoadImageFile(back, path.c_str(), ImageFormat::Tif)) << back.LastError();
+    EXPECT_EQ(back.Width(), 31);
+    EXPECT_EQ(back.Settings().frameCount, 1);
+  }
+}
