@@ -27,15 +27,16 @@ inline void SetProgress(Image& image, int y, int rows) {
 // the colour ReadColor gives there.
 class PaddedRing {
  public:
-  PaddedRing(const Image& source, int n)
+  // `rows` is the number of rows kept: n for a full window, fewer when rows are used at once.
+  PaddedRing(const Image& source, int n, int rows)
       : source_(source),
-        n_(n),
+        rows_(rows),
         h_(n / 2),
         width_(source.Width()),
         height_(source.Height()),
         paddedWidth_(size_t(source.Width()) + size_t(n) - 1),
         outside_(PackColor(source.ReadColor(-1, -1, true))),
-        storage_(paddedWidth_ * size_t(n)),
+        storage_(paddedWidth_ * size_t(rows)),
         indices_(source.Bpp() == 24 ? 0 : size_t(source.Width())) {
     if (const RGBQUAD* pal = source.Palette()) {
       for (int i = 0; i < source.PaletteSize() && i < 256; ++i) palette_[i] = PackColor(pal[i]);
@@ -45,7 +46,7 @@ class PaddedRing {
   size_t PaddedWidth() const { return paddedWidth_; }
   int Reach() const { return h_; }
   // Row of padded row number p (image row p - h).
-  uint32_t* Row(int p) { return storage_.data() + size_t(p % n_) * paddedWidth_; }
+  uint32_t* Row(int p) { return storage_.data() + size_t(p % rows_) * paddedWidth_; }
 
   void Load(int p) {
     uint32_t* out = Row(p);
@@ -69,7 +70,7 @@ class PaddedRing {
 
  private:
   const Image& source_;
-  int n_, h_, width_, height_;
+  int rows_, h_, width_, height_;
   size_t paddedWidth_;
   uint32_t outside_;
   std::vector<uint32_t> storage_;
@@ -118,7 +119,9 @@ bool RunWindowFilter(Image& target, int n, Body body) {
   if (!target.HasBlock()) return false;
   if (n <= 0) return true;
   n = std::min(n, kMaxFilterWindow);
-  const uint64_t ringBytes = (uint64_t(target.Width()) + uint64_t(n)) * uint64_t(n) * 5;
+  // Work rows: a ring of n padded rows with grey levels (median) or three blocks of n rows
+  // (dilate, erode).
+  const uint64_t ringBytes = (uint64_t(target.Width()) + uint64_t(n)) * uint64_t(n) * 12;
   if (!BufferSizeAllowed(ringBytes)) return false;
   try {
     Image result(target, false, true);
@@ -135,7 +138,7 @@ bool RunWindowFilter(Image& target, int n, Body body) {
 bool MedianBody(Image& target, Image& result, int n) {
   const int width = target.Width();
   const int height = target.Height();
-  PaddedRing ring(target, n);
+  PaddedRing ring(target, n, n);
   const size_t pw = ring.PaddedWidth();
   // Grey levels beside the colours, in a ring of the same shape.
   std::vector<uint8_t> greys(pw * size_t(n));
@@ -212,41 +215,98 @@ bool MedianBody(Image& target, Image& result, int n) {
   return true;
 }
 
-// Bytewise maximum or minimum of packed colours; the fourth byte is always 0.
+// Channel-wise maximum or minimum of two packed colours; the fourth byte is always 0.
 template <bool kMax>
-inline void Combine(uint32_t* acc, const uint32_t* in, size_t count) {
-  uint8_t* a = reinterpret_cast<uint8_t*>(acc);
-  const uint8_t* b = reinterpret_cast<const uint8_t*>(in);
-  const size_t bytes = count * 4;
-  for (size_t i = 0; i < bytes; ++i) a[i] = kMax ? std::max(a[i], b[i]) : std::min(a[i], b[i]);
+inline uint32_t Pick(uint32_t a, uint32_t b) {
+  uint32_t r = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
+    r |= (kMax ? std::max(x, y) : std::min(x, y)) << shift;
+  }
+  return r;
+}
+
+// The extreme over every run of n consecutive values, at a constant cost per value whatever
+// n is: within blocks of n the running extremes from the block's start (prefix) and to its
+// end (suffix) are formed, and each window, which spans at most two blocks, joins the suffix
+// of its first block with the prefix of its second.
+template <bool kMax>
+void SlidingExtreme(const uint32_t* in, size_t length, size_t n, uint32_t* prefix,
+                    uint32_t* suffix, uint32_t* out, size_t count) {
+  for (size_t start = 0; start < length; start += n) {
+    const size_t end = std::min(start + n, length);
+    prefix[start] = in[start];
+    for (size_t i = start + 1; i < end; ++i) prefix[i] = Pick<kMax>(prefix[i - 1], in[i]);
+    suffix[end - 1] = in[end - 1];
+    for (size_t i = end - 1; i > start; --i) suffix[i - 1] = Pick<kMax>(suffix[i], in[i - 1]);
+  }
+  for (size_t x = 0; x < count; ++x) out[x] = Pick<kMax>(suffix[x], prefix[x + n - 1]);
 }
 
 template <bool kMax>
 bool MorphologyBody(Image& target, Image& result, int n) {
   const int width = target.Width();
   const int height = target.Height();
-  PaddedRing ring(target, n);
-  // The window is separable: the extreme over the window of each row first, then over the
-  // window of those rows.
-  std::vector<uint32_t> horizontal(size_t(width) * size_t(n));
-  auto hRow = [&](int p) { return horizontal.data() + size_t(p % n) * size_t(width); };
-  auto load = [&](int p) {
-    ring.Load(p);
-    const uint32_t* src = ring.Row(p);
-    uint32_t* h = hRow(p);
-    std::memcpy(h, src, size_t(width) * 4);
-    for (int dx = 1; dx < n; ++dx) Combine<kMax>(h, src + dx, size_t(width));
+  const size_t w = size_t(width);
+  const size_t nn = size_t(n);
+  // The window is separable: first the extreme over each padded row's windows, then over
+  // windows of n of those rows, both with the block method of SlidingExtreme. Rows are
+  // handled in blocks of n: the suffixes of one block and the prefixes of the next give
+  // every output row whose window starts in the first.
+  PaddedRing ring(target, n, 1);
+  const size_t pw = ring.PaddedWidth();
+  std::vector<uint32_t> rowPrefix(pw), rowSuffix(pw);
+  const int paddedRows = height + n - 1;
+  std::vector<uint32_t> suffix(nn * w), current(nn * w), prefix(nn * w);
+  // Loads block `k` of horizontal extremes into `current`, with running prefixes.
+  auto loadBlock = [&](int k) {
+    const int first = k * n;
+    const int last = std::min(first + n, paddedRows);
+    for (int p = first; p < last; ++p) {
+      ring.Load(p);
+      uint32_t* row = current.data() + size_t(p - first) * w;
+      SlidingExtreme<kMax>(ring.Row(p), pw, nn, rowPrefix.data(), rowSuffix.data(), row, w);
+      uint32_t* pre = prefix.data() + size_t(p - first) * w;
+      if (p == first) {
+        std::memcpy(pre, row, w * 4);
+      } else {
+        const uint32_t* before = pre - w;
+        for (size_t x = 0; x < w; ++x) pre[x] = Pick<kMax>(before[x], row[x]);
+      }
+    }
+    return last - first;
   };
-  for (int p = 0; p < n - 1; ++p) load(p);
+  // Turns `current` (rows of one block) into its suffixes, in `suffix`.
+  auto makeSuffix = [&](int rows) {
+    std::memcpy(suffix.data() + size_t(rows - 1) * w, current.data() + size_t(rows - 1) * w, w * 4);
+    for (int r = rows - 2; r >= 0; --r) {
+      const uint32_t* cur = current.data() + size_t(r) * w;
+      const uint32_t* after = suffix.data() + size_t(r + 1) * w;
+      uint32_t* out = suffix.data() + size_t(r) * w;
+      for (size_t x = 0; x < w; ++x) out[x] = Pick<kMax>(cur[x], after[x]);
+    }
+  };
+
   RowWriter writer(result);
-  std::vector<uint32_t> out(static_cast<size_t>(width));
-  for (int y = 0; y < height; ++y) {
-    SetProgress(target, y, height);
-    if (target.Settings().escape != 0) return false;
-    load(y + n - 1);
-    std::memcpy(out.data(), hRow(y), size_t(width) * 4);
-    for (int i = 1; i < n; ++i) Combine<kMax>(out.data(), hRow(y + i), size_t(width));
-    writer.Write(y, out.data());
+  std::vector<uint32_t> out(w);
+  const int blocks = (paddedRows + n - 1) / n;
+  makeSuffix(loadBlock(0));
+  for (int k = 0; k < blocks && k * n < height; ++k) {
+    const int nextRows = k + 1 < blocks ? loadBlock(k + 1) : 0;
+    const int first = k * n;
+    for (int y = first; y < std::min(first + n, height); ++y) {
+      SetProgress(target, y, height);
+      if (target.Settings().escape != 0) return false;
+      const uint32_t* suf = suffix.data() + size_t(y - first) * w;
+      if (y == first) {
+        writer.Write(y, suf);
+        continue;
+      }
+      const uint32_t* pre = prefix.data() + size_t(y + n - 1 - (first + n)) * w;
+      for (size_t x = 0; x < w; ++x) out[x] = Pick<kMax>(suf[x], pre[x]);
+      writer.Write(y, out.data());
+    }
+    if (nextRows > 0) makeSuffix(nextRows);
   }
   return true;
 }

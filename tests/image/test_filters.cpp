@@ -97,6 +97,28 @@ TEST(DilateErode, ChannelsAreSeparateAndBordersReadAsPixelZeroOrTheTransparentCo
   EXPECT_EQ(transparent->ReadColor(2, 2, false), kWhite);
 }
 
+TEST(DilateErode, MatchTheWindowDefinitionForManySizes) {
+  for (int n : {1, 2, 3, 4, 5, 7, 12, 30}) {
+    auto source = Random24(23, 13, uint32_t(100 + n));
+    Image dilated(*source, true, true), eroded(*source, true, true);
+    ASSERT_TRUE(DilateFilter(dilated, n));
+    ASSERT_TRUE(ErodeFilter(eroded, n));
+    for (int y = 0; y < 13; ++y) {
+      for (int x = 0; x < 23; ++x) {
+        RGBQUAD hi = MakeRgbQuad(0, 0, 0), lo = MakeRgbQuad(255, 255, 255);
+        for (RGBQUAD c : Window(*source, x, y, n)) {
+          hi = MakeRgbQuad(std::max(hi.rgbRed, c.rgbRed), std::max(hi.rgbGreen, c.rgbGreen),
+                           std::max(hi.rgbBlue, c.rgbBlue));
+          lo = MakeRgbQuad(std::min(lo.rgbRed, c.rgbRed), std::min(lo.rgbGreen, c.rgbGreen),
+                           std::min(lo.rgbBlue, c.rgbBlue));
+        }
+        ASSERT_EQ(dilated.ReadColor(x, y, false), hi) << n << " " << x << "," << y;
+        ASSERT_EQ(eroded.ReadColor(x, y, false), lo) << n << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(WindowFilters, NonPositiveWindowsLeaveTheImageAndHugeOnesAreCapped) {
   auto source = Random24(9, 4, 1);
   for (auto filter : {MedianFilter, DilateFilter, ErodeFilter}) {
