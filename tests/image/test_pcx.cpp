@@ -2,6 +2,7 @@
 // line layout, and every PCX of the shared corpus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +21,8 @@ struct Pcx {
   std::vector<uint8_t> data;           // coded lines and whatever follows
 
   std::vector<uint8_t> Bytes() const {
-    std::vector<uint8_t> v(128, 0);
+    std::vector<uint8_t> v(128 + data.size(), 0);
+    std::copy(data.begin(), data.end(), v.begin() + 128);
     v[0] = uint8_t(manufacturer);
     v[1] = 5;
     v[2] = uint8_t(encoding);
@@ -36,7 +38,6 @@ struct Pcx {
     v[65] = uint8_t(planes);
     v[66] = uint8_t(bytesPerLine);
     v[67] = uint8_t(bytesPerLine >> 8);
-    v.insert(v.end(), data.begin(), data.end());
     return v;
   }
 };
@@ -300,6 +301,32 @@ TEST(PcxCorpus, EveryFileDecodesOrFailsCleanly) {
     ++compared;
   }
   EXPECT_GT(compared, 0);
+}
+
+TEST(PcxFixtures, EachFileGivesItsOutcome) {
+  // Small hand-made files (also seeds for the fuzzers): the text of a refusal, or one pixel.
+  struct Case {
+    const char* name;
+    const char* text;  // none: the file reads
+    int x, y;
+    RGBQUAD colour;
+  } cases[] = {
+      {"pcx/short_bytes_per_line.pcx", "corrupted PCX", 0, 0, {}},
+      {"pcx/run_past_end.pcx", "repeat count spans end of image", 0, 0, {}},
+      {"pcx/two_planes_1bit.pcx", nullptr, 1, 0, MakeRgbQuad(0, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    Image image;
+    bool ok = DecodeFile(std::string(TESSALY_SOURCE_DIR) + "/tests/image/fixtures/" + c.name, image,
+                         ImageFormat::Pcx);
+    if (c.text != nullptr) {
+      EXPECT_FALSE(ok) << c.name;
+      EXPECT_STREQ(image.LastError(), c.text) << c.name;
+    } else {
+      ASSERT_TRUE(ok) << c.name << ": " << image.LastError();
+      EXPECT_EQ(image.ReadColor(c.x, c.y, false), c.colour) << c.name;
+    }
+  }
 }
 
 }  // namespace
