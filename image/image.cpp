@@ -61,17 +61,19 @@ Image::Image(const Image& source, bool withPixels, bool withAlpha) : Image(sourc
 Image::~Image() { FreeBuffers(); }
 
 void Image::ReleaseOwned() {
-  const Image* owner = settings_.ghostOf;
   // A ghost frees only what it made itself, never the buffers it shares.
-  if (owner == nullptr || block_ != owner->block_) std::free(block_);
-  if (owner == nullptr || alpha_ != owner->alpha_) std::free(alpha_);
+  if (!sharedBlock_) std::free(block_);
+  if (!sharedAlpha_) std::free(alpha_);
   block_ = nullptr;
   alpha_ = nullptr;
+  sharedBlock_ = sharedAlpha_ = false;
 }
 
 void Image::FreeBuffers() {
   ReleaseOwned();
   settings_.pixels = nullptr;
+  // Once its shared buffers are let go, a ghost is an ordinary empty image again.
+  settings_.ghostOf = nullptr;
 }
 
 void Image::SetLastError(const char* text) {
@@ -182,8 +184,11 @@ void Image::TakeOver(Image& source) {
   settings_.memoValid = false;
   block_ = source.block_;
   alpha_ = source.alpha_;
+  sharedBlock_ = source.sharedBlock_;
+  sharedAlpha_ = source.sharedAlpha_;
   source.block_ = nullptr;
   source.alpha_ = nullptr;
+  source.sharedBlock_ = source.sharedAlpha_ = false;
   source.header_ = BITMAPINFOHEADER{};
   std::memset(static_cast<void*>(&source.header_), 0, sizeof source.header_);
   std::memset(static_cast<void*>(&source.settings_), 0, sizeof source.settings_);
@@ -197,6 +202,8 @@ void Image::MakeGhostOf(const Image& source) {
   settings_.memoValid = false;
   block_ = source.block_;
   alpha_ = source.alpha_;
+  sharedBlock_ = block_ != nullptr;
+  sharedAlpha_ = alpha_ != nullptr;
 }
 
 void Image::FillBytes(uint8_t value) {
@@ -507,13 +514,17 @@ bool Image::SetFormatOption(uint32_t value, int format) {
 void Image::SetHorizontalDpi(int dpi) {
   if (dpi <= 0) dpi = 96;
   settings_.xDpi = dpi;
-  header_.biXPelsPerMeter = int32_t(std::floor(double(dpi) * 10000.0 / 254.0 + 0.5));
+  // A file may declare any resolution; keep the metre value within its 32-bit field.
+  header_.biXPelsPerMeter =
+      int32_t(std::min(std::floor(double(dpi) * 10000.0 / 254.0 + 0.5), 2147483647.0));
 }
 
 void Image::SetVerticalDpi(int dpi) {
   if (dpi <= 0) dpi = 96;
   settings_.yDpi = dpi;
-  header_.biYPelsPerMeter = int32_t(std::floor(double(dpi) * 10000.0 / 254.0 + 0.5));
+  // A file may declare any resolution; keep the metre value within its 32-bit field.
+  header_.biYPelsPerMeter =
+      int32_t(std::min(std::floor(double(dpi) * 10000.0 / 254.0 + 0.5), 2147483647.0));
 }
 
 void Image::CreateAlpha() {
@@ -524,9 +535,9 @@ void Image::CreateAlpha() {
 }
 
 void Image::DropAlpha() {
-  const Image* owner = settings_.ghostOf;
-  if (owner == nullptr || alpha_ != owner->alpha_) std::free(alpha_);
+  if (!sharedAlpha_) std::free(alpha_);
   alpha_ = nullptr;
+  sharedAlpha_ = false;
 }
 
 uint8_t Image::AlphaAt(int x, int y) const {

@@ -245,4 +245,7 @@ class Image {
   BITMAPINFOHEADER header_{};
   ImageSettings settings_{};
   uint8_t* alpha_ = nullptr;
+  // Whether block_ and alpha_ belong to the image this one is a ghost of (never freed here).
+  bool sharedBlock_ = false;
+  bool sharedAlpha_ = false;
 };

@@ -256,6 +256,18 @@ TEST(ImageLifetime, GhostSharesAndNeverFrees) {
   }
   EXPECT_EQ(owner.ReadColor(1, 1, false).rgbRed, 1);
   EXPECT_TRUE(owner.HasAlpha());
+
+  // A ghost outliving the image it shared buffers with can still be emptied and reused.
+  Image survivor;
+  {
+    Image shortLived(3, 3, 8, 0);
+    survivor.MakeGhostOf(shortLived);
+  }
+  survivor.FreeBuffers();
+  EXPECT_EQ(survivor.Settings().ghostOf, nullptr);
+  ASSERT_NE(survivor.Create(2, 2, 8, 0), nullptr);
+  survivor.CreateAlpha();
+  EXPECT_TRUE(survivor.HasAlpha());
 }
 
 TEST(ImageAlpha, FlipMirrorAndGrey) {
