@@ -32,6 +32,12 @@ template <class Codec, class Call>
 bool TryDecoder(Image& image, Call&& call, bool report, bool reportFrames) {
   auto codec = std::make_unique<Codec>();
   codec->CopySettingsFrom(image);
+  // The caller's choices travel into the decoder, but not the transparency of whatever picture
+  // the caller held before: every file starts without one.
+  ImageSettings& s = codec->Settings();
+  s.transparentIndex = -1;
+  s.transparentColor = RGBQUAD{};
+  s.alphaPalette = false;
   if (call(*codec)) {
     image.TakeOver(*codec);
     return true;

@@ -182,3 +182,21 @@ TEST(SafeSave, UnwritableFolderFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Loading, PreviousTransparencyDoesNotLeakIntoTheNextFile) {
+  ScratchDir dir;
+  Image picture = SmallPicture();
+  std::string path = dir.File("p.bmp");
+  ASSERT_TRUE(SaveImageFile(picture, path.c_str(), ImageFormat::Bmp));
+  Image reused(1, 1, 8, 0);
+  reused.SetTransparentIndex(3);
+  reused.SetTransparentColor(MakeRgbQuad(1, 2, 3));
+  reused.FreeBuffers();
+  ASSERT_TRUE(LoadImageFile(reused, path.c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(reused.TransparentIndex(), -1);
+  EXPECT_EQ(RgbQuadToU32(reused.TransparentColor()), 0u);
+}
+
+}  // namespace
