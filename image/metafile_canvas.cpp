@@ -122,6 +122,8 @@ double FixedModeUnitsPerInch(int mode) {
 }
 
 Canvas::Canvas(cairo_t* cr, int width, int height) : cr_(cr), width_(width), height_(height) {
+  // About a thousand fills of the whole picture, and never less than a gigapixel.
+  workBudget_ = double(1 << 30) + 1024.0 * std::max(width, 0) * std::max(height, 0);
   if (cr_ != nullptr) {
     cairo_font_options_t* fo = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
@@ -229,6 +231,38 @@ bool Canvas::ChargePattern(uint64_t bytes) {
 }
 
 // ---- Drawing core -------------------------------------------------------------------------
+
+bool Canvas::SpendArea(double pixels) {
+  if (exhausted_) return false;
+  if (!(pixels >= 0)) pixels = 0;
+  work_ += pixels + 256;  // every primitive costs something, however small
+  if (work_ > workBudget_) exhausted_ = true;
+  return !exhausted_;
+}
+
+bool Canvas::Spend(const Path& path, double grow) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  for (const PathOp& op : path.ops) {
+    if (op.kind == PathOp::Close) continue;
+    int n = op.kind == PathOp::Curve ? 3 : 1;
+    for (int i = 0; i < n; ++i) {
+      const Point& p = op.p[i];
+      if (!any) {
+        x0 = x1 = p.x;
+        y0 = y1 = p.y;
+        any = true;
+      }
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+  }
+  double w = std::min(x1 + grow, double(width_)) - std::max(x0 - grow, 0.0);
+  double h = std::min(y1 + grow, double(height_)) - std::max(y0 - grow, 0.0);
+  return SpendArea(any && w > 0 && h > 0 ? w * h : 0);
+}
 
 void Canvas::MeasurePoint(Point p) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
@@ -340,6 +374,7 @@ bool Canvas::SetBrushSource(const Brush& brush) {
 
 void Canvas::FillWith(const Path& path, const Brush& brush, bool evenOdd) {
   if (brush.style == 1) return;  // BS_NULL
+  if (!Spend(path, 1)) return;
   cairo_save(cr_);
   if (SetBrushSource(brush)) {
     SetCairoPath(path);
@@ -365,6 +400,7 @@ void Canvas::StrokeWith(const Path& path) {
   uint32_t rgb = Resolve(pen.color);
   cairo_operator_t op;
   if (!Rop2Operator(state_.rop2, rgb, op)) return;
+  if (!Spend(path, PenWidthOutput())) return;
   cairo_save(cr_);
   cairo_set_operator(cr_, op);
   SetRgb(cr_, rgb);
@@ -657,7 +693,7 @@ void Canvas::SetPixel(Point p, ColorRef color) {
     MeasurePoint(q);
     return;
   }
-  if (pathOpen_) return;
+  if (pathOpen_ || !SpendArea(1)) return;
   cairo_save(cr_);
   SetRgb(cr_, Resolve(color));
   cairo_rectangle(cr_, std::floor(q.x), std::floor(q.y), 1, 1);
@@ -718,6 +754,7 @@ void Canvas::PatBlt(double x, double y, double w, double h, uint32_t rop) {
   }
   int rop3 = (rop >> 16) & 0xFF;
   if (rop3 == 0xAA) return;  // destination unchanged
+  if (!Spend(path, 1)) return;
   cairo_save(cr_);
   SetCairoPath(path);
   bool paint = true;
@@ -767,7 +804,7 @@ void Canvas::Text(Point ref, const TextRun& run, uint32_t options, const double*
     return;
   }
   if (pathOpen_) return;
-  if (rect != nullptr && (options & kOpaque)) {
+  if (rect != nullptr && (options & kOpaque) && Spend(rectPath, 1)) {
     cairo_save(cr_);
     SetRgb(cr_, Resolve(s.bkColor));
     SetCairoPath(rectPath);
@@ -783,6 +820,7 @@ void Canvas::Text(Point ref, const TextRun& run, uint32_t options, const double*
   double height = std::fabs(font.height) * yScale;
   if (font.height == 0) height = 12 * Length(base_.ApplyVector({0, 1}));
   if (!std::isfinite(height) || height < 0.5 || height > 20000) return;
+  if (!SpendArea(double(run.chars.size()) * height * height)) return;
   cairo_save(cr_);
   std::string face = DrawingFace(font);
   cairo_select_font_face(cr_, face.c_str(),
@@ -928,6 +966,7 @@ void Canvas::Bitmap(cairo_surface_t* src, double sx, double sy, double sw, doubl
   if (!toOutput.Invert(inv)) return;
   int rop3 = (rop >> 16) & 0xFF;
   if (rop3 == 0xAA) return;
+  if (!Spend(dest, 1)) return;
   cairo_save(cr_);
   SetCairoPath(dest);
   cairo_clip(cr_);
@@ -1024,6 +1063,7 @@ void Canvas::GradientRect(Point a, Point b, const double* rgbA, const double* rg
     Measure(path);
     return;
   }
+  if (!Spend(path, 1)) return;
   Point p0 = Map(m, a), p1 = Map(m, vertical ? Point{a.x, b.y} : Point{b.x, a.y});
   cairo_pattern_t* g = cairo_pattern_create_linear(p0.x, p0.y, p1.x, p1.y);
   cairo_pattern_add_color_stop_rgb(g, 0, rgbA[0], rgbA[1], rgbA[2]);
@@ -1053,6 +1093,7 @@ void Canvas::GouraudTriangle(const Point* pts, const double (*rgb)[3]) {
     Measure(path);
     return;
   }
+  if (!Spend(path, 1)) return;
   cairo_pattern_t* mesh = cairo_pattern_create_mesh();
   cairo_mesh_pattern_begin_patch(mesh);
   cairo_mesh_pattern_move_to(mesh, q[0].x, q[0].y);

@@ -257,6 +257,10 @@ class Canvas {
 
   // Budget of bytes for the pattern surfaces the object tables keep alive.
   bool ChargePattern(uint64_t bytes);
+  // The drawing work a playback may do, in pixels touched: a hostile file of many huge
+  // figures ends early instead of running for hours. False (and nothing more drawn) once spent.
+  bool SpendArea(double pixels);
+  bool Exhausted() const { return exhausted_; }
 
  private:
   bool InPath() const { return pathOpen_; }
@@ -269,6 +273,7 @@ class Canvas {
   void ApplyRop2();
   void ApplyClip();
   void Measure(const Path& path);
+  bool Spend(const Path& path, double grow);
   void MeasurePoint(Point p);
   double PenWidthOutput() const;
   void EllipsePath(Path& path, double l, double t, double r, double b) const;
@@ -288,14 +293,17 @@ class Canvas {
   bool boundsSet_ = false;
   double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
   uint64_t patternBytes_ = 0;
+  double work_ = 0;
+  double workBudget_ = 0;
+  bool exhausted_ = false;
 };
 
 // Decodes a device-independent bitmap (information header, colour table and bits, as the
-// records carry it) into an ARGB32 surface. `bitsOffset` is where the bits start counted from
+// records carry it) into an ARGB32 surface; its pixels count against the canvas's work. `bitsOffset` is where the bits start counted from
 // `dib`, or 0 when they follow the colour table. With `paletteIndices` the colour table holds
 // 16-bit indices into `palette`. `keepAlpha` keeps the fourth byte of 32-bit pixels as alpha.
 // Null for what cannot be read.
-SurfaceRef DecodeDibSurface(const uint8_t* dib, size_t size, size_t bitsOffset, bool paletteIndices,
+SurfaceRef DecodeDibSurface(Canvas& canvas, const uint8_t* dib, size_t size, size_t bitsOffset, bool paletteIndices,
                             const Palette& palette, bool keepAlpha);
 
 // Code points of 8-bit text in the font's character set (Windows-1252, or the Symbol font).

@@ -18,7 +18,7 @@ constexpr int64_t kMaxPixels = 64ll << 20;
 
 }  // namespace
 
-SurfaceRef DecodeDibSurface(const uint8_t* dib, size_t size, size_t bitsOffset, bool paletteIndices,
+SurfaceRef DecodeDibSurface(Canvas& canvas, const uint8_t* dib, size_t size, size_t bitsOffset, bool paletteIndices,
                             const Palette& palette, bool keepAlpha) {
   if (dib == nullptr || size < 16) return nullptr;
   uint32_t headerSize = GetLE32(dib);
@@ -44,6 +44,7 @@ SurfaceRef DecodeDibSurface(const uint8_t* dib, size_t size, size_t bitsOffset, 
   if (width <= 0 || rows <= 0 || width > kMaxSide || rows > kMaxSide || width * rows > kMaxPixels)
     return nullptr;
   if (!BufferSizeAllowed(uint64_t(width) * uint64_t(rows) * 8)) return nullptr;
+  if (!canvas.SpendArea(double(width) * double(rows))) return nullptr;
 
   // Colour tables of palette indices become colours of the selected palette.
   std::vector<uint8_t> copy;

@@ -70,6 +70,7 @@ class EmfPlayer {
         ++c_.Stats().played[type];
         break;
       }
+      if (c_.Exhausted()) break;
       if (Record(type, r)) ++c_.Stats().played[type];
       else ++c_.Stats().skipped[type];
       pos += bytes;
@@ -161,7 +162,7 @@ class EmfPlayer {
     if (topDown) *topDown = GetLE32(r.p + offBmi) != 12 && cbBmi >= 12 && int32_t(GetLE32(r.p + offBmi + 8)) < 0;
     std::vector<uint8_t> joined(r.p + offBmi, r.p + offBmi + cbBmi);
     joined.insert(joined.end(), r.p + offBits, r.p + offBits + cbBits);
-    return DecodeDibSurface(joined.data(), joined.size(), cbBmi, usage == 1, c_.State().palette,
+    return DecodeDibSurface(c_, joined.data(), joined.size(), cbBmi, usage == 1, c_.State().palette,
                             keepAlpha);
   }
 

@@ -73,6 +73,7 @@ class WmfPlayer {
       if (bytes > size - pos) break;  // a record that runs past the data ends the playback
       if (fn == 0x0000) break;        // META_EOF
       Params prm{data + pos + 6, size_t(bytes) - 6};
+      if (c_.Exhausted()) break;
       if (Record(fn, prm, words)) ++c_.Stats().played[fn];
       else ++c_.Stats().skipped[fn];
       pos += size_t(bytes);
@@ -130,7 +131,7 @@ class WmfPlayer {
     if (!r.Has(dibWord)) return;
     const uint8_t* dib = r.p + dibWord * 2;
     size_t n = r.n - dibWord * 2;
-    SurfaceRef s = DecodeDibSurface(dib, n, 0, paletteIndices, c_.State().palette, false);
+    SurfaceRef s = DecodeDibSurface(c_, dib, n, 0, paletteIndices, c_.State().palette, false);
     if (!s) return;
     if (bottomUpSource && !DibTopDown(dib, n)) sy = DibHeight(dib, n) - sy - sh;
     c_.Bitmap(s.get(), sx, sy, sw, sh, dx, dy, dw, dh, rop);
@@ -311,7 +312,7 @@ class WmfPlayer {
         o.brush.style = 5;
         o.brush.color = 0x808080;
         if (r.n > 4) {
-          o.brush.pattern = DecodeDibSurface(r.p + 4, r.n - 4, 0, r.U(1) == 1, s.palette, false);
+          o.brush.pattern = DecodeDibSurface(c_, r.p + 4, r.n - 4, 0, r.U(1) == 1, s.palette, false);
           if (o.brush.pattern) {
             cairo_surface_t* ps = o.brush.pattern.get();
             uint64_t bytes = uint64_t(cairo_image_surface_get_stride(ps)) *

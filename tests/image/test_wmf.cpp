@@ -757,6 +757,29 @@ TEST(WmfHostile, BadRecordsEndOrSkipWithoutHarm) {
   EXPECT_EQ(At(first.image, 10, 10), 0x000000u);
 }
 
+TEST(WmfHostile, DrawingWorkIsBounded) {
+  // Thousands of fills of a whole 2000 × 2000 picture: the playback stops after about a
+  // thousand of them and the picture keeps what was drawn.
+  WmfBuilder w;
+  w.WindowExt(2000, 2000);
+  w.Brush(0x808080);
+  w.Select(0);
+  w.Pen(0, 5);
+  w.Select(1);
+  for (int i = 0; i < 5000; ++i) w.Rectangle(0, 0, 2000, 2000);
+  std::vector<uint8_t> bytes = w.Bytes(true, 0, 0, 2000, 2000, 96);
+  MetafileHeader header;
+  ASSERT_TRUE(ReadMetafileHeader(bytes.data(), bytes.size(), header));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2000, 2000);
+  cairo_t* cr = cairo_create(surface);
+  MetafilePlayStats stats;
+  PlayMetafile(bytes.data(), bytes.size(), header, cr, 2000, 2000, &stats);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  EXPECT_GT(stats.drawn, 500u);
+  EXPECT_LT(stats.drawn, 5000u);
+}
+
 TEST(EmfHostile, BadRecordsEndOrSkipWithoutHarm) {
   EmfBuilder e;
   e.Rec(3, {0, 0, 0, 0, 0x7FFFFFFF, 1, 1});                 // POLYGON count past the record
@@ -774,7 +797,7 @@ TEST(EmfHostile, BadRecordsEndOrSkipWithoutHarm) {
   e.Rec(41, {10, 10, 5, 0x7F800000, 0x7F800000});           // ANGLEARC with infinite angles
   std::vector<uint8_t> bytes = e.Bytes(0, 0, 100, 100);
   // A last record whose size runs past the file.
-  bytes.resize(bytes.size() - 20);
+  bytes.erase(bytes.end() - 20, bytes.end());  // the EOF record
   Put32(bytes, 43);
   Put32(bytes, 0x7FFFFFF0);
   Decoded d;
