@@ -820,7 +820,8 @@ void Canvas::Text(Point ref, const TextRun& run, uint32_t options, const double*
   double height = std::fabs(font.height) * yScale;
   if (font.height == 0) height = 12 * Length(base_.ApplyVector({0, 1}));
   if (!std::isfinite(height) || height < 0.5 || height > 20000) return;
-  if (!SpendArea(double(run.chars.size()) * height * height)) return;
+  // Each glyph costs at least a small square, so that long runs of tiny text are bounded too.
+  if (!SpendArea(double(run.chars.size()) * (height * height + 1024))) return;
   cairo_save(cr_);
   std::string face = DrawingFace(font);
   cairo_select_font_face(cr_, face.c_str(),
@@ -1191,6 +1192,11 @@ void Canvas::SelectClipPath(int mode) {
 
 void Canvas::ApplyClip() {
   if (cr_ == nullptr) return;
+  // Clipping paths are built anew at every change; their size counts as work.
+  size_t ops = 0;
+  for (const ClipOp& op : state_.clip)
+    if (op.path) ops += op.path->ops.size();
+  SpendArea(double(ops) * 64);
   cairo_reset_clip(cr_);
   if (state_.clipRectSet) {
     cairo_new_path(cr_);

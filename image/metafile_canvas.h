@@ -83,8 +83,9 @@ struct Font {
 };
 
 struct Palette {
-  std::vector<ColorRef> entries;
+  std::vector<ColorRef> entries;  // at most kMaxPaletteEntries
 };
+constexpr size_t kMaxPaletteEntries = 1024;
 
 // One object of a metafile's object table.
 struct GdiObject {

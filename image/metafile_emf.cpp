@@ -419,7 +419,7 @@ class EmfPlayer {
         if (o == nullptr || !r.Has(16)) return false;
         *o = GdiObject{};
         o->kind = GdiObject::PaletteObj;
-        size_t count = std::min<size_t>(uint16_t(r.S(14)), (r.n - 16) / 4);
+        size_t count = std::min<size_t>({uint16_t(r.S(14)), (r.n - 16) / 4, kMaxPaletteEntries});
         for (size_t i = 0; i < count; ++i) {
           const uint8_t* e = r.p + 16 + 4 * i;
           o->palette.entries.push_back(uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16));

@@ -334,7 +334,7 @@ class WmfPlayer {
       case 0x00F7: {                                                // CREATEPALETTE
         GdiObject o;
         o.kind = GdiObject::PaletteObj;
-        size_t count = std::min<size_t>(r.U(1), (r.n > 4 ? r.n - 4 : 0) / 4);
+        size_t count = std::min<size_t>({r.U(1), (r.n > 4 ? r.n - 4 : 0) / 4, kMaxPaletteEntries});
         for (size_t i = 0; i < count; ++i) {
           const uint8_t* e = r.p + 4 + 4 * i;
           o.palette.entries.push_back(uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16));
