@@ -18,8 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!DecodeImageStream(image, &in, TESSALY_FUZZ_FORMAT)) return 0;
   // Write what was read, in the format it came from, when it is small enough to be quick.
   if (image.HasBlock() && uint64_t(image.Width()) * uint64_t(image.Height()) <= 1u << 20) {
+    // The buffer is reserved once: growing it 4 KB at a time is quadratic under the sanitizer's
+    // allocator, which would time out on a harness cost rather than on the encoder.
     MemoryStream out;
-    if (out.OpenEmpty()) EncodeImageStream(image, &out, image.Format() ? image.Format() : 1);
+    const uint64_t pixelBytes = uint64_t(image.Width()) * uint64_t(image.Height()) * 4;
+    if (out.OpenEmpty() && out.Reserve(size_t(pixelBytes * 2 + 65536)))
+      EncodeImageStream(image, &out, image.Format() ? image.Format() : 1);
   }
   return 0;
 }

@@ -422,6 +422,15 @@ bool ImageGIF::DecodeFrom(ByteStream* file) {
       Header().biHeight = screenH;
       return true;
     }
+    // A 12-bit LZW code stands for at most 4,096 pixels, so the frames of a file can paint
+    // fewer than 4,096 pixels per byte. A screen far larger than that (beyond a harmless 16M
+    // pixels) would be a canvas of background the file cannot describe: refuse it before the
+    // canvas is made.
+    const int64_t fileLength = file->Length();
+    if (fileLength >= 0 && int64_t(screenW) * int64_t(screenH) >
+                               std::max<int64_t>(int64_t(1) << 24, fileLength * 4096)) {
+      RaiseCodecError("IMAGE_MAX_MEMORY exceeded");
+    }
     uint8_t globalTable[768];
     int globalSize = 0;
     if (packed & 0x80) {

@@ -1,0 +1,264 @@
+// Saves that fail part way or are killed: tessaly-batch's plain, joined and animated outputs
+// under a file size limit (a full disk), outputs in a place that cannot be written, and a save
+// killed while its temporary file is being written. An existing target must stay byte for byte
+// as it was, a new one must not appear, and no temporary file may be left by a failed save.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/image_file.h"
+#include "tests/support/corpus.h"
+
+namespace {
+
+const std::string kBinary = std::string(TESSALY_BINARY_DIR) + "/cli/tessaly-batch";
+
+struct Result {
+  int status = -1;
+  std::string err;
+};
+
+// Runs tessaly-batch in `dir` with standard input from /dev/null; with `fileSizeLimit` above 0
+// every file it writes is cut at that many bytes (writes past it fail with EFBIG).
+Result Batch(const ScratchDir& dir, const std::vector<std::string>& args,
+             rlim_t fileSizeLimit = 0) {
+  const std::string errPath = dir.File(".err");
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.Path().c_str()) != 0) _exit(120);
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    int in = open("/dev/null", O_RDONLY);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || err < 0) _exit(121);
+    dup2(in, 0);
+    dup2(err, 1);
+    dup2(err, 2);
+    if (fileSizeLimit > 0) {
+      signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+      struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(kBinary.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(kBinary.c_str(), argv.data());
+    _exit(122);
+  }
+  Result r;
+  int raw = 0;
+  if (child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+  r.err = ReadFileBytes(errPath);
+  std::filesystem::remove(errPath);
+  return r;
+}
+
+// A picture of noise: it compresses badly in every format, so its output is large.
+void MakeNoiseBmp(const std::string& path, int w, int h, unsigned seed) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  Image image;
+  ASSERT_NE(image.Create(w, h, 24, ImageFormat::Bmp), nullptr);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = image.RowPointer(y);
+    for (int x = 0; x < w * 3; ++x) row[x] = uint8_t(rng());
+  }
+  ASSERT_TRUE(SaveImageFile(image, path.c_str(), ImageFormat::Bmp));
+}
+
+// Names of the files in a folder (not recursive), sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    out.push_back(it->path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Case {
+  const char* label;
+  std::vector<std::string> args;  // without the inputs
+  std::string target;             // relative to the scratch folder
+  bool animation;
+};
+
+// Each kind of output with a save that runs out of space part way.
+std::vector<Case> OutputKinds() {
+  return {
+      {"plain", {"-t", "PNG", "--when-exists", "overwrite", "-o", "out"}, "out/a.png", false},
+      {"joined", {"--join", "horizontal", "-y", "-o", "out/joined.png"}, "out/joined.png", false},
+      {"animated", {"--join", "gif", "-o", "out/anim.gif"}, "out/anim.gif", true},
+  };
+}
+
+struct SafeSaveTest : ::testing::Test {
+  ScratchDir dir;
+  void SetUp() override {
+    MakeNoiseBmp(dir.File("in/a.bmp"), 240, 200, 1);
+    MakeNoiseBmp(dir.File("in/b.bmp"), 240, 200, 2);
+  }
+  std::vector<std::string> Inputs() const { return {"in/a.bmp", "in/b.bmp"}; }
+};
+
+// Every output here is well above 64 KB (noise of 240 × 200 pixels): the limit cuts it part way.
+constexpr rlim_t kDiskFull = 64 * 1024;
+
+TEST_F(SafeSaveTest, DiskFullLeavesAnExistingTargetUntouched) {
+  for (const Case& c : OutputKinds()) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dir.File("out"));
+    std::filesystem::create_directories(dir.File("out"));
+    const std::string previous = std::string("previous ") + c.label + std::string(1000, '.');
+    ASSERT_TRUE(WriteFileBytes(dir.File(c.target), previous));
+    std::vector<std::string> args = c.args;
+    for (const std::string& in : Inputs()) args.push_back(in);
+
+    Result r = Batch(dir, args, kDiskFull);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Save Error"), std::string::npos) << r.err;
+    if (c.animation) {
+      EXPECT_NE(r.err.find("Couldn't save the GIF animation"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File(c.target)), previous);
+    // Only the old target: no temporary file, and (plain run) no second output of b.bmp.
+    EXPECT_EQ(Names(dir.File("out")),
+              std::vector<std::string>{std::filesystem::path(c.target).filename().string()});
+  }
+}
+
+TEST_F(SafeSaveTest, DiskFullWritesNoFileWhereThereWasNone) {
+  for (const Case& c : OutputKinds()) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dir.File("out"));
+    std::vector<std::string> args = c.args;
+    for (const std::string& in : Inputs()) args.push_back(in);
+    Result r = Batch(dir, args, kDiskFull);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Save Error"), std::string::npos) << r.err;
+    EXPECT_EQ(Names(dir.File("out")), std::vector<std::string>{});
+  }
+}
+
+// The same runs without the limit succeed: the failures above come from the full disk alone.
+TEST_F(SafeSaveTest, WithoutTheLimitEveryOutputIsWritten) {
+  for (const Case& c : OutputKinds()) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dir.File("out"));
+    std::vector<std::string> args = c.args;
+    for (const std::string& in : Inputs()) args.push_back(in);
+    Result r = Batch(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    Image image;
+    EXPECT_TRUE(LoadImageFile(image, dir.File(c.target).c_str(), ImageFormat::AutoDetect))
+        << image.LastError();
+    EXPECT_GT(std::filesystem::file_size(dir.File(c.target)), kDiskFull)
+        << "too small for the limit to cut it part way";
+  }
+}
+
+// A joined or animated output whose folder cannot be made (a file stands in its place) is a
+// save error that creates nothing.
+TEST_F(SafeSaveTest, UnwritablePlaceIsASaveErrorThatWritesNothing) {
+  const std::string blocker = "not-a-folder";
+  ASSERT_TRUE(WriteFileBytes(dir.File(blocker), "a file"));
+  for (const char* output : {"not-a-folder/joined.png", "not-a-folder/anim.gif"}) {
+    SCOPED_TRACE(output);
+    bool gif = std::string(output).find(".gif") != std::string::npos;
+    std::vector<std::string> args = {"--join", gif ? "gif" : "vertical", "-y", "-o", output};
+    for (const std::string& in : Inputs()) args.push_back(in);
+    Result r = Batch(dir, args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Save Error"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(dir.File(blocker)), "a file");
+  }
+}
+
+// Waits, without sleeping, until a temporary file of `target` shows up in `folder`, then kills
+// `child`. False when the child ended before any temporary file was seen.
+bool KillWhenTemporaryAppears(pid_t child, const std::string& folder, const std::string& target) {
+  const std::string prefix = "." + target + ".tmp-";
+  for (;;) {
+    for (const std::string& name : Names(folder)) {
+      if (name.compare(0, prefix.size(), prefix) == 0) {
+        kill(child, SIGKILL);
+        return true;
+      }
+    }
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return false;
+    sched_yield();
+  }
+}
+
+TEST(KilledSave, LeavesTheTargetUntouched) {
+  ScratchDir dir;
+  const std::string target = dir.File("big.png");
+  const std::string previous = "the picture that was here before";
+  ASSERT_TRUE(WriteFileBytes(target, previous));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Compressing 24 MB of noise takes long enough for the parent to see the temporary file.
+    Image image;
+    if (image.Create(2900, 2900, 24, ImageFormat::Bmp) == nullptr) _exit(2);
+    std::mt19937 rng(7);
+    for (int y = 0; y < 2900; ++y) {
+      uint8_t* row = image.RowPointer(y);
+      for (int x = 0; x < 2900 * 3; ++x) row[x] = uint8_t(rng());
+    }
+    _exit(SaveImageFile(image, target.c_str(), ImageFormat::Png) ? 0 : 1);
+  }
+  ASSERT_TRUE(KillWhenTemporaryAppears(child, dir.Path(), "big.png"))
+      << "the save ended before its temporary file was seen";
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save finished before it was killed";
+  EXPECT_EQ(ReadFileBytes(target), previous);
+  // A killed process cannot clean up: its temporary file stays beside the untouched target.
+  std::vector<std::string> names = Names(dir.Path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1], "big.png");
+  EXPECT_EQ(names[0].compare(0, 13, ".big.png.tmp-"), 0) << names[0];
+}
+
+// The animation writes through its own temporary file: kill tessaly-batch while it is written.
+TEST_F(SafeSaveTest, KilledAnimationLeavesTheTargetUntouched) {
+  MakeNoiseBmp(dir.File("in/c.bmp"), 1600, 1600, 3);
+  MakeNoiseBmp(dir.File("in/d.bmp"), 1600, 1600, 4);
+  std::filesystem::create_directories(dir.File("out"));
+  const std::string previous = "an animation that was here before";
+  ASSERT_TRUE(WriteFileBytes(dir.File("out/anim.gif"), previous));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.Path().c_str()) != 0) _exit(120);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(kBinary.c_str(), kBinary.c_str(), "-q", "--join", "gif", "--gif-compression", "none",
+          "-o", "out/anim.gif", "in/c.bmp", "in/d.bmp", "in/c.bmp", "in/d.bmp",
+          static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  ASSERT_TRUE(KillWhenTemporaryAppears(child, dir.File("out"), "anim.gif"))
+      << "the animation ended before its temporary file was seen";
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the animation was written before it was killed";
+  EXPECT_EQ(ReadFileBytes(dir.File("out/anim.gif")), previous);
+}
+
+}  // namespace
