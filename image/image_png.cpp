@@ -45,6 +45,18 @@ void ReadErrorFn(png_structp png, png_const_charp text) {
 
 void SilentWarningFn(png_structp, png_const_charp) {}
 
+// libpng allocates an ancillary chunk's whole declared length before reading it (a too-large
+// length is only a warning), so a 200-byte file can ask for 2 GB. Its own buffers are rows and
+// chunks; none of a picture this codec accepts comes near 64 MB.
+constexpr size_t kLibraryAllocationLimit = size_t(64) << 20;
+
+png_voidp LimitedMallocFn(png_structp, png_alloc_size_t size) {
+  if (size > kLibraryAllocationLimit || !BufferSizeAllowed(size)) return nullptr;
+  return std::malloc(size);
+}
+
+void FreeFn(png_structp, png_voidp p) { std::free(p); }
+
 void ReadDataFn(png_structp png, png_bytep data, size_t length) {
   auto* s = static_cast<PngReadState*>(png_get_io_ptr(png));
   if (s->file->ReadItems(data, 1, length) != length) png_error(png, "Read Error");
@@ -481,8 +493,8 @@ bool ImagePNG::DecodeFrom(ByteStream* file) {
     if (file == nullptr) RaiseCodecError("null file handler");
     auto state = std::make_unique<PngReadState>();
     state->file = file;
-    state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state.get(), ReadErrorFn,
-                                        SilentWarningFn);
+    state->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, state.get(), ReadErrorFn,
+                                          SilentWarningFn, nullptr, LimitedMallocFn, FreeFn);
     if (state->png == nullptr) RaiseCodecError(kCreateFailed);
     state->info = png_create_info_struct(state->png);
     if (state->info == nullptr) RaiseCodecError(kInfoFailed);
