@@ -4,47 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "image/chunk_reader.h"
 #include "image/image_codec.h"
+#include "image/tone.h"
 
 namespace {
-
-// Buffered byte source over a stream, so that run-length decoding does not make one virtual
-// call per byte. Reads ahead of what it hands out.
-class ChunkReader {
- public:
-  explicit ChunkReader(ByteStream* file) : file_(file), buffer_(1 << 16) {}
-  int Get() {
-    if (pos_ == len_ && !Fill()) return -1;
-    return buffer_[pos_++];
-  }
-  bool Read(uint8_t* out, size_t n) {
-    while (n > 0) {
-      if (pos_ == len_ && !Fill()) return false;
-      size_t take = std::min(n, len_ - pos_);
-      std::memcpy(out, buffer_.data() + pos_, take);
-      pos_ += take;
-      out += take;
-      n -= take;
-    }
-    return true;
-  }
-
- private:
-  bool Fill() {
-    len_ = file_->ReadItems(buffer_.data(), 1, buffer_.size());
-    pos_ = 0;
-    return len_ > 0;
-  }
-  ByteStream* file_;
-  std::vector<uint8_t> buffer_;
-  size_t pos_ = 0, len_ = 0;
-};
 
 void CheckCancel(const Image& image) {
   if (image.Settings().escape != 0) RaiseCodecError("Cancelled");
 }
 
-int GreyOf(RGBQUAD c) { return (c.rgbBlue * 117 + c.rgbGreen * 601 + c.rgbRed * 306) >> 10; }
 
 // Run-length codes one plane line: runs of at most 63 equal bytes become 0xC0 + count and the
 // byte; a single byte below 192 stands for itself.
@@ -236,7 +205,7 @@ bool ImagePCX::EncodeTo(ByteStream* file) {
     std::vector<uint8_t> indices(static_cast<size_t>(w));
     const uint8_t* alpha = AlphaPlane();
     const bool oddPad = wide && (w & 1) != 0;
-    const bool invert = bpp == 1 && GreyOf(PaletteEntry(0)) > GreyOf(PaletteEntry(1));
+    const bool invert = bpp == 1 && GrayLevel(PaletteEntry(0)) > GrayLevel(PaletteEntry(1));
 
     for (int y = hgt - 1; y >= 0; --y) {
       out.clear();

@@ -4,50 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "image/chunk_reader.h"
 #include "image/image_codec.h"
 
 namespace {
-
-// Buffered byte source over a stream, so that run-length decoding does not make one virtual
-// call per byte. Reads ahead of what it hands out.
-class ChunkReader {
- public:
-  explicit ChunkReader(ByteStream* file) : file_(file), buffer_(1 << 16) {}
-  int Get() {
-    if (pos_ == len_ && !Fill()) return -1;
-    return buffer_[pos_++];
-  }
-  bool Read(uint8_t* out, size_t n) {
-    while (n > 0) {
-      if (pos_ == len_ && !Fill()) return false;
-      size_t take = std::min(n, len_ - pos_);
-      std::memcpy(out, buffer_.data() + pos_, take);
-      pos_ += take;
-      out += take;
-      n -= take;
-    }
-    return true;
-  }
-  bool Skip(uint64_t n) {
-    while (n > 0) {
-      if (pos_ == len_ && !Fill()) return false;
-      size_t take = size_t(std::min<uint64_t>(n, len_ - pos_));
-      pos_ += take;
-      n -= take;
-    }
-    return true;
-  }
-
- private:
-  bool Fill() {
-    len_ = file_->ReadItems(buffer_.data(), 1, buffer_.size());
-    pos_ = 0;
-    return len_ > 0;
-  }
-  ByteStream* file_;
-  std::vector<uint8_t> buffer_;
-  size_t pos_ = 0, len_ = 0;
-};
 
 // A 15 or 16-bit pixel: five bits each of red, green and blue, blue lowest.
 inline void Decode555(const uint8_t* p, uint8_t* bgr) {

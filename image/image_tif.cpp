@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/image_codec.h"
+#include "image/tone.h"
 #include "image/tiff_orient.h"
 
 // The library handle with the stream it reads or writes and the first error text the library
@@ -109,7 +110,6 @@ inline uint8_t* RowAt(const Image& image, int64_t y) {
   return image.Pixels() + uint64_t(image.RowBytes()) * uint64_t(y);
 }
 
-int Luminance(RGBQUAD c) { return (117 * c.rgbBlue + 601 * c.rgbGreen + 306 * c.rgbRed) / 1024; }
 
 // True when every colour table entry i is the grey the reader's ramp gives index i, so the
 // picture can be stored as min-is-black samples without changing any colour.
@@ -317,7 +317,7 @@ void ImageTIF::WritePage() {
   const RGBQUAD* pal = Palette();
   if (bpp == 1) {
     photometric = PHOTOMETRIC_MINISWHITE;
-    invertBits = Luminance(pal[0]) < Luminance(pal[1]);
+    invertBits = GrayLevel(pal[0]) < GrayLevel(pal[1]);
   } else if (bpp == 4 || bpp == 8) {
     photometric = IsReaderGrayRamp(*this) ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_PALETTE;
   }

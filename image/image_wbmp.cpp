@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "image/image_codec.h"
+#include "image/tone.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ size_t PutMultiByte(uint8_t* out, uint32_t value) {
 }
 
 // Grey level of a colour table entry, for telling black from white.
-int GreyOf(RGBQUAD c) { return (c.rgbBlue * 117 + c.rgbGreen * 601 + c.rgbRed * 306) >> 10; }
 
 }  // namespace
 
@@ -89,7 +89,7 @@ bool ImageWBMP::EncodeTo(ByteStream* file) {
     WriteExact(file, header, len);
     // A set bit is white: a table whose first entry is the brighter one is written inverted so
     // that the picture keeps its look.
-    bool invert = GreyOf(PaletteEntry(0)) > GreyOf(PaletteEntry(1));
+    bool invert = GrayLevel(PaletteEntry(0)) > GrayLevel(PaletteEntry(1));
     size_t lineBytes = (size_t(Width()) + 7) / 8;
     std::vector<uint8_t> line(lineBytes);
     for (int y = Height() - 1; y >= 0; --y) {

@@ -76,8 +76,7 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
 }
 
 bool Decode(const std::vector<uint8_t>& bytes, Image& out) {
-  MemoryStream stream(const_cast<uint8_t*>(bytes.data()), bytes.size());
-  return DecodeImageStream(out, &stream, ImageFormat::Bmp);
+  return DecodeBytes(bytes, out, ImageFormat::Bmp);
 }
 
 std::vector<uint8_t> Gray4Palette() {

@@ -43,26 +43,11 @@ struct Pcx {
 };
 
 bool Decode(const std::vector<uint8_t>& bytes, Image& out) {
-  MemoryStream stream = MakeReadStream(bytes.data(), bytes.size());
-  return DecodeImageStream(out, &stream, ImageFormat::Pcx);
+  return DecodeBytes(bytes, out, ImageFormat::Pcx);
 }
 
 bool Encode(Image& image, std::vector<uint8_t>& out) {
-  MemoryStream stream;
-  stream.OpenEmpty();
-  bool ok = EncodeImageStream(image, &stream, ImageFormat::Pcx);
-  const uint8_t* p = stream.TakeBuffer(false);
-  out.assign(p, p + stream.Size());
-  return ok;
-}
-
-bool DecodeFile(const std::string& path, Image& out, int format) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  FileStream stream(f);
-  bool ok = DecodeImageStream(out, &stream, format);
-  fclose(f);
-  return ok;
+  return EncodeBytes(image, out, ImageFormat::Pcx);
 }
 
 RGBQUAD Rgb(int r, int g, int b) { return MakeRgbQuad(uint8_t(r), uint8_t(g), uint8_t(b)); }

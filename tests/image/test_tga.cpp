@@ -42,26 +42,11 @@ struct Tga {
 };
 
 bool Decode(const std::vector<uint8_t>& bytes, Image& out) {
-  MemoryStream stream = MakeReadStream(bytes.data(), bytes.size());
-  return DecodeImageStream(out, &stream, ImageFormat::Tga);
+  return DecodeBytes(bytes, out, ImageFormat::Tga);
 }
 
 bool Encode(Image& image, std::vector<uint8_t>& out) {
-  MemoryStream stream;
-  stream.OpenEmpty();
-  bool ok = EncodeImageStream(image, &stream, ImageFormat::Tga);
-  const uint8_t* p = stream.TakeBuffer(false);
-  out.assign(p, p + stream.Size());
-  return ok;
-}
-
-bool DecodeFile(const std::string& path, Image& out, int format) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  FileStream stream(f);
-  bool ok = DecodeImageStream(out, &stream, format);
-  fclose(f);
-  return ok;
+  return EncodeBytes(image, out, ImageFormat::Tga);
 }
 
 RGBQUAD Rgb(int r, int g, int b) { return MakeRgbQuad(uint8_t(r), uint8_t(g), uint8_t(b)); }

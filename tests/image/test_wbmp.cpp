@@ -14,27 +14,11 @@
 namespace {
 
 bool Decode(const std::vector<uint8_t>& bytes, Image& out) {
-  MemoryStream stream = MakeReadStream(bytes.data(), bytes.size());
-  return DecodeImageStream(out, &stream, ImageFormat::Wbmp);
+  return DecodeBytes(bytes, out, ImageFormat::Wbmp);
 }
 
 bool Encode(Image& image, std::vector<uint8_t>& out) {
-  MemoryStream stream;
-  stream.OpenEmpty();
-  bool ok = EncodeImageStream(image, &stream, ImageFormat::Wbmp);
-  const uint8_t* p = stream.TakeBuffer(false);
-  out.assign(p, p + stream.Size());
-  return ok;
-}
-
-// Decodes a file through a stdio stream with the codec of `format` alone.
-bool DecodeFile(const std::string& path, Image& out, int format) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  FileStream stream(f);
-  bool ok = DecodeImageStream(out, &stream, format);
-  fclose(f);
-  return ok;
+  return EncodeBytes(image, out, ImageFormat::Wbmp);
 }
 
 // A 1-bit image with a diagonal of set (white) pixels on black.

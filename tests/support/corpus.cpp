@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "image/image_file.h"
+
 std::string CorpusEntry::FullPath() const { return CorpusDir() + "/" + path; }
 
 std::string CorpusDir() {
@@ -184,4 +186,30 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   return bool(out);
+}
+
+bool DecodeBytes(const std::vector<uint8_t>& bytes, Image& out, int format) {
+  MemoryStream stream(const_cast<uint8_t*>(bytes.data()), bytes.size());
+  return DecodeImageStream(out, &stream, format);
+}
+
+bool DecodeFile(const std::string& path, Image& out, int format) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  bool ok;
+  {
+    FileStream stream(f);
+    ok = DecodeImageStream(out, &stream, format);
+  }
+  fclose(f);
+  return ok;
+}
+
+bool EncodeBytes(Image& image, std::vector<uint8_t>& out, int format) {
+  MemoryStream stream;
+  stream.OpenEmpty();
+  bool ok = EncodeImageStream(image, &stream, format);
+  const uint8_t* p = stream.TakeBuffer(false);
+  out.assign(p, p + stream.Size());
+  return ok;
 }

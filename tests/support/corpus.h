@@ -46,5 +46,11 @@ class ScratchDir {
   std::string path_;
 };
 
+// Through the dispatcher with one format (no detection fallback): bytes held in memory, a file
+// read through a stdio stream, and an encoding into memory (what was written, also on failure).
+bool DecodeBytes(const std::vector<uint8_t>& bytes, Image& out, int format);
+bool DecodeFile(const std::string& path, Image& out, int format);
+bool EncodeBytes(Image& image, std::vector<uint8_t>& out, int format);
+
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
