@@ -97,6 +97,11 @@ DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
     return DecodeResult::Ok;
   }
 
+  // The output size is checked before decompression starts: a progressive file allocates its
+  // coefficient buffers (and reads every scan into them) in jpeg_start_decompress.
+  jpeg_calc_output_dimensions(cinfo);
+  if (!ImageSizeAllowed(cinfo->output_width, cinfo->output_height, 24))
+    return DecodeResult::TooLarge;
   // Progressive and multi-scan files keep every coefficient of the full-size image in memory
   // (two bytes each); refuse headers whose buffers would pass the memory budget.
   if (!ImageSizeAllowed(cinfo->image_width, cinfo->image_height, 8 * cinfo->num_components) ||
