@@ -71,6 +71,9 @@ void DecodeRas(Image& image, const std::vector<uint8_t>& data, int format) {
   std::vector<uint8_t> decoded;
   const uint8_t* rows = raster;
   if (type == kByteEncoded) {
+    // Three bytes give at most 256: data that cannot fill the raster is refused before the
+    // raster's buffer is made.
+    if (need / 256 > available / 3 + 1) RaiseCodecError(kBad);
     decoded.resize(size_t(need));
     if (DecodeRle(raster, available, decoded.data(), decoded.size()) != decoded.size())
       RaiseCodecError(kBad);
