@@ -1,8 +1,10 @@
 // tessaly-batch: the command-line front end of the conversion run.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "cli/batch_options.h"
 #include "cli/terminal_host.h"
@@ -16,6 +18,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFileFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 3;
+constexpr int kMaxJobs = 256;
 
 }  // namespace
 
@@ -67,6 +70,10 @@ int main(int argc, char** argv) {
   TerminalHost::InstallInterruptHandler();
   TerminalHost host(options.yesToAll, options.quiet);
   ConversionRun run(settings, host);
+  // Default: one job per core. More threads than that only cost memory, so a very large -j
+  // is held to a sane bound.
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  run.SetJobs(std::min(options.jobs > 0 ? options.jobs : cores, kMaxJobs));
   RunOutcome outcome = run.Run();
   // Fonts and fontconfig's state go back before exit, so leak checkers see a clean end.
   ReleaseTextRendererResources();

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "convert/conversion_run.h"
+#include "convert/load_ahead.h"
 #include "convert/output_naming.h"
 #include "image/image_file.h"
 #include "image/image_gif.h"
@@ -22,6 +24,21 @@ bool ConversionRun::AnimateImages() {
   const int delay = settings_.GifFrameTime < 0 ? 0 : settings_.GifFrameTime > 65535
                                                          ? 65535
                                                          : settings_.GifFrameTime;
+  // With more than one job, workers load the frames, run the chain and reduce the colours
+  // ahead of this loop; the log and the cancel polls stay here in list order.
+  std::unique_ptr<LoadAhead> ahead;
+  if (jobs_ > 1) {
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) order[size_t(i)] = i;
+    ahead = std::make_unique<LoadAhead>(
+        std::min(jobs_, count), std::move(order), 2 * jobs_, [this](int file) -> std::unique_ptr<Image> {
+          auto frame = std::make_unique<Image>();
+          if (!LoadInput(*frame, settings_.Files[size_t(file)])) return nullptr;
+          RunEffects(*frame, false);
+          PrepareImage(*frame, ImageFormat::Gif, false);
+          return frame;
+        });
+  }
   for (int i = 0; i < count; ++i) {
     const std::string& path = settings_.Files[size_t(i)];
     UpdateProgressTimes();
@@ -32,16 +49,25 @@ bool ConversionRun::AnimateImages() {
       AddLogItem(LogIcon::Error, "Animation Failed", "");
       return false;
     }
-    frames.push_back(std::make_unique<Image>());
-    Image& frame = *frames.back();
-    if (!LoadInput(frame, path)) {
+    std::unique_ptr<Image> next;
+    if (ahead) {
+      next = ahead->Take(size_t(i));
+    } else {
+      next = std::make_unique<Image>();
+      if (!LoadInput(*next, path)) next.reset();
+    }
+    if (!next) {
       ++outcome_.loadErrors;
       AddLogItem(LogIcon::Error, "Load Error", "Couldn't load " + path);
       Pump();
       return false;
     }
-    ApplyEffects(frame);
-    PrepareForFormat(frame, ImageFormat::Gif);
+    frames.push_back(std::move(next));
+    Image& frame = *frames.back();
+    if (!ahead) {
+      ApplyEffects(frame);
+      PrepareForFormat(frame, ImageFormat::Gif);
+    }
     if (Cancelled()) {
       AddLogItem(LogIcon::Error, "Animation Failed", "");
       return false;
@@ -50,6 +76,7 @@ bool ConversionRun::AnimateImages() {
     references.push_back(&frame);
   }
 
+  ahead.reset();
   ImageGIF encoder;
   encoder.SetLoopCount(settings_.LoopForever ? 0 : settings_.GifLoops);
   encoder.SetDisposal(2);

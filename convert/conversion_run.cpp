@@ -97,7 +97,7 @@ void ConversionRun::UpdateProgressTimes() {
   Pump();
 }
 
-bool ConversionRun::LoadInput(Image& image, const std::string& path) {
+bool ConversionRun::LoadInput(Image& image, const std::string& path) const {
   image.Settings().frameToRead = settings_.FrameToRead;
   bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
   if (ok && settings_.AutoOrient) AutoOrientImage(image, path);
@@ -106,6 +106,10 @@ bool ConversionRun::LoadInput(Image& image, const std::string& path) {
 
 void ConversionRun::ConvertFiles() {
   const int count = int(settings_.Files.size());
+  if (jobs_ > 1 && count > 1) {
+    ConvertFilesParallel();
+    return;
+  }
   SetProgressMaximum(count);
   StartClock();
   AddLogItem(LogIcon::Information, "Converting...", "");
@@ -166,7 +170,9 @@ void ConversionRun::ConvertFiles() {
   AddLogItem(LogIcon::Information, "Finished", "");
 }
 
-void ConversionRun::PrepareForFormat(Image& image, int format) {
+void ConversionRun::PrepareForFormat(Image& image, int format) { PrepareImage(image, format, true); }
+
+void ConversionRun::PrepareImage(Image& image, int format, bool report) {
   using namespace ImageFormat;
   switch (format) {
     case Jpg:
@@ -181,9 +187,11 @@ void ConversionRun::PrepareForFormat(Image& image, int format) {
       if (image.Width() > 255 || image.Height() > 255) ResampleTo(image, 255, 255);
       break;
     case Gif:
-      host_.SetStatus("Please Wait...Converting to 256 colors");
-      UpdateProgressTimes();
-      Pump();
+      if (report) {
+        host_.SetStatus("Please Wait...Converting to 256 colors");
+        UpdateProgressTimes();
+        Pump();
+      }
       QuantizeTo(image, 256, 8);
       break;
     case Wbmp:
@@ -193,12 +201,22 @@ void ConversionRun::PrepareForFormat(Image& image, int format) {
     default:
       break;
   }
-  if (settings_.UseTrans) ApplyTransparency(image, ColorToImageColor(settings_.TransColor));
+  if (settings_.UseTrans) {
+    if (report) {
+      ApplyTransparency(image, ColorToImageColor(settings_.TransColor));
+    } else {
+      SetTransparency(image, ColorToImageColor(settings_.TransColor));
+    }
+  }
 }
 
 void ConversionRun::ApplyTransparency(Image& image, RGBQUAD color) {
   host_.SetStatus("Setting Transparency...");
   Pump();
+  SetTransparency(image, color);
+}
+
+void ConversionRun::SetTransparency(Image& image, RGBQUAD color) const {
   if (!image.HasBlock()) return;
   if (image.Bpp() == 24) {
     image.SetTransparentIndex(0);
@@ -231,7 +249,7 @@ void ConversionRun::ApplyTransparency(Image& image, RGBQUAD color) {
   }
 }
 
-void ConversionRun::ApplyCodecOptions(Image& image, int format) {
+void ConversionRun::ApplyCodecOptions(Image& image, int format) const {
   if (format == ImageFormat::Gif) {
     image.SetFormatOption(uint32_t(settings_.GifCompression), ImageFormat::Gif);
   } else if (format == ImageFormat::Tif) {

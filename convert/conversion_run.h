@@ -42,6 +42,12 @@ class ConversionRun {
 
   // The clock behind the time displays (tests pass a scripted one).
   void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
+  // Files worked on at once (1, the default, is the single-threaded run). With more, worker
+  // threads load, apply the effects, prepare and save while naming, questions, the log and
+  // cancel stay on the calling thread in list order, so the outputs, names, log and outcome
+  // are the same as with one.
+  void SetJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
+  int Jobs() const { return jobs_; }
 
   // One whole run: the window's activation. Returns what happened.
   RunOutcome Run();
@@ -59,7 +65,7 @@ class ConversionRun {
   // The steps every image takes just before it is saved.
   void PrepareForFormat(Image& image, int format);
   void ApplyTransparency(Image& image, RGBQUAD color);
-  void ApplyCodecOptions(Image& image, int format);
+  void ApplyCodecOptions(Image& image, int format) const;
 
   void StartClock();
   void UpdateProgressTimes();
@@ -75,8 +81,17 @@ class ConversionRun {
   void SetProgressMaximum(int maximum);
   void SetProgressPosition(int position);
   void Pump() { host_.PumpEvents(); }
-  bool LoadInput(Image& image, const std::string& path);
-  bool SaveAtomically(Image& image, const std::string& path, int format);
+  bool LoadInput(Image& image, const std::string& path) const;
+  // The effect chain and the pre-save steps; with report off (on a worker thread) they show
+  // no status and pump nothing, and touch nothing but the image.
+  void RunEffects(Image& image, bool report);
+  void PrepareImage(Image& image, int format, bool report);
+  void SetTransparency(Image& image, RGBQUAD color) const;
+  // Existence test of MakeOutputName: a file that an earlier file of the run is still being
+  // saved to is settled first, so the answer is the one the single-threaded run gets.
+  bool OutputExists(const std::string& path);
+  // The plain conversion with more than one job.
+  void ConvertFilesParallel();
 
   const ConversionSettings& settings_;
   RunHost& host_;
@@ -88,4 +103,8 @@ class ConversionRun {
   bool skipLoadErrorPrompts_ = false;
   bool overwriteAll_ = false;
   RunOutcome outcome_;
+  int jobs_ = 1;
+  // Set by the multi-threaded run: called with a path before its existence is tested, and
+  // with null before a question is asked (every earlier file is settled and logged first).
+  std::function<void(const std::string*)> settle_;
 };

@@ -11,13 +11,17 @@
 #include "image/text_box.h"
 #include "image/tone.h"
 
-void ConversionRun::ApplyEffects(Image& image) {
+void ConversionRun::ApplyEffects(Image& image) { RunEffects(image, true); }
+
+void ConversionRun::RunEffects(Image& image, bool report) {
   for (int row = 0; row < settings_.EffectCount; ++row) {
     for (int k = 0; k < EffectKindCount; ++k) {
       if (!settings_.Do[k] || settings_.Place[k] != row) continue;
       const EffectInfo& effect = EffectInfoOf(EffectKind(k));
-      host_.SetStatus(effect.status);
-      Pump();
+      if (report) {
+        host_.SetStatus(effect.status);
+        Pump();
+      }
       effect.apply(settings_, image);
       break;  // a row holds one effect: the first in the fixed order
     }

@@ -4,6 +4,7 @@
 
 #include "convert/conversion_run.h"
 #include "convert/join_layout.h"
+#include "convert/load_ahead.h"
 #include "convert/output_naming.h"
 #include "image/image_file.h"
 
@@ -116,19 +117,37 @@ bool ConversionRun::JoinImages() {
   std::vector<JoinSize> sizes;
   std::vector<int> loaded;  // file indices with a place, in list order
   bool abandoned = false;
+  // With more than one job, workers load the files and run the chain ahead of this loop; the
+  // log, the cancel polls and the places stay here in list order.
+  auto prepare = [this](int file) -> std::unique_ptr<Image> {
+    auto work = std::make_unique<Image>();
+    if (!LoadInput(*work, settings_.Files[size_t(file)])) return nullptr;
+    RunEffects(*work, false);
+    return work;
+  };
+  std::vector<int> everyFile(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) everyFile[size_t(i)] = i;
+  std::unique_ptr<LoadAhead> ahead;
+  if (jobs_ > 1) ahead = std::make_unique<LoadAhead>(std::min(jobs_, count), everyFile, 2 * jobs_, prepare);
   for (int i = 0; i < count && !abandoned; ++i) {
     const std::string& path = settings_.Files[size_t(i)];
-    auto work = std::make_unique<Image>();
+    std::unique_ptr<Image> work;
     UpdateProgressTimes();
     host_.SetStatus("Preloading..." + path);
     SetProgressPosition(i);
     Pump();
-    if (!LoadInput(*work, path)) {
+    if (ahead) {
+      work = ahead->Take(size_t(i));
+    } else {
+      work = std::make_unique<Image>();
+      if (!LoadInput(*work, path)) work.reset();
+    }
+    if (!work) {
       ++outcome_.loadErrors;
       AddLogItem(LogIcon::Error, "Load Error", path);
       continue;
     }
-    ApplyEffects(*work);
+    if (!ahead) ApplyEffects(*work);
     if (Cancelled()) abandoned = true;
     sizes.push_back({work->Width(), work->Height()});
     loaded.push_back(i);
@@ -151,16 +170,23 @@ bool ConversionRun::JoinImages() {
     StartClock();
     AddLogItem(LogIcon::Information, "Joining...", "");
     Pump();
+    ahead.reset();
+    if (jobs_ > 1) ahead = std::make_unique<LoadAhead>(std::min(jobs_, int(loaded.size()) + 1), loaded, 2 * jobs_, prepare);
     for (size_t k = 0; k < loaded.size(); ++k) {
       const std::string& path = settings_.Files[size_t(loaded[k])];
       UpdateProgressTimes();
       SetProgressPosition(loaded[k]);
       host_.SetStatus("Joining..." + path);
       Pump();
-      auto work = std::make_unique<Image>();
-      if (LoadInput(*work, path)) {
-        ApplyEffects(*work);
-        PasteImage(*canvas, *work, places[k].x, places[k].y);
+      if (ahead) {
+        if (std::unique_ptr<Image> work = ahead->Take(k))
+          PasteImage(*canvas, *work, places[k].x, places[k].y);
+      } else {
+        auto work = std::make_unique<Image>();
+        if (LoadInput(*work, path)) {
+          ApplyEffects(*work);
+          PasteImage(*canvas, *work, places[k].x, places[k].y);
+        }
       }
       if (Cancelled()) {
         abandoned = true;
@@ -169,6 +195,7 @@ bool ConversionRun::JoinImages() {
     }
   }
 
+  ahead.reset();
   if (abandoned) {
     // Cancel during a join abandons the output: nothing is written.
     AddLogItem(LogIcon::Error, "Join Cancelled", settings_.OutputDirectory);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 
 #include "convert/conversion_run.h"
@@ -50,6 +51,11 @@ std::string NumberedName(const std::string& path, long long n) {
   return path.substr(0, dot) + std::to_string(n) + path.substr(dot);
 }
 
+bool ConversionRun::OutputExists(const std::string& path) {
+  if (settle_) settle_(&path);
+  return FileExists(path);
+}
+
 OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
   OutputName result;
   // The file name from the last separator on, separator included; a bare name gets one so that
@@ -74,11 +80,12 @@ OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
 
   result.goOn = true;
   if (settings_.SkipExisting) {
-    result.skip = FileExists(output);
+    result.skip = OutputExists(output);
   } else {
     switch (settings_.WhenEncounterName) {
       case 0:
-        if (!overwriteAll_ && FileExists(output)) {
+        if (!overwriteAll_ && OutputExists(output)) {
+          if (settle_) settle_(nullptr);
           Answer a = host_.Ask(QuestionKind::Overwrite, output + " Already Exists\nOverwrite?");
           if (a == Answer::YesToAll) overwriteAll_ = true;
           result.goOn = a != Answer::Cancel;
@@ -87,10 +94,10 @@ OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
       case 1:
         break;
       case 2:
-        if (FileExists(output)) {
+        if (OutputExists(output)) {
           for (long long n = 1; n < LLONG_MAX; ++n) {
             std::string candidate = NumberedName(output, n);
-            if (!FileExists(candidate)) {
+            if (!OutputExists(candidate)) {
               output = candidate;
               break;
             }
@@ -104,4 +111,24 @@ OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
   }
   result.path = output;
   return result;
+}
+
+std::string OutputFileKey(const std::string& path) {
+  std::string target = path;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Written through: the link's destination is the file that gets replaced.
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  size_t slash = target.rfind('/');
+  std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (char& c : name) c = char(std::tolower((unsigned char)c));
+  if (stat(folder.c_str(), &st) == 0)
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + name;
+  return std::filesystem::path(folder).lexically_normal().string() + "/" + name;
 }

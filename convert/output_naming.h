@@ -16,3 +16,7 @@ bool ForceDirectories(const std::string& folder);
 // Inserts the decimal number n directly before the last dot of the last path element (at the
 // end when there is none).
 std::string NumberedName(const std::string& path, long long n);
+// A key that is the same for two output paths that may name the same file: the folder by its
+// device and inode, the name in lower case (for file systems that ignore case), a symbolic
+// link by its destination. Two paths with different keys never name the same file.
+std::string OutputFileKey(const std::string& path);

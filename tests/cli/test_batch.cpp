@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "convert/conversion_settings.h"
 #include "convert/effect_table.h"
@@ -276,4 +277,53 @@ TEST(BatchHelp, ListsEveryOptionEffectAndKey) {
   Result v = Batch(dir, {"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_NE(v.out.find("tessaly-batch"), std::string::npos);
+}
+
+// -j N gives the same files, bytes, log and exit status as -j 1: same names from three
+// folders, an unreadable file, a save that fails, and an existing output that stops the run
+// when there is no terminal to ask.
+TEST(BatchJobs, SameResultForEveryJobCount) {
+  auto build = [](const ScratchDir& d) {
+    MakeBmp(d.File("in/x/p.bmp"), 400, 300, MakeRgbQuad(1, 2, 3));
+    MakeBmp(d.File("in/y/p.bmp"), 3, 2, MakeRgbQuad(4, 5, 6));
+    WriteFileBytes(d.File("in/y/bad.bmp"), "BM broken");
+    MakeBmp(d.File("in/z/p.bmp"), 50, 60, MakeRgbQuad(7, 8, 9));
+    MakeBmp(d.File("in/z/q.bmp"), 5, 6, MakeRgbQuad(9, 8, 7));
+    for (int i = 0; i < 8; ++i)
+      MakeBmp(d.File("in/z/s" + std::to_string(i) + ".bmp"), 20 + 50 * i, 10, MakeRgbQuad(uint8_t(i), 1, 1));
+    std::filesystem::create_directories(d.File("out/q.png"));  // the save of q fails
+  };
+  const std::vector<std::pair<int, std::vector<std::string>>> runs = {
+      {1, {"--when-exists", "number", "-t", "png", "-o", "out", "-r", "in"}},
+      {1, {"--when-exists", "overwrite", "-t", "png", "-o", "out", "-r", "in"}},
+      {3, {"-t", "png", "-o", "out", "-r", "in"}},  // stops at the second p
+      {1, {"-y", "--copy-folder-structure", "-t", "gif", "-o", "out", "-r", "in"}},
+  };
+  for (const auto& [status, args] : runs) {
+    Result first;
+    std::map<std::string, std::string> firstFiles;
+    for (const char* jobs : {"1", "2", "6"}) {
+      ScratchDir d;
+      build(d);
+      std::vector<std::string> withJobs = {"-j", jobs};
+      withJobs.insert(withJobs.end(), args.begin(), args.end());
+      Result r = Batch(d, withJobs);
+      // Copied folders hold the scratch folder's own path; compare below it.
+      std::map<std::string, std::string> relative;
+      const std::string root = d.Path().substr(1);
+      for (const std::string& f : Listing(d.File("out")))
+        relative[f.rfind(root, 0) == 0 ? "@" + f.substr(root.size()) : f] =
+            ReadFileBytes(d.File("out/" + f));
+      if (std::string(jobs) == "1") {
+        first = r;
+        firstFiles = relative;
+        EXPECT_EQ(r.status, status) << args[0] << "\n" << r.err;
+        EXPECT_NE(r.err.find("Load Error: in/y/bad.bmp"), std::string::npos) << r.err;
+      } else {
+        EXPECT_EQ(r.status, first.status) << "-j " << jobs << " " << args[0];
+        EXPECT_EQ(r.err, first.err) << "-j " << jobs << " " << args[0];
+        EXPECT_TRUE(relative == firstFiles) << "-j " << jobs << " " << args[0];
+      }
+    }
+  }
 }

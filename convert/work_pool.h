@@ -1,0 +1,31 @@
+// A fixed set of worker threads taking jobs from two queues: jobs marked first (work that
+// frees memory, such as finishing a loaded file) are taken before the others (loading ahead).
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkPool {
+ public:
+  explicit WorkPool(int threads);
+  // Jobs not yet started are dropped; running ones are waited for.
+  ~WorkPool();
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  void Submit(std::function<void()> job, bool first = false);
+  int Threads() const { return int(threads_.size()); }
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> first_, rest_;
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
+};
