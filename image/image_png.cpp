@@ -1,6 +1,7 @@
 #include "image/image_png.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -333,6 +334,25 @@ void BuildRgbaRow(const Image& image, const PngWriteState* s, int y, uint8_t* ou
   }
 }
 
+// Photographs almost never repeat a pixel exactly beside itself; drawings, screenshots and
+// pictures with flat areas do. On a photograph deflate's search for earlier matches costs most
+// of the encoding time and finds little that run-length matching of the filtered rows misses
+// (the files come out smaller, not larger), so such pictures are compressed with the
+// run-length strategy. Small pictures keep the library's default: they are quick either way.
+bool LooksPhotographic(const Image& image) {
+  const int w = image.Width(), h = image.Height();
+  if (image.Bpp() != 24 || uint64_t(w) * uint64_t(h) < 262144 || w < 2) return false;
+  uint64_t same = 0, total = 0;
+  const int step = h / 64 > 1 ? h / 64 : 1;
+  for (int y = 0; y < h; y += step) {
+    const uint8_t* p = image.RowPointer(y);
+    if (p == nullptr) return false;
+    for (int x = 1; x < w; ++x, p += 3) same += p[0] == p[3] && p[1] == p[4] && p[2] == p[5];
+    total += uint64_t(w - 1);
+  }
+  return same * 4 < total;
+}
+
 bool WritePng(const Image& image, PngWriteState* s) {
   png_structp png = s->png;
   png_infop info = s->info;
@@ -352,6 +372,9 @@ bool WritePng(const Image& image, PngWriteState* s) {
     if (s->transCount > 0) png_set_tRNS(png, info, s->trans, s->transCount, nullptr);
   }
   png_set_bKGD(png, info, &s->background);
+  if ((s->colorType == PNG_COLOR_TYPE_RGB || s->colorType == PNG_COLOR_TYPE_RGB_ALPHA) &&
+      LooksPhotographic(image))
+    png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   if (s->colorType == PNG_COLOR_TYPE_RGB) png_set_bgr(png);
   const int passes = png_set_interlace_handling(png);
