@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <cstdlib>
+
 #include "image/image_file.h"
+#include "platform/text_renderer.h"
 
 #ifndef TESSALY_FUZZ_FORMAT
 #define TESSALY_FUZZ_FORMAT 0
@@ -11,18 +14,23 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // 2,000,000 units: at most 64 MB of pixels per image, so a hostile header fails fast.
-  static const bool limited = (SetImageMemoryLimit(2000000), true);
-  (void)limited;
+  // Metafile text loads the font libraries, whose caches live until exit: they are given back
+  // at exit, so that the final leak check sees only what the readers leaked.
+  static const bool prepared = (SetImageMemoryLimit(2000000),
+                                std::atexit(ReleaseTextRendererResources), true);
+  (void)prepared;
   MemoryStream in(const_cast<uint8_t*>(data), size);
   Image image;
   if (!DecodeImageStream(image, &in, TESSALY_FUZZ_FORMAT)) return 0;
   // Write what was read, in the format it came from, when it is small enough to be quick.
   if (image.HasBlock() && uint64_t(image.Width()) * uint64_t(image.Height()) <= 1u << 20) {
     // The buffer is reserved once: growing it 4 KB at a time is quadratic under the sanitizer's
-    // allocator, which would time out on a harness cost rather than on the encoder.
+    // allocator, which would time out on a harness cost rather than on the encoder. 64 bytes a
+    // pixel covers the largest output seen (GIF tiles of a true-colour row, about 47); pages
+    // never written are never touched.
     MemoryStream out;
-    const uint64_t pixelBytes = uint64_t(image.Width()) * uint64_t(image.Height()) * 4;
-    if (out.OpenEmpty() && out.Reserve(size_t(pixelBytes * 2 + 65536)))
+    const uint64_t pixels = uint64_t(image.Width()) * uint64_t(image.Height());
+    if (out.OpenEmpty() && out.Reserve(size_t(pixels * 64 + 65536)))
       EncodeImageStream(image, &out, image.Format() ? image.Format() : 1);
   }
   return 0;
