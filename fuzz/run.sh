@@ -83,8 +83,9 @@ printf '%-10s %-7s %12s %8s %8s\n' target result executions cov ft
 for t in "${targets[@]}"; do
   log=$build/fuzz_$t.log
   result=$(cat "$build"/fuzz_$t.status 2>/dev/null || echo missing)
-  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -n 1 | awk '{print $2}')
-  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1)
+  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" 2>/dev/null | tail -n 1 |
+    awk '{print $2}' || true)
+  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" 2>/dev/null | tail -n 1 || true)
   printf '%-10s %-7s %12s %8s %8s\n' "$t" "$result" "${execs:--}" \
     "$(echo "$cov" | awk '{print $2}')" "$(echo "$cov" | awk '{print $4}')"
   if [ "$result" != ok ]; then
