@@ -220,6 +220,8 @@ inline void BoxSums(const BoxGeometry& g, Fetch&& fetch, Sums& s) {
     for (int px = g.x1 + 1; px < g.x2; ++px) s.Add(1.0f, fetch(px, py));
 }
 
+inline bool IsZeroOrOne(float w) { return w == 0.0f || w == 1.0f; }
+
 inline RGBQUAD FromAreaSums(const Sums& s, float w, float h, bool hasAlpha) {
   const double area = double(w) * double(h);
   RGBQUAD c;
@@ -533,9 +535,11 @@ bool ResizeAveraged(Image& target, Image& out, const Sampler& s, const std::vect
   // whether a box lies inside the image.
   std::vector<BoxGeometry> cols(static_cast<size_t>(newW));
   std::vector<uint8_t> colInside(static_cast<size_t>(newW));
+  std::vector<uint8_t> colWhole(static_cast<size_t>(newW));
   for (int j = 0; j < newW; ++j) {
     const BoxGeometry g = MakeBoxGeometry(xs[size_t(j)], 0.0f, sX, sY);
     cols[size_t(j)] = g;
+    colWhole[size_t(j)] = g.x1 < g.x2 && IsZeroOrOne(g.cx1) && IsZeroOrOne(g.cx2);
     const int lo = g.cx1 != 0.0f ? g.x1 : g.x1 + 1;
     const int hi = g.cx2 != 0.0f ? g.x2 : g.x2 - 1;
     colInside[size_t(j)] = lo >= 0 && hi < W;
@@ -551,6 +555,8 @@ bool ResizeAveraged(Image& target, Image& out, const Sampler& s, const std::vect
     const int lo = rg.ry1 != 0.0f ? rg.y1 : rg.y1 + 1;
     const int hi = rg.ry2 != 0.0f ? rg.y2 : rg.y2 - 1;
     const bool rowInside = lo >= 0 && hi < H;
+    const bool rowWhole = rg.y1 < rg.y2 && IsZeroOrOne(rg.ry1) && IsZeroOrOne(rg.ry2);
+    const int ya = lo, yb = hi;
     for (int j = 0; j < newW; ++j) {
       BoxGeometry g = cols[size_t(j)];
       g.y1 = rg.y1;
@@ -560,6 +566,22 @@ bool ResizeAveraged(Image& target, Image& out, const Sampler& s, const std::vect
       Sums sums;
       if (!(rowInside && colInside[size_t(j)])) {
         BoxSums(g, [&s](int px, int py) { return s.Read(px, py); }, sums);
+      } else if (direct24 && rowWhole && colWhole[size_t(j)]) {
+        // Every weight is 0 or 1 (a whole-number ratio): the sums are whole numbers, exact in
+        // any order, so they are added up row by row as integers.
+        const int xa = g.cx1 != 0.0f ? g.x1 : g.x1 + 1, xb = g.cx2 != 0.0f ? g.x2 : g.x2 - 1;
+        uint64_t b = 0, gr = 0, r = 0;
+        for (int py = ya; py <= yb; ++py) {
+          const uint8_t* p = pixels + size_t(py) * rowBytes + 3 * size_t(xa);
+          for (int px = xa; px <= xb; ++px, p += 3) {
+            b += p[0];
+            gr += p[1];
+            r += p[2];
+          }
+        }
+        sums.v[0] = double(b);
+        sums.v[1] = double(gr);
+        sums.v[2] = double(r);
       } else if (direct24) {
         BoxSums(
             g,

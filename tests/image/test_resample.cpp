@@ -322,7 +322,7 @@ TEST(ResizeImage, MatchesReferenceOnRandomImages) {
   std::mt19937 rng(12345);
   struct Size {
     int w, h;
-  } sizes[] = {{41, 37}, {11, 9}, {37, 13}};
+  } sizes[] = {{41, 37}, {11, 9}, {37, 13}, {13, 10}, {13, 5}};
   for (int bpp : {1, 4, 8, 24}) {
     for (bool alpha : {false, true}) {
       Image src;
