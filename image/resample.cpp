@@ -547,6 +547,12 @@ bool ResizeAveraged(Image& target, Image& out, const Sampler& s, const std::vect
   const uint8_t* pixels = s.view.pixels;
   const size_t rowBytes = s.view.rowBytes;
   const bool direct24 = s.view.bpp == 24 && s.view.alpha == nullptr;
+  // The divisor of the averages when it is a whole number (0 otherwise).
+  const double area = double(sX) * double(sY);
+  const uint64_t wholeArea =
+      direct24 && out.Bpp() == 24 && area >= 1.0 && area < 2147483648.0 && area == std::floor(area)
+          ? uint64_t(area)
+          : 0;
   for (int i = 0; i < newH; ++i) {
     SetProgress(target, i, newH);
     if (Escaped(target)) return false;
@@ -578,6 +584,14 @@ bool ResizeAveraged(Image& target, Image& out, const Sampler& s, const std::vect
             gr += p[1];
             r += p[2];
           }
+        }
+        if (wholeArea != 0) {
+          // Whole sums over a whole area: the truncated quotient is the integer quotient.
+          uint8_t* d = dst + 3 * size_t(j);
+          d[0] = uint8_t(std::min<uint64_t>(255, b / wholeArea));
+          d[1] = uint8_t(std::min<uint64_t>(255, gr / wholeArea));
+          d[2] = uint8_t(std::min<uint64_t>(255, r / wholeArea));
+          continue;
         }
         sums.v[0] = double(b);
         sums.v[1] = double(gr);
