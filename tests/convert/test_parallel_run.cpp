@@ -12,12 +12,20 @@
 #include "convert/conversion_settings.h"
 #include "convert/output_naming.h"
 #include "image/image_file.h"
+#include "platform/text_renderer.h"
 #include "tests/convert/scripted_host.h"
 #include "tests/support/corpus.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Add Text loads fonts (on worker threads here); they go back once at the end so the leak
+// checker sees a clean end.
+struct ReleaseFonts : ::testing::Environment {
+  void TearDown() override { ReleaseTextRendererResources(); }
+};
+const auto* const kReleaseFonts = ::testing::AddGlobalTestEnvironment(new ReleaseFonts);
 
 void MakeBmp(const std::string& path, int w, int h, uint8_t seed) {
   fs::create_directories(fs::path(path).parent_path());
