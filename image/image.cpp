@@ -6,11 +6,30 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace {
 
 std::atomic<uint64_t> g_memoryLimit{256000000};
 
 constexpr size_t kHeaderBytes = sizeof(BITMAPINFOHEADER);
+
+// A large pixel block is faulted in by 2 MB pages where the system offers them on request: a
+// photograph then costs a few dozen page faults instead of thousands, which matters most when
+// several files are converted at once (their faults contend for the process's memory map).
+// Only a hint; nothing depends on it.
+void PreferLargePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+  if (bytes < 2 * kLarge) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLarge - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
 
 int PaletteEntriesFor(int bpp) {
   switch (bpp) {
@@ -119,6 +138,7 @@ uint8_t* Image::Create(int64_t width, int64_t height, int bpp, int format) {
     SetLastError("Image::Create can't allocate memory");
     return nullptr;
   }
+  PreferLargePages(block_, size_t(total));
   std::memcpy(block_, &header_, kHeaderBytes);
   settings_.pixels = block_ + kHeaderBytes + size_t(entries) * 4;
   return block_;
