@@ -1095,13 +1095,53 @@ void Canvas::GouraudTriangle(const Point* pts, const double (*rgb)[3]) {
     return;
   }
   if (!Spend(path, 1)) return;
+  // cairo subdivides a mesh patch by its whole size, visible or not, so a triangle reaching far
+  // off the picture takes minutes. The triangle is clipped to the picture first and the part
+  // left is drawn as a fan of patches; the colour is affine in the position, so each new corner
+  // takes the colour of its barycentric weights and the shading is the same.
+  const double area =
+      (q[1].x - q[0].x) * (q[2].y - q[0].y) - (q[2].x - q[0].x) * (q[1].y - q[0].y);
+  if (!(std::fabs(area) > 1e-12)) return;
+  std::vector<Point> poly(q, q + 3);
+  // Half-planes a·x + b·y + c >= 0 of the picture, one pixel wider on every side.
+  const double edges[4][3] = {
+      {1, 0, 1.0}, {-1, 0, width_ + 1.0}, {0, 1, 1.0}, {0, -1, height_ + 1.0}};
+  for (const auto& e : edges) {
+    std::vector<Point> kept;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const Point a = poly[i], b = poly[(i + 1) % poly.size()];
+      const double da = e[0] * a.x + e[1] * a.y + e[2], db = e[0] * b.x + e[1] * b.y + e[2];
+      if (da >= 0) kept.push_back(a);
+      if ((da >= 0) != (db >= 0)) {
+        const double t = da / (da - db);
+        kept.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+      }
+    }
+    poly.swap(kept);
+    if (poly.size() < 3) return;
+  }
+  auto colourAt = [&](const Point& p, double out[3]) {
+    const double dx = p.x - q[0].x, dy = p.y - q[0].y;
+    const double w1 = (dx * (q[2].y - q[0].y) - (q[2].x - q[0].x) * dy) / area;
+    const double w2 = ((q[1].x - q[0].x) * dy - dx * (q[1].y - q[0].y)) / area;
+    const double w0 = 1 - w1 - w2;
+    for (int k = 0; k < 3; ++k)
+      out[k] = std::clamp(w0 * rgb[0][k] + w1 * rgb[1][k] + w2 * rgb[2][k], 0.0, 1.0);
+  };
   cairo_pattern_t* mesh = cairo_pattern_create_mesh();
-  cairo_mesh_pattern_begin_patch(mesh);
-  cairo_mesh_pattern_move_to(mesh, q[0].x, q[0].y);
-  cairo_mesh_pattern_line_to(mesh, q[1].x, q[1].y);
-  cairo_mesh_pattern_line_to(mesh, q[2].x, q[2].y);
-  for (int i = 0; i < 3; ++i) cairo_mesh_pattern_set_corner_color_rgb(mesh, i, rgb[i][0], rgb[i][1], rgb[i][2]);
-  cairo_mesh_pattern_end_patch(mesh);
+  for (size_t i = 1; i + 1 < poly.size(); ++i) {
+    const Point corner[3] = {poly[0], poly[i], poly[i + 1]};
+    cairo_mesh_pattern_begin_patch(mesh);
+    cairo_mesh_pattern_move_to(mesh, corner[0].x, corner[0].y);
+    cairo_mesh_pattern_line_to(mesh, corner[1].x, corner[1].y);
+    cairo_mesh_pattern_line_to(mesh, corner[2].x, corner[2].y);
+    for (int k = 0; k < 3; ++k) {
+      double c[3];
+      colourAt(corner[k], c);
+      cairo_mesh_pattern_set_corner_color_rgb(mesh, k, c[0], c[1], c[2]);
+    }
+    cairo_mesh_pattern_end_patch(mesh);
+  }
   cairo_save(cr_);
   cairo_set_source(cr_, mesh);
   SetCairoPath(path);
