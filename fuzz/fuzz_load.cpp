@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <cairo.h>
+
 #include <cstdlib>
 
 #include "image/image_file.h"
@@ -14,10 +16,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // 2,000,000 units: at most 64 MB of pixels per image, so a hostile header fails fast.
-  // Metafile text loads the font libraries, whose caches live until exit: they are given back
-  // at exit, so that the final leak check sees only what the readers leaked.
+  // Metafile playback fills cairo's and the font libraries' caches, which live until exit: they
+  // are given back at exit (cairo's first, as they hold font patterns), so that the final leak
+  // check sees only what the readers leaked.
   static const bool prepared = (SetImageMemoryLimit(2000000),
-                                std::atexit(ReleaseTextRendererResources), true);
+                                std::atexit(ReleaseTextRendererResources),
+                                std::atexit(cairo_debug_reset_static_data), true);
   (void)prepared;
   MemoryStream in(const_cast<uint8_t*>(data), size);
   Image image;
