@@ -10,6 +10,8 @@
 # there), its log in BUILD/fuzz_<target>.log and any crash, leak, timeout or out-of-memory input
 # in BUILD/crashes/<target>-*. The summary gives executions and coverage per target; the exit
 # status is 1 when any target found something.
+# The whole script is one block, read before it runs: editing it during a run is safe.
+{
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -100,3 +102,4 @@ for t in "${targets[@]}"; do
   fi
 done
 exit $status
+}
