@@ -58,13 +58,15 @@ bool FileStream::AtEnd() { return stream_ == nullptr || feof(stream_) != 0; }
 
 int32_t FileStream::ErrorState() { return stream_ == nullptr ? -1 : ferror(stream_); }
 
+// A stream is used by one thread at a time, so the single bytes skip stdio's per-call lock
+// (taken as soon as the program has a second thread).
 bool FileStream::PutByte(uint8_t value) {
-  return stream_ != nullptr && fputc(value, stream_) == value;
+  return stream_ != nullptr && putc_unlocked(value, stream_) == value;
 }
 
 int FileStream::GetByte() {
   if (stream_ == nullptr) return -1;
-  int c = fgetc(stream_);
+  int c = getc_unlocked(stream_);
   return c == EOF ? -1 : c;
 }
 
