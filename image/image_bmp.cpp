@@ -88,8 +88,9 @@ DibInfo ReadInfoHeader(ByteStream* file) {
     info.bitCount = GetLE16(h + 10);
     return info;
   }
-  bool known = size == 16 || size == 40 || size == 52 || size == 56 || size == 64 ||
-               size == 108 || size == 124;
+  // OS/2 2.x headers may stop after any field from 16 bytes on; the rest then reads as zero.
+  bool os2 = size >= 16 && size <= 64 && size != 40 && size != 52 && size != 56;
+  bool known = os2 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
   if (size < 16 || (!known && size < 41)) RaiseCodecError("Error reading BMP info");
   size_t inHeader = std::min<uint32_t>(size, 124);
   ReadExact(file, h + 4, inHeader - 4, "Error reading BMP info");
@@ -102,7 +103,7 @@ DibInfo ReadInfoHeader(ByteStream* file) {
   info.xPelsPerMeter = int32_t(GetLE32(h + 24));
   info.yPelsPerMeter = int32_t(GetLE32(h + 28));
   info.colorsUsed = GetLE32(h + 32);
-  info.os2 = size == 16 || size == 64;
+  info.os2 = os2;
   if (!known) {
     // An unfamiliar longer header is taken only when it describes a plain bitmap exactly.
     uint64_t rowBytes = DibRowBytes(info.width, info.bitCount);
@@ -250,6 +251,9 @@ bool ImageBMP::Decode(ByteStream* file, bool withFileHeader, int64_t dibPixelOff
   if (withFileHeader) {
     uint8_t fh[14];
     if (file->ReadItems(fh, 1, 14) != 14) RaiseCodecError("Not a BMP");
+    // An OS/2 bitmap array: its first entry's file header follows; offsets count from the
+    // array's start.
+    if (fh[0] == 'B' && fh[1] == 'A' && file->ReadItems(fh, 1, 14) != 14) RaiseCodecError("Not a BMP");
     if (fh[0] == 'B' && fh[1] == 'M') {
       pixelOffset = GetLE32(fh + 10);
     } else {

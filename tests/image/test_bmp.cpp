@@ -397,6 +397,8 @@ const std::map<std::string, std::string> kRecoveredDamage = {
     {"bmp/bmpsuite-b_baddens1.bmp", "density is not needed to decode"},
     {"bmp/gfxprim-corrupt_8bpp-colorsimportant-negative.bmp", "important colours not needed"},
     {"bmp/gfxprim-corrupt_rle8-deltaleavesimage.bmp", "pixels outside the image dropped"},
+    // A 24-byte OS/2 2.x header is a legal short form; the file reads as what it describes.
+    {"bmp/gfxprim-corrupt_infoheadersize-small.bmp", "short OS/2 header"},
 };
 
 TEST(BmpCorpus, EveryFileDecodesOrFailsCleanly) {
@@ -432,7 +434,7 @@ TEST(BmpCorpus, ValidFilesWithoutReferenceLoad) {
   for (const char* name : {"bmp/bmpsuite-q_pal2color.bmp", "bmp/bmpsuite-q_pal8os2-hs.bmp",
                            "bmp/bmpsuite-q_pal8oversizepal.bmp", "bmp/bmpsuite-q_pal8rlecut.bmp",
                            "bmp/bmpsuite-q_pal4rlecut.bmp", "bmp/gfxprim-valid_rle8-64000x1.bmp",
-                           "bmp/imagers_V5_24_Bit.bmp"}) {
+                           "bmp/imagers_V5_24_Bit.bmp", "bmp/bmpsuite-x_ba-bm.bmp"}) {
     Image image;
     EXPECT_TRUE(LoadImageFile(image, (CorpusDir() + "/" + name).c_str(), ImageFormat::Bmp))
         << name << ": " << image.LastError();
