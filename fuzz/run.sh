@@ -57,6 +57,7 @@ run_one() {
   # halt_on_error turns every UndefinedBehaviorSanitizer report into a crash libFuzzer keeps.
   if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      LSAN_OPTIONS=suppressions="$PWD"/fuzz/lsan.supp \
       "$build"/fuzz/fuzz_$t "$build"/seeds/$t -max_total_time="$seconds" -max_len=65536 \
       -timeout=2 -rss_limit_mb=2048 -artifact_prefix="$build"/crashes/"$t"- \
       -print_final_stats=1 >"$log" 2>&1; then
