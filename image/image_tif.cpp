@@ -167,10 +167,13 @@ class SampleReader {
       case 2: return (row[index >> 2] >> (6 - 2 * (index & 3))) & 3;
       case 4: return (index & 1) ? (row[index >> 1] & 15) : (row[index >> 1] >> 4);
       default: {
+        // Other sizes: the sample's first (most significant) bits, at most 8 of them, so that
+        // samples wider than 32 bits shift nothing out of range.
         uint64_t bit = index * uint64_t(bps_);
+        const int take = bps_ > 8 ? 8 : bps_;
         uint32_t v = 0;
-        for (int i = 0; i < bps_; ++i, ++bit) v = (v << 1) | ((row[bit >> 3] >> (7 - (bit & 7))) & 1);
-        return bps_ > 8 ? uint8_t(v >> (bps_ - 8)) : uint8_t(v);
+        for (int i = 0; i < take; ++i, ++bit) v = (v << 1) | ((row[bit >> 3] >> (7 - (bit & 7))) & 1);
+        return uint8_t(v);
       }
     }
   }
