@@ -442,7 +442,7 @@ std::string UsageText() {
        "                           enable an effect and put it next in the chain (see below)\n";
   u += "  --settings FILE          start from a stored-defaults file (registry export format)\n";
   u += "  --set NAME=VALUE         set one stored-defaults value by its name (see below)\n";
-  u += "  -j, --jobs N             files converted at once (default: number of cores)\n";
+  u += "  -j, --jobs N             files converted at once (default: number of cores; at most 256)\n";
   u += "  -y, --yes                answer Yes to All to every question\n";
   u += "  -q, --quiet              hide the progress line (log entries are still printed)\n";
   u += "  -h, --help               this text\n";
