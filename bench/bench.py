@@ -18,6 +18,19 @@ ROOT = os.path.dirname(HERE)
 ONE_THREAD = {"MAGICK_THREAD_LIMIT": "1", "OMP_NUM_THREADS": "1", "VIPS_CONCURRENCY": "1"}
 
 
+def magick(name):
+    """ImageMagick's own program: Debian installs it as NAME-im6.q16 behind an alternatives link;
+    calling that name directly keeps any wrapper that shadows NAME on the PATH out of the timing."""
+    for candidate in (f"/usr/bin/{name}-im6.q16", f"{name}-im6.q16", f"/usr/bin/{name}", name):
+        found = shutil.which(candidate)
+        if found:
+            return found
+    return name
+
+
+CONVERT, MOGRIFY, MONTAGE, IDENTIFY = (magick(n) for n in ("convert", "mogrify", "montage", "identify"))
+
+
 def sh(cmd, env=None, cwd=None):
     """Runs a shell command; returns (wall seconds, cpu seconds, peak kB, exit code)."""
     full_env = dict(os.environ)
@@ -46,13 +59,13 @@ def make_inputs(work, photos, drawings):
     for i in range(photos):
         out = os.path.join(jpg, f"photo{i:03d}.jpg")
         if not os.path.exists(out):
-            subprocess.check_call(["convert", "-seed", str(1000 + i), "-size", "3000x2000",
+            subprocess.check_call([CONVERT, "-seed", str(1000 + i), "-size", "3000x2000",
                                    "plasma:fractal", "-blur", "0x1", "-quality", "90", out])
     for i in range(drawings):
         out = os.path.join(png, f"drawing{i:03d}.png")
         if not os.path.exists(out):
             subprocess.check_call([
-                "convert", "-size", "800x600", "xc:white", "-fill", f"rgb({(i*37)%256},90,160)",
+                CONVERT, "-size", "800x600", "xc:white", "-fill", f"rgb({(i*37)%256},90,160)",
                 "-draw", f"rectangle {20+i} 30 400 300", "-fill", "orange",
                 "-draw", f"circle 500,{200+i} 600,300", "-stroke", "black", "-strokewidth", "3",
                 "-draw", f"line 0,0 799,{599-i}", out])
@@ -67,13 +80,13 @@ def small_copies(work, jpg_dir, count, size="300x200"):
     for i in range(count):
         target = os.path.join(out, f"s{i:03d}.jpg")
         if not os.path.exists(target):
-            subprocess.check_call(["convert", os.path.join(jpg_dir, names[i % len(names)]),
+            subprocess.check_call([CONVERT, os.path.join(jpg_dir, names[i % len(names)]),
                                    "-resize", size + "!", "-quality", "90", target])
     return out
 
 
 def opens(path):
-    return subprocess.call(["identify", path], stdout=subprocess.DEVNULL,
+    return subprocess.call([IDENTIFY, path], stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL) == 0
 
 
@@ -85,50 +98,92 @@ def check_outputs(folder, count, ext):
     return f"{len(bad)} outputs do not open" if bad else ""
 
 
-def workloads(tess, jpg, png, small100, small50, cores):
-    """(name, tool, command template producing outputs in {out}, check) rows."""
+def workloads(tess, jpg, png, small100, small50, half_ppm, cores):
+    """(workload, tool, command producing its outputs in {out}, (count, extension), one thread)."""
     rows = []
     n = len(os.listdir(jpg))
+    d = len(os.listdir(png))
     par = f"-P {cores}"
-    # W1: resize to 1500 × 1000, JPEG quality 75.
+    each_jpg = f'for f in "{jpg}"/*.jpg; do b=$(basename "$f" .jpg); '
+    # W1: resize to 1500 × 1000, JPEG quality 75. Shrinking both sides with averaging on (the
+    # default), Tessaly's Resize averages the covered source area whatever the kernel.
+    w1_opts = "-t JPG --quality 75 --effect resize:mode=0,width=1500,height=1000"
     w1 = [
-        ("tessaly", f"{tess} -j 1 -y -q -t JPG --quality 75 --effect resize:mode=0,width=1500,height=1000 -o {{out}} {jpg}", True),
-        ("imagemagick", f"mkdir -p {{out}} && for f in {jpg}/*.jpg; do convert \"$f\" -resize 1500x1000! -quality 75 {{out}}/$(basename \"$f\"); done", True),
-        ("graphicsmagick", f"mkdir -p {{out}} && for f in {jpg}/*.jpg; do gm convert \"$f\" -resize 1500x1000! -quality 75 {{out}}/$(basename \"$f\"); done", True),
-        ("vips", f"mkdir -p {{out}} && for f in {jpg}/*.jpg; do vips resize \"$f\" {{out}}/$(basename \"$f\")[Q=75] 0.5; done", True),
-        ("vipsthumbnail", f"mkdir -p {{out}} && vipsthumbnail {jpg}/*.jpg -s 1500x1000! -o {{out}}/%s.jpg[Q=75]", True),
-        ("djpeg|cjpeg floor", f"mkdir -p {{out}} && for f in {jpg}/*.jpg; do djpeg -scale 1/2 \"$f\" | cjpeg -quality 75 > {{out}}/$(basename \"$f\"); done", True),
+        ("tessaly", f'{tess} -j 1 -y -q {w1_opts} -o "{{out}}" "{jpg}"'),
+        ("imagemagick", f'mkdir -p "{{out}}" && {each_jpg}{CONVERT} "$f" -resize 1500x1000! -quality 75 "{{out}}/$b.jpg"; done'),
+        ("graphicsmagick", f'mkdir -p "{{out}}" && {each_jpg}gm convert "$f" -resize 1500x1000! -quality 75 "{{out}}/$b.jpg"; done'),
+        ("vips", f'mkdir -p "{{out}}" && {each_jpg}vips resize "$f" "{{out}}/$b.jpg[Q=75]" 0.5; done'),
+        ("vipsthumbnail", f'mkdir -p "{{out}}" && vipsthumbnail "{jpg}"/*.jpg -s 1500x1000! -o "{{out}}/%s.jpg[Q=75]"'),
+        # Floors. "djpeg -scale 1/2 | cjpeg": the libraries' cheapest way to this size (the DCT
+        # scaled decode reads a quarter of the coefficients' work). "djpeg + cjpeg": a full
+        # decode of every input and an encode of a ready 1500 × 1000 picture, the codec work
+        # a converter that resizes in pixels cannot avoid.
+        ("floor djpeg -scale 1/2 | cjpeg", f'mkdir -p "{{out}}" && {each_jpg}djpeg -scale 1/2 "$f" | cjpeg -quality 75 > "{{out}}/$b.jpg"; done'),
+        ("floor djpeg + cjpeg", f'mkdir -p "{{out}}" && {each_jpg}djpeg "$f" > /dev/null && cjpeg -quality 75 "{half_ppm}/$b.ppm" > "{{out}}/$b.jpg"; done'),
     ]
     w1_par = [
-        ("tessaly -j", f"{tess} -j {cores} -y -q -t JPG --quality 75 --effect resize:mode=0,width=1500,height=1000 -o {{out}} {jpg}", False),
-        ("mogrify", f"mkdir -p {{out}} && mogrify -path {{out}} -resize 1500x1000! -quality 75 {jpg}/*.jpg", False),
-        ("vips xargs -P", f"mkdir -p {{out}} && ls {jpg}/*.jpg | xargs {par} -I{{}} sh -c 'vips resize {{}} {{out}}/$(basename {{}})[Q=75] 0.5'", False),
-        ("djpeg|cjpeg -P", f"mkdir -p {{out}} && ls {jpg}/*.jpg | xargs {par} -I{{}} sh -c 'djpeg -scale 1/2 {{}} | cjpeg -quality 75 > {{out}}/$(basename {{}})'", False),
+        ("tessaly -j", f'{tess} -j {cores} -y -q {w1_opts} -o "{{out}}" "{jpg}"'),
+        ("mogrify", f'mkdir -p "{{out}}" && {MOGRIFY} -path "{{out}}" -resize 1500x1000! -quality 75 "{jpg}"/*.jpg'),
+        ("vips xargs -P", f'mkdir -p "{{out}}" && ls "{jpg}"/*.jpg | xargs {par} -I{{}} sh -c \'vips resize "$1" "{{out}}/$(basename "$1" .jpg).jpg[Q=75]" 0.5\' sh {{}}'),
+        ("floor djpeg -scale 1/2 | cjpeg -P", f'mkdir -p "{{out}}" && ls "{jpg}"/*.jpg | xargs {par} -I{{}} sh -c \'djpeg -scale 1/2 "$1" | cjpeg -quality 75 > "{{out}}/$(basename "$1")"\' sh {{}}'),
+        ("floor djpeg + cjpeg -P", f'mkdir -p "{{out}}" && ls "{jpg}"/*.jpg | xargs {par} -I{{}} sh -c \'b=$(basename "$1" .jpg); djpeg "$1" > /dev/null && cjpeg -quality 75 "{half_ppm}/$b.ppm" > "{{out}}/$b.jpg"\' sh {{}}'),
     ]
-    for tool, cmd, single in w1:
-        rows.append(("W1 resize→JPG", tool, cmd, (n, ".jpg"), single))
-    for tool, cmd, single in w1_par:
-        rows.append(("W1 resize→JPG (all cores)", tool, cmd, (n, ".jpg"), single))
-    # W2: the same photographs to GIF (256 colours, error diffusion), PNG and TIF with LZW.
-    for label, ttype, ext, im_opts, vips_opts in [
-        ("GIF", "GIF", ".gif", "-dither FloydSteinberg -colors 256", None),
-        ("PNG", "PNG", ".png", "", ""),
-        ("TIF LZW", "TIF --tif-compression lzw", ".tif", "-compress LZW", "[compression=lzw]"),
+    for tool, cmd in w1:
+        rows.append(("W1 resize→JPG", tool, cmd, (n, ".jpg"), True))
+    for tool, cmd in w1_par:
+        rows.append(("W1 resize→JPG, all cores", tool, cmd, (n, ".jpg"), False))
+    # W2: the same photographs to GIF (256 colours, error diffusion), PNG and TIF with LZW, each
+    # tool at its default settings for the format otherwise.
+    # GraphicsMagick dithers by default (-dither is a switch there, not a method).
+    for label, ttype, ext, im_opts, gm_opts, vips_opts in [
+        ("GIF", "GIF", ".gif", "-dither FloydSteinberg -colors 256", "-colors 256", ""),
+        ("PNG", "PNG", ".png", "", "", ""),
+        ("TIF LZW", "TIF --tif-compression lzw", ".tif", "-compress LZW", "-compress LZW", "[compression=lzw]"),
     ]:
-        rows.append((f"W2 JPG→{label}", "tessaly", f"{tess} -j 1 -y -q -t {ttype} -o {{out}} {jpg}", (n, ext), True))
-        rows.append((f"W2 JPG→{label}", "imagemagick", f"mkdir -p {{out}} && for f in {jpg}/*.jpg; do b=$(basename \"$f\" .jpg); convert \"$f\" {im_opts} {{out}}/$b{ext}; done", (n, ext), True))
-        if vips_opts is not None:
-            rows.append((f"W2 JPG→{label}", "vips", f"mkdir -p {{out}} && for f in {jpg}/*.jpg; do b=$(basename \"$f\" .jpg); vips copy \"$f\" {{out}}/$b{ext}{vips_opts}; done", (n, ext), True))
-    rows.append(("W2 PNG drawings→PNG", "tessaly", f"{tess} -j 1 -y -q -t PNG -o {{out}} {png}", (len(os.listdir(png)), ".png"), True))
-    rows.append(("W2 PNG drawings→PNG", "imagemagick", f"mkdir -p {{out}} && for f in {png}/*.png; do convert \"$f\" {{out}}/$(basename \"$f\"); done", (len(os.listdir(png)), ".png"), True))
-    rows.append(("W2 PNG drawings→PNG", "vips", f"mkdir -p {{out}} && for f in {png}/*.png; do vips copy \"$f\" {{out}}/$(basename \"$f\"); done", (len(os.listdir(png)), ".png"), True))
+        w = f"W2 JPG→{label}"
+        rows.append((w, "tessaly", f'{tess} -j 1 -y -q -t {ttype} -o "{{out}}" "{jpg}"', (n, ext), True))
+        rows.append((w, "imagemagick", f'mkdir -p "{{out}}" && {each_jpg}{CONVERT} "$f" {im_opts} "{{out}}/$b{ext}"; done', (n, ext), True))
+        rows.append((w, "graphicsmagick", f'mkdir -p "{{out}}" && {each_jpg}gm convert "$f" {gm_opts} "{{out}}/$b{ext}"; done', (n, ext), True))
+        rows.append((w, "vips", f'mkdir -p "{{out}}" && {each_jpg}vips copy "$f" "{{out}}/$b{ext}{vips_opts}"; done', (n, ext), True))
+    each_png = f'for f in "{png}"/*.png; do b=$(basename "$f"); '
+    w = "W2 PNG drawings→PNG"
+    rows.append((w, "tessaly", f'{tess} -j 1 -y -q -t PNG -o "{{out}}" "{png}"', (d, ".png"), True))
+    rows.append((w, "imagemagick", f'mkdir -p "{{out}}" && {each_png}{CONVERT} "$f" "{{out}}/$b"; done', (d, ".png"), True))
+    rows.append((w, "graphicsmagick", f'mkdir -p "{{out}}" && {each_png}gm convert "$f" "{{out}}/$b"; done', (d, ".png"), True))
+    rows.append((w, "vips", f'mkdir -p "{{out}}" && {each_png}vips copy "$f" "{{out}}/$b"; done', (d, ".png"), True))
     # W3: 100 images joined into one 10 × 10 grid (PNG), 50 images into one animated GIF.
-    rows.append(("W3 10×10 grid→PNG", "tessaly", f"mkdir -p {{out}} && {tess} -j 1 -y -q --join horizontal --per-row 10 -o {{out}}/grid.png {small100}", (1, ".png"), True))
-    rows.append(("W3 10×10 grid→PNG", "imagemagick", f"mkdir -p {{out}} && montage {small100}/*.jpg -tile 10x10 -geometry +0+0 {{out}}/grid.png", (1, ".png"), True))
-    rows.append(("W3 10×10 grid→PNG", "vips", f"mkdir -p {{out}} && vips arrayjoin \"$(ls {small100}/*.jpg | tr '\\n' ' ')\" {{out}}/grid.png --across 10", (1, ".png"), True))
-    rows.append(("W3 50 frames→GIF", "tessaly", f"mkdir -p {{out}} && {tess} -j 1 -y -q --join gif --gif-delay 10 -o {{out}}/anim.gif {small50}", (1, ".gif"), True))
-    rows.append(("W3 50 frames→GIF", "imagemagick", f"mkdir -p {{out}} && convert -delay 10 {small50}/*.jpg -loop 0 {{out}}/anim.gif", (1, ".gif"), True))
+    w = "W3 10×10 grid→PNG"
+    rows.append((w, "tessaly", f'mkdir -p "{{out}}" && {tess} -j 1 -y -q --join horizontal --per-row 10 -o "{{out}}/grid.png" "{small100}"', (1, ".png"), True))
+    rows.append((w, "imagemagick", f'mkdir -p "{{out}}" && {MONTAGE} "{small100}"/*.jpg -tile 10x10 -geometry +0+0 "{{out}}/grid.png"', (1, ".png"), True))
+    rows.append((w, "graphicsmagick", f'mkdir -p "{{out}}" && gm montage "{small100}"/*.jpg -tile 10x10 -geometry +0+0 "{{out}}/grid.png"', (1, ".png"), True))
+    rows.append((w, "vips", f'mkdir -p "{{out}}" && vips arrayjoin "$(ls "{small100}"/*.jpg | tr \'\\n\' \' \')" "{{out}}/grid.png" --across 10', (1, ".png"), True))
+    w = "W3 50 frames→GIF"
+    rows.append((w, "tessaly", f'mkdir -p "{{out}}" && {tess} -j 1 -y -q --join gif --gif-delay 10 -o "{{out}}/anim.gif" "{small50}"', (1, ".gif"), True))
+    rows.append((w, "imagemagick", f'mkdir -p "{{out}}" && {CONVERT} -delay 10 "{small50}"/*.jpg -loop 0 "{{out}}/anim.gif"', (1, ".gif"), True))
+    rows.append((w, "graphicsmagick", f'mkdir -p "{{out}}" && gm convert -delay 10 "{small50}"/*.jpg -loop 0 "{{out}}/anim.gif"', (1, ".gif"), True))
+    # vips has no command-line way to make an animation from separate files (its GIF writer
+    # takes the frames from one tall image's page height, which the command line cannot set).
     return rows
+
+
+def half_size_ppms(work, jpg_dir):
+    """1500 × 1000 PPM copies of the photographs: the encode half of the W1 codec floor."""
+    out = os.path.join(work, "in", "half_ppm")
+    os.makedirs(out, exist_ok=True)
+    for name in sorted(os.listdir(jpg_dir)):
+        target = os.path.join(out, name[:-4] + ".ppm")
+        if not os.path.exists(target):
+            with open(target, "wb") as f:
+                subprocess.check_call(["djpeg", "-scale", "1/2", os.path.join(jpg_dir, name)], stdout=f)
+    return out
+
+
+def slug(text):
+    """A folder name from a workload and tool name: letters, digits and '-' only."""
+    out = "".join(c if c.isascii() and c.isalnum() else "-" for c in text)
+    while "--" in out:
+        out = out.replace("--", "-")
+    return out.strip("-")
 
 
 def main():
@@ -139,20 +194,28 @@ def main():
     ap.add_argument("--work", default=os.path.join(ROOT, "build-bench"))
     ap.add_argument("--tessaly", default=os.path.join(ROOT, "build", "cli", "tessaly-batch"))
     ap.add_argument("--only", default="", help="run only workloads whose name contains this")
+    ap.add_argument("--tool", default="", help="run only tools whose name contains this")
     args = ap.parse_args()
     cores = os.cpu_count() or 2
+    tess = os.path.abspath(args.tessaly)
     os.makedirs(args.work, exist_ok=True)
     jpg, png = make_inputs(args.work, args.photos, args.drawings)
     small100 = small_copies(args.work, jpg, 100)
     small50 = small_copies(args.work, jpg, 50)
+    half_ppm = half_size_ppms(args.work, jpg)
+    load_before = os.getloadavg()[0]
     results = {}
-    for workload, tool, cmd, (count, ext), single in workloads(args.tessaly, jpg, png, small100, small50, cores):
+    for workload, tool, cmd, (count, ext), single in workloads(tess, jpg, png, small100, small50,
+                                                                half_ppm, cores):
         if args.only and args.only not in workload:
+            continue
+        if args.tool and args.tool not in tool:
             continue
         samples = []
         problem = ""
+        sizes = 0
+        out = os.path.join(args.work, "out", slug(workload + "-" + tool))
         for run in range(args.runs):
-            out = os.path.join(args.work, "out", f"{workload}-{tool}".replace(" ", "_").replace("/", "_"))
             shutil.rmtree(out, ignore_errors=True)
             wall, cpu, rss, code = sh(cmd.replace("{out}", out), env=ONE_THREAD if single else None)
             if code != 0:
@@ -161,24 +224,40 @@ def main():
             if run == 0:
                 problem = check_outputs(out, count, ext)
                 sizes = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
+                if problem:
+                    break
             samples.append((wall, cpu, rss))
+        sys.stderr.write(f"{workload:28} {tool:34} " +
+                         (f"{statistics.median(x[0] for x in samples):7.2f} s\n" if samples and not problem
+                          else f"failed: {problem}\n"))
         if samples and not problem:
             results.setdefault(workload, []).append((
-                tool, statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples),
-                max(s[2] for s in samples) / 1024.0, sizes))
+                tool, statistics.median(x[0] for x in samples), statistics.median(x[1] for x in samples),
+                max(x[2] for x in samples) / 1024.0, sizes))
         else:
             results.setdefault(workload, []).append((tool, None, None, None, problem))
-    print(f"\nMachine: {os.uname().machine}, {cores} cores; medians of {args.runs} runs\n")
-    print(f"| workload | tool | wall s | CPU s | peak MB | output MB | Tessaly / tool (wall) |")
-    print(f"|---|---|---|---|---|---|---|")
+    cpu_name = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            cpu_name = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "")
+    except OSError:
+        pass
+    mem_gb = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2**30
+    print(f"\nMachine: {cpu_name or os.uname().machine}, {cores} cores, {mem_gb:.0f} GB, "
+          f"{os.uname().sysname} {os.uname().release}; medians of {args.runs} runs "
+          f"(peak memory: the largest of any one process); load average {load_before:.1f} "
+          f"before, {os.getloadavg()[0]:.1f} after\n")
+    print("| workload | tool | wall s | CPU s | peak MB | output MB | Tessaly / tool (wall) |")
+    print("|---|---|---|---|---|---|---|")
     for workload, rows in results.items():
-        tess = next((r for r in rows if r[0].startswith("tessaly") and r[1] is not None), None)
+        tess_row = next((r for r in rows if r[0].startswith("tessaly") and r[1] is not None), None)
         for tool, wall, cpu, rss, extra in rows:
             if wall is None:
                 print(f"| {workload} | {tool} | failed: {extra} | | | | |")
                 continue
-            ratio = f"{tess[1] / wall:.2f}" if tess and not tool.startswith("tessaly") else ""
-            print(f"| {workload} | {tool} | {wall:.2f} | {cpu:.2f} | {rss:.0f} | {extra / 1e6:.1f} | {ratio} |")
+            ratio = f"{tess_row[1] / wall:.2f}" if tess_row and not tool.startswith("tessaly") and wall > 0 else ""
+            tool = tool.replace("|", "\\|")
+            print(f"| {workload} | {tool} | {wall:.2f} | {cpu:.2f} | {rss:.0f} | {extra / 1e6:.2f} | {ratio} |")
 
 
 if __name__ == "__main__":
