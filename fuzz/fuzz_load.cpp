@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "fuzz/fuzz_limits.h"
 #include "image/image_file.h"
 #include "platform/text_renderer.h"
 
@@ -15,11 +16,11 @@
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // 2,000,000 units: at most 64 MB of pixels per image, so a hostile header fails fast.
+  // A lowered memory limit (fuzz/fuzz_limits.h), so that a hostile header fails fast.
   // Metafile playback fills cairo's and the font libraries' caches, which live until exit: they
   // are given back at exit (cairo's first, as they hold font patterns), so that the final leak
   // check sees only what the readers leaked.
-  static const bool prepared = (SetImageMemoryLimit(2000000),
+  static const bool prepared = (SetImageMemoryLimit(FuzzMemoryLimit(TESSALY_FUZZ_FORMAT)),
                                 std::atexit(ReleaseTextRendererResources),
                                 std::atexit(cairo_debug_reset_static_data), true);
   (void)prepared;

@@ -11,6 +11,7 @@
 
 #include "convert/conversion_settings.h"
 #include "convert/stored_defaults.h"
+#include "fuzz/fuzz_limits.h"
 #include "image/image_file.h"
 #include "platform/registry_store.h"
 #include "tests/support/corpus.h"
@@ -51,9 +52,9 @@ TEST(FuzzRegressions, EveryFolderIsATarget) {
 
 TEST(FuzzRegressions, ImageInputsReplayCleanly) {
   const uint64_t previousLimit = ImageMemoryLimit();
-  SetImageMemoryLimit(2000000);  // as in fuzz/fuzz_load.cpp
   int replayed = 0;
   for (const auto& [target, format] : TargetFormats()) {
+    SetImageMemoryLimit(FuzzMemoryLimit(format));  // as in fuzz/fuzz_load.cpp
     for (const std::string& path : FilesOf(target)) {
       SCOPED_TRACE(path);
       std::string bytes = ReadFileBytes(path);
