@@ -432,6 +432,40 @@ bool ImageTIF::DecodeFrom(ByteStream* file) {
   });
 }
 
+namespace {
+
+// Whether the stored strips or tiles can decode to the picture's raw size, for the codings
+// whose expansion is bounded: none 1:1, PackBits 64:1 (two bytes for a run of 128), LZW under 4096:1 (a code of
+// at least 9 bits for at most 4096 bytes), deflate under 1100:1. A header declaring far more
+// than its data could hold is refused before anything is allocated for it; the slack keeps
+// small pictures with short last strips readable as before.
+bool StoredDataCanHold(TIFF* tif, uint16_t compression, uint32_t width, uint32_t height,
+                       uint64_t bitsPerPixel, int64_t fileLength) {
+  uint64_t ratio = 0;
+  switch (compression) {
+    case COMPRESSION_NONE: ratio = 1; break;
+    case COMPRESSION_PACKBITS: ratio = 64; break;
+    case COMPRESSION_LZW: ratio = 4096; break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: ratio = 1100; break;
+    default: return true;  // fax and JPEG codings can describe a large plain page in little
+  }
+  const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  // A byte count is never more than the file holds.
+  uint64_t stored = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t bytes = TIFFGetStrileByteCount(tif, i);
+    if (fileLength >= 0) bytes = std::min<uint64_t>(bytes, uint64_t(fileLength));
+    stored += bytes;
+  }
+  // In floating point: the product of the declared sizes may pass 64 bits.
+  const double raw = double(width) * double(height) * double(bitsPerPixel) / 8.0;
+  constexpr double kSlack = 1 << 20;
+  return raw <= double(stored) * double(ratio) + kSlack;
+}
+
+}  // namespace
+
 void ImageTIF::ReadPage() {
   TiffSession* s = session_.get();
   TIFF* tif = s->tif;
@@ -526,6 +560,9 @@ void ImageTIF::ReadPage() {
     else bpp = bps == 1 ? 1 : bps == 4 ? 4 : 8;
   }
   if (settings.escape != 0) RaiseCodecError("Cancelled");
+  if (!StoredDataCanHold(tif, compression, width, height, uint64_t(bps) * samples,
+                         s->file->Length()))
+    Fail(s, "Corrupted TIFF file!");
   if (!ImageSizeAllowed(width, height, bpp) || Create(width, height, bpp, ImageFormat::Tif) == nullptr)
     Fail(s, "ImageTIF can't create image");
   std::memset(Pixels(), 0, size_t(ImageBytes()));
