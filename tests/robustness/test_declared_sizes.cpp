@@ -142,6 +142,86 @@ TEST(DeclaredSizes, HugeGifScreenFailsWithTheCodecText) {
   }
 }
 
+std::string Le16(uint16_t v) { return {char(v), char(v >> 8)}; }
+std::string Le32(uint32_t v) { return Le16(uint16_t(v)) + Le16(uint16_t(v >> 16)); }
+
+// A little-endian TIFF of one 8-bit grey strip declaring 60000 × 60000 over 1000 bytes.
+std::string OneStripTiff(uint16_t compression) {
+  const struct {
+    uint16_t tag, type;
+    uint32_t value;
+  } entries[] = {{256, 4, 60000}, {257, 4, 60000}, {258, 3, 8},   {259, 3, compression},
+                 {262, 3, 1},     {273, 4, 0},     {277, 3, 1},   {278, 4, 60000},
+                 {279, 4, 1000},  {284, 3, 1}};
+  const uint32_t dataAt = 8 + 2 + 12 * 10 + 4;
+  std::string t = std::string("II*\0", 4) + Le32(8) + Le16(10);
+  for (const auto& e : entries) {
+    const uint32_t value = e.tag == 273 ? dataAt : e.value;
+    t += Le16(e.tag) + Le16(e.type) + Le32(1) + (e.type == 3 ? Le16(uint16_t(value)) + Le16(0)
+                                                             : Le32(value));
+  }
+  return t + Le32(0) + std::string(1000, '\x33');
+}
+
+// A progressive grey JPEG made by the codec, its frame header then set to 60000 × 60000.
+std::string HugeProgressiveJpeg() {
+  Image grey;
+  if (grey.Create(64, 64, 8, ImageFormat::Jpg) == nullptr) return "";
+  grey.LoadGrayRamp();
+  grey.SetFormatOption(0x10, ImageFormat::Jpg);  // progressive
+  MemoryStream out;
+  if (!out.OpenEmpty() || !EncodeImageStream(grey, &out, ImageFormat::Jpg)) return "";
+  const size_t size = size_t(out.Length());
+  std::string bytes(reinterpret_cast<const char*>(out.TakeBuffer(false)), size);
+  for (size_t i = 2; i + 9 < bytes.size(); ++i) {
+    if (uint8_t(bytes[i]) == 0xFF && uint8_t(bytes[i + 1]) == 0xC2) {
+      bytes.replace(i + 5, 4, std::string("\xEA\x60\xEA\x60", 4));
+      return bytes;
+    }
+  }
+  return "";
+}
+
+// Every reader whose format says how much data a picture needs: a header declaring 60000 ×
+// 60000 over a few hundred bytes is refused at once, whatever the reader's own text.
+TEST(DeclaredSizes, EveryReaderRefusesPicturesItsDataCannotHold) {
+  const std::string data(600, '\x33');
+  std::string ras = Be32(0x59A66A95u) + Be32(60000) + Be32(60000) + Be32(8) +
+                    Be32(0) + Be32(2) + Be32(0) + Be32(0);
+  for (int i = 0; i < 200; ++i) ras += "\x80\xFF\x33";
+  const std::string jpeg = HugeProgressiveJpeg();
+  ASSERT_FALSE(jpeg.empty());
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"raw.tif", OneStripTiff(1)},
+      {"lzw.tif", OneStripTiff(5)},
+      {"deflate.tif", OneStripTiff(8)},
+      {"packbits.tif", OneStripTiff(32773)},
+      {"progressive.jpg", jpeg},
+      {"rle.ras", ras},
+      {"raw.bmp", "BM" + Le32(14 + 40 + 600) + Le32(0) + Le32(54) + Le32(40) + Le32(60000) +
+                      Le32(60000) + Le16(1) + Le16(8) + Le32(0) + Le32(0) + Le32(0) + Le32(0) +
+                      Le32(0) + Le32(0) + data},
+      {"raw.tga", std::string("\x00\x00\x03", 3) + std::string(9, '\0') + Le16(60000) +
+                      Le16(60000) + std::string("\x08\x00", 2) + data},
+      {"raw.pgm", "P5\n60000 60000\n255\n" + data},
+      {"raw.wbmp", std::string("\x00\x00\x83\xD4\x60\x83\xD4\x60", 8) + data},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+    ChildLoad r = LoadInChild(path, FormatFromExtension(path));
+    ASSERT_TRUE(r.exited) << "the load crashed";
+    EXPECT_FALSE(r.loaded);
+    EXPECT_NE(r.error, "");
+    EXPECT_LT(r.peakKb, kPeakLimitKb);
+  }
+}
+
 // A screen of ordinary size around a tiny frame is a picture like any other: only screens far
 // beyond what their file could paint are refused.
 TEST(DeclaredSizes, OrdinaryGifScreenAroundATinyFrameStillLoads) {
