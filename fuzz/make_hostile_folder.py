@@ -32,7 +32,7 @@ def bombs():
     data = b"\x33" * 600
     bmp = (b"BM" + struct.pack("<IHHI", 14 + 40 + 600, 0, 0, 54) +
            struct.pack("<IiiHHIIiiII", 40, 60000, 60000, 1, 24, 0, 0, 2835, 2835, 0, 0) + data)
-    rle = (b"BM" + struct.pack("<IHHI", 14 + 40 + 8 + 4, 0, 0, 62) +
+    raw1 = (b"BM" + struct.pack("<IHHI", 14 + 40 + 8 + 4, 0, 0, 62) +
            struct.pack("<IiiHHIIiiII", 40, 60000, 60000, 1, 1, 0, 0, 0, 0, 2, 0) +
            bytes(8) + data[:4])
     tga = struct.pack("<BBBHHBHHHHBB", 0, 0, 3, 0, 0, 0, 0, 0, 60000, 60000, 8, 0) + data
@@ -57,8 +57,19 @@ def bombs():
         bytes(1024) + data
     ico = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 8,
                                                       len(ico_bmp), 22) + ico_bmp
+    def tiff(compression):
+        entries = [(256, 4, 60000), (257, 4, 60000), (258, 3, 8), (259, 3, compression),
+                   (262, 3, 1), (273, 4, 8 + 2 + 12 * 10 + 4), (277, 3, 1), (278, 4, 60000),
+                   (279, 4, 1000), (284, 3, 1)]
+        ifd = struct.pack("<H", len(entries))
+        for tag, kind, value in entries:
+            ifd += struct.pack("<HHIHH" if kind == 3 else "<HHII", tag, kind, 1,
+                               *((value, 0) if kind == 3 else (value,)))
+        return b"II*\0" + struct.pack("<I", 8) + ifd + b"\0\0\0\0" + b"\x33" * 1000
+
     return {
-        "bomb-raw.bmp": bmp, "bomb-rle.bmp": rle, "bomb-raw.tga": tga, "bomb-rle.tga": tga_rle,
+        "bomb-raw.tif": tiff(1), "bomb-lzw.tif": tiff(5), "bomb-deflate.tif": tiff(8),
+        "bomb-raw.bmp": bmp, "bomb-raw1.bmp": raw1, "bomb-raw.tga": tga, "bomb-rle.tga": tga_rle,
         "bomb.pcx": pcx, "bomb.wbmp": wbmp, "bomb-rle.ras": ras, "bomb.gif": gif,
         "bomb.ico": ico, "bomb.pgm": b"P5\n60000 60000\n255\n" + data,
         "bomb.ppm": b"P6\n60000 60000\n255\n" + data, "bomb.pgx": b"PG ML + 8 60000 60000\n" + data,
