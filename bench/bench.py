@@ -204,32 +204,42 @@ def main():
     small50 = small_copies(args.work, jpg, 50)
     half_ppm = half_size_ppms(args.work, jpg)
     load_before = os.getloadavg()[0]
-    results = {}
-    for workload, tool, cmd, (count, ext), single in workloads(tess, jpg, png, small100, small50,
-                                                                half_ppm, cores):
-        if args.only and args.only not in workload:
-            continue
-        if args.tool and args.tool not in tool:
-            continue
-        samples = []
-        problem = ""
-        sizes = 0
-        out = os.path.join(args.work, "out", slug(workload + "-" + tool))
+    rows = [r for r in workloads(tess, jpg, png, small100, small50, half_ppm, cores)
+            if (not args.only or args.only in r[0]) and (not args.tool or args.tool in r[1])]
+    # The runs of one workload take turns between its tools (run 1 of every tool, then run 2,
+    # ...), so a change in the machine's load during the benchmark touches all of them alike.
+    state = {}  # (workload, tool) -> [samples, problem, sizes]
+    groups = []
+    for row in rows:
+        if row[0] not in groups:
+            groups.append(row[0])
+    for group in groups:
+        members = [r for r in rows if r[0] == group]
         for run in range(args.runs):
-            shutil.rmtree(out, ignore_errors=True)
-            wall, cpu, rss, code = sh(cmd.replace("{out}", out), env=ONE_THREAD if single else None)
-            if code != 0:
-                problem = f"exit {code}"
-                break
-            if run == 0:
-                problem = check_outputs(out, count, ext)
-                sizes = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
-                if problem:
-                    break
-            samples.append((wall, cpu, rss))
-        sys.stderr.write(f"{workload:28} {tool:34} " +
-                         (f"{statistics.median(x[0] for x in samples):7.2f} s\n" if samples and not problem
-                          else f"failed: {problem}\n"))
+            for workload, tool, cmd, (count, ext), single in members:
+                entry = state.setdefault((workload, tool), [[], "", 0])
+                if entry[1]:
+                    continue
+                out = os.path.join(args.work, "out", slug(workload + "-" + tool))
+                shutil.rmtree(out, ignore_errors=True)
+                wall, cpu, rss, code = sh(cmd.replace("{out}", out), env=ONE_THREAD if single else None)
+                if code != 0:
+                    entry[1] = f"exit {code}"
+                    continue
+                if run == 0:
+                    entry[1] = check_outputs(out, count, ext)
+                    entry[2] = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out))
+                    if entry[1]:
+                        continue
+                entry[0].append((wall, cpu, rss))
+        for workload, tool, _, _, _ in members:
+            samples, problem, sizes = state[(workload, tool)]
+            sys.stderr.write(f"{workload:28} {tool:34} " +
+                             (f"{statistics.median(x[0] for x in samples):7.2f} s\n" if samples and not problem
+                              else f"failed: {problem}\n"))
+    results = {}
+    for workload, tool, _, _, _ in rows:
+        samples, problem, sizes = state[(workload, tool)]
         if samples and not problem:
             results.setdefault(workload, []).append((
                 tool, statistics.median(x[0] for x in samples), statistics.median(x[1] for x in samples),
