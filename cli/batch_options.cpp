@@ -63,8 +63,8 @@ bool Unescape(const std::string& text, std::string& out, std::string& error) {
   return true;
 }
 
-bool ApplyEffectOption(ConversionSettings& s, const std::string& spec, std::string& error) {
-  std::vector<std::string> head = SplitEscaped(spec, ':', 2);
+bool ApplyEffectOption(ConversionSettings& s, const std::string& option, std::string& error) {
+  std::vector<std::string> head = SplitEscaped(option, ':', 2);
   std::string name;
   if (!Unescape(head[0], name, error)) {
     error = "--effect: " + error;

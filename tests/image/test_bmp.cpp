@@ -22,7 +22,7 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
 }
 
-struct BmpSpec {
+struct BmpLayout {
   uint32_t headerSize = 40;
   int32_t width = 2, height = 2;
   uint16_t bits = 24;
@@ -35,7 +35,7 @@ struct BmpSpec {
   bool fileHeader = true;
 };
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+std::vector<uint8_t> MakeBmp(const BmpLayout& s) {
   size_t infoSize = s.headerSize;
   size_t maskBytes = (s.headerSize == 40) ? s.masks.size() * 4 : 0;
   size_t pre = s.fileHeader ? 14 : 0;
@@ -86,7 +86,7 @@ std::vector<uint8_t> Gray4Palette() {
 }
 
 TEST(BmpRead, TwentyFourBitBottomUpAndTopDown) {
-  BmpSpec s;
+  BmpLayout s;
   // Bottom row first: (0,0) blue, (1,0) green; top row (0,1) red, (1,1) white.
   s.pixels = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
   Image image;
@@ -120,7 +120,7 @@ TEST(BmpRead, SixteenBitMasks) {
       {"v3 555", 56, 3, {0x7C00, 0x03E0, 0x001F, 0}, 0x7FFF, 255, 255, 255},
   };
   for (const Case& c : cases) {
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = c.headerSize;
     s.width = 1;
     s.height = 1;
@@ -138,7 +138,7 @@ TEST(BmpRead, SixteenBitMasks) {
 }
 
 TEST(BmpRead, ThirtyTwoBitWithAlphaMask) {
-  BmpSpec s;
+  BmpLayout s;
   s.headerSize = 124;
   s.width = 1;
   s.height = 1;
@@ -163,7 +163,7 @@ TEST(BmpRead, ThirtyTwoBitWithAlphaMask) {
 
 TEST(BmpRead, PaletteCountsAreBounded) {
   // A colour count far beyond the table: only the table's entries are kept.
-  BmpSpec s;
+  BmpLayout s;
   s.width = 4;
   s.height = 1;
   s.bits = 4;
@@ -176,7 +176,7 @@ TEST(BmpRead, PaletteCountsAreBounded) {
   EXPECT_EQ(image.ReadIndex(2, 0), 15);
   EXPECT_EQ(image.PaletteEntry(15).rgbRed, 240);
   // A core header with 3-byte entries.
-  BmpSpec core;
+  BmpLayout core;
   core.headerSize = 12;
   core.width = 2;
   core.height = 1;
@@ -191,7 +191,7 @@ TEST(BmpRead, PaletteCountsAreBounded) {
 
 TEST(BmpRead, RunLengthCodings) {
   // RLE8: a run of 3, a literal of 3 (padded), end of line, delta, a run, end of bitmap.
-  BmpSpec s;
+  BmpLayout s;
   s.width = 6;
   s.height = 3;
   s.bits = 8;
@@ -209,7 +209,7 @@ TEST(BmpRead, RunLengthCodings) {
   EXPECT_EQ(image.ReadIndex(4, 2), 0);
 
   // RLE4, pixel exact: a run of 3 alternating nibbles, then a literal of 3 nibbles.
-  BmpSpec f = s;
+  BmpLayout f = s;
   f.bits = 4;
   f.compression = 2;
   f.pixels = {3, 0x12, 0, 3, 0x45, 0x60, 0, 1};
@@ -219,12 +219,12 @@ TEST(BmpRead, RunLengthCodings) {
   for (int x = 0; x < 6; ++x) EXPECT_EQ(four.ReadIndex(x, 0), want[x]) << x;
 
   // Data that ends before the last row is a damaged file.
-  BmpSpec cut = s;
+  BmpLayout cut = s;
   cut.pixels = {3, 7};
   Image damaged;
   EXPECT_FALSE(Decode(MakeBmp(cut), damaged));
   // A delta that leaves the image is refused rather than followed.
-  BmpSpec away = s;
+  BmpLayout away = s;
   away.pixels = {0, 2, 200, 0, 0, 1};
   EXPECT_FALSE(Decode(MakeBmp(away), damaged));
 }
@@ -232,13 +232,13 @@ TEST(BmpRead, RunLengthCodings) {
 TEST(BmpRead, RefusalsCarryTheCodecText) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     std::vector<uint8_t> bytes;  // used when not empty
     const char* text;
   };
   std::vector<Case> cases;
   {
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = 108;
     s.compression = 3;
     s.pixels.assign(16, 0);
@@ -246,14 +246,14 @@ TEST(BmpRead, RefusalsCarryTheCodecText) {
     cases.push_back({"24-bit bit fields", s, {}, "unknown compression"});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = 66;
     s.colorsUsed = 2;
     s.pixels.assign(16, 0);
     cases.push_back({"odd header with colour count", s, {}, "Error reading BMP info"});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 16;
     s.compression = 3;
     s.masks = {0, 0, 0};
@@ -261,7 +261,7 @@ TEST(BmpRead, RefusalsCarryTheCodecText) {
     cases.push_back({"empty masks", s, {}, "compression type not supported"});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 16;
     s.compression = 3;
     s.masks = {0xF0F0, 0x0F00, 0x000F};
@@ -269,7 +269,7 @@ TEST(BmpRead, RefusalsCarryTheCodecText) {
     cases.push_back({"split mask", s, {}, "compression type not supported"});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 8;
     s.compression = 2;
     s.palette = Gray4Palette();
@@ -277,22 +277,22 @@ TEST(BmpRead, RefusalsCarryTheCodecText) {
     cases.push_back({"RLE4 on 8 bits", s, {}, "compression type not supported"});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.pixels.assign(15, 0);  // one byte short
     cases.push_back({"truncated rows", s, {}, "Error reading BMP data"});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 7;
     cases.push_back({"bit count 7", s, {}, "Error reading BMP info"});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 0;
     cases.push_back({"zero width", s, {}, "Can't allocate memory"});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 60000;
     s.height = 60000;
     s.bits = 8;
@@ -301,7 +301,7 @@ TEST(BmpRead, RefusalsCarryTheCodecText) {
   }
   cases.push_back({"short file header", {}, {'B', 'M', 1}, "Not a BMP"});
   for (const Case& c : cases) {
-    std::vector<uint8_t> bytes = c.bytes.empty() ? MakeBmp(c.spec) : c.bytes;
+    std::vector<uint8_t> bytes = c.bytes.empty() ? MakeBmp(c.layout) : c.bytes;
     Image image;
     EXPECT_FALSE(Decode(bytes, image)) << c.name;
     EXPECT_STREQ(image.LastError(), c.text) << c.name;
@@ -310,7 +310,7 @@ TEST(BmpRead, RefusalsCarryTheCodecText) {
 }
 
 TEST(BmpRead, DimensionsOnly) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 7;
   s.height = -5;
   s.pixels.assign(size_t(24 * 5), 0);

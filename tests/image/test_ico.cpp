@@ -485,28 +485,11 @@ TEST(IcoCorpus, ProfileOverlapsMask) {
 
 TEST(IcoFixtures, EachFileGivesItsOutcome) {
   // Small hand-made files (also seeds for the fuzzers): the text of a refusal, or one pixel.
-  struct Case {
-    const char* name;
-    const char* text;  // none: the file reads
-    int x, y;
-    RGBQUAD colour;
-  } cases[] = {
+  CheckFixtureOutcomes({
       {"ico/offset_wraps.ico", "corrupted ICO", 0, 0, {}},
       {"ico/all_set_mask.ico", nullptr, 1, 0, MakeRgbQuad(195, 205, 215)},
       {"ico/mask_free_index.ico", nullptr, 3, 0, MakeRgbQuad(0, 0, 0)},
-  };
-  for (const Case& c : cases) {
-    Image image;
-    bool ok = DecodeFile(std::string(TESSALY_SOURCE_DIR) + "/tests/image/fixtures/" + c.name, image,
-                         ImageFormat::Ico);
-    if (c.text != nullptr) {
-      EXPECT_FALSE(ok) << c.name;
-      EXPECT_STREQ(image.LastError(), c.text) << c.name;
-    } else {
-      ASSERT_TRUE(ok) << c.name << ": " << image.LastError();
-      EXPECT_EQ(image.ReadColor(c.x, c.y, false), c.colour) << c.name;
-    }
-  }
+  }, ImageFormat::Ico);
 }
 
 }  // namespace

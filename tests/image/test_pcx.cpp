@@ -290,28 +290,11 @@ TEST(PcxCorpus, EveryFileDecodesOrFailsCleanly) {
 
 TEST(PcxFixtures, EachFileGivesItsOutcome) {
   // Small hand-made files (also seeds for the fuzzers): the text of a refusal, or one pixel.
-  struct Case {
-    const char* name;
-    const char* text;  // none: the file reads
-    int x, y;
-    RGBQUAD colour;
-  } cases[] = {
+  CheckFixtureOutcomes({
       {"pcx/short_bytes_per_line.pcx", "corrupted PCX", 0, 0, {}},
       {"pcx/run_past_end.pcx", "repeat count spans end of image", 0, 0, {}},
       {"pcx/two_planes_1bit.pcx", nullptr, 1, 0, MakeRgbQuad(0, 0, 255)},
-  };
-  for (const Case& c : cases) {
-    Image image;
-    bool ok = DecodeFile(std::string(TESSALY_SOURCE_DIR) + "/tests/image/fixtures/" + c.name, image,
-                         ImageFormat::Pcx);
-    if (c.text != nullptr) {
-      EXPECT_FALSE(ok) << c.name;
-      EXPECT_STREQ(image.LastError(), c.text) << c.name;
-    } else {
-      ASSERT_TRUE(ok) << c.name << ": " << image.LastError();
-      EXPECT_EQ(image.ReadColor(c.x, c.y, false), c.colour) << c.name;
-    }
-  }
+  }, ImageFormat::Pcx);
 }
 
 }  // namespace

@@ -363,28 +363,11 @@ TEST(TgaCorpus, GreyWithAlphaKeepsTheGreyPicture) {
 
 TEST(TgaFixtures, EachFileGivesItsOutcome) {
   // Small hand-made files (also seeds for the fuzzers): the text of a refusal, or one pixel.
-  struct Case {
-    const char* name;
-    const char* text;  // none: the file reads
-    int x, y;
-    RGBQUAD colour;
-  } cases[] = {
+  CheckFixtureOutcomes({
       {"tga/rle_run_past_end.tga", nullptr, 2, 0, MakeRgbQuad(70, 70, 70)},
       {"tga/rle_truncated.tga", "corrupted TGA", 0, 0, {}},
       {"tga/map16_first10.tga", nullptr, 0, 0, MakeRgbQuad(200, 0, 0)},
-  };
-  for (const Case& c : cases) {
-    Image image;
-    bool ok = DecodeFile(std::string(TESSALY_SOURCE_DIR) + "/tests/image/fixtures/" + c.name, image,
-                         ImageFormat::Tga);
-    if (c.text != nullptr) {
-      EXPECT_FALSE(ok) << c.name;
-      EXPECT_STREQ(image.LastError(), c.text) << c.name;
-    } else {
-      ASSERT_TRUE(ok) << c.name << ": " << image.LastError();
-      EXPECT_EQ(image.ReadColor(c.x, c.y, false), c.colour) << c.name;
-    }
-  }
+  }, ImageFormat::Tga);
 }
 
 }  // namespace

@@ -145,27 +145,10 @@ TEST(WbmpCorpus, EveryFileDecodesOrFailsCleanly) {
 
 TEST(WbmpFixtures, EachFileGivesItsOutcome) {
   // Small hand-made files (also seeds for the fuzzers): the text of a refusal, or one pixel.
-  struct Case {
-    const char* name;
-    const char* text;  // none: the file reads
-    int x, y;
-    RGBQUAD colour;
-  } cases[] = {
+  CheckFixtureOutcomes({
       {"wbmp/width_overflow.wbmp", "Corrupted WBMP", 0, 0, {}},
       {"wbmp/width_130.wbmp", nullptr, 129, 0, MakeRgbQuad(255, 255, 255)},
-  };
-  for (const Case& c : cases) {
-    Image image;
-    bool ok = DecodeFile(std::string(TESSALY_SOURCE_DIR) + "/tests/image/fixtures/" + c.name, image,
-                         ImageFormat::Wbmp);
-    if (c.text != nullptr) {
-      EXPECT_FALSE(ok) << c.name;
-      EXPECT_STREQ(image.LastError(), c.text) << c.name;
-    } else {
-      ASSERT_TRUE(ok) << c.name << ": " << image.LastError();
-      EXPECT_EQ(image.ReadColor(c.x, c.y, false), c.colour) << c.name;
-    }
-  }
+  }, ImageFormat::Wbmp);
 }
 
 }  // namespace

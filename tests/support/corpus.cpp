@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "image/image_file.h"
 
 std::string CorpusEntry::FullPath() const { return CorpusDir() + "/" + path; }
@@ -212,4 +214,19 @@ bool EncodeBytes(Image& image, std::vector<uint8_t>& out, int format) {
   const uint8_t* p = stream.TakeBuffer(false);
   out.assign(p, p + stream.Size());
   return ok;
+}
+
+void CheckFixtureOutcomes(const std::vector<FixtureOutcome>& cases, int format) {
+  for (const FixtureOutcome& c : cases) {
+    Image image;
+    bool ok = DecodeFile(std::string(TESSALY_SOURCE_DIR) + "/tests/image/fixtures/" + c.name, image,
+                         format);
+    if (c.text != nullptr) {
+      EXPECT_FALSE(ok) << c.name;
+      EXPECT_STREQ(image.LastError(), c.text) << c.name;
+    } else {
+      ASSERT_TRUE(ok) << c.name << ": " << image.LastError();
+      EXPECT_EQ(image.ReadColor(c.x, c.y, false), c.colour) << c.name;
+    }
+  }
 }

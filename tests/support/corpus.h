@@ -52,5 +52,15 @@ bool DecodeBytes(const std::vector<uint8_t>& bytes, Image& out, int format);
 bool DecodeFile(const std::string& path, Image& out, int format);
 bool EncodeBytes(Image& image, std::vector<uint8_t>& out, int format);
 
+// A small hand-made file under tests/image/fixtures/ and what reading it with one format gives:
+// the refusal's text, or (text null) the colour of one pixel.
+struct FixtureOutcome {
+  const char* name;
+  const char* text;
+  int x, y;
+  RGBQUAD colour;
+};
+void CheckFixtureOutcomes(const std::vector<FixtureOutcome>& cases, int format);
+
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
