@@ -58,6 +58,19 @@ RunOutcome ConversionRun::Run() {
   return outcome_;
 }
 
+bool ConversionRun::ReportLoadError(const std::string& path) {
+  ++outcome_.loadErrors;
+  AddLogItem(LogIcon::Error, "Load Error", path);
+  if (skipLoadErrorPrompts_) return true;
+  Answer a = host_.Ask(QuestionKind::LoadError, "Couldn't load " + path + "\nContinue?");
+  if (a == Answer::YesToAll) skipLoadErrorPrompts_ = true;
+  if (a == Answer::Cancel) {
+    outcome_.stopped = true;
+    return false;
+  }
+  return true;
+}
+
 bool ConversionRun::Cancelled() {
   if (host_.CancelRequested()) {
     outcome_.stopped = true;
@@ -124,16 +137,7 @@ void ConversionRun::ConvertFiles() {
 
     image = std::make_unique<Image>();
     if (!LoadInput(*image, path)) {
-      ++outcome_.loadErrors;
-      AddLogItem(LogIcon::Error, "Load Error", path);
-      if (!skipLoadErrorPrompts_) {
-        Answer a = host_.Ask(QuestionKind::LoadError, "Couldn't load " + path + "\nContinue?");
-        if (a == Answer::YesToAll) skipLoadErrorPrompts_ = true;
-        if (a == Answer::Cancel) {
-          outcome_.stopped = true;
-          break;
-        }
-      }
+      if (!ReportLoadError(path)) break;
       continue;
     }
     if (Cancelled()) break;

@@ -78,6 +78,9 @@ class ConversionRun {
 
  private:
   bool Cancelled();
+  // Logs a file that failed to load and asks whether to go on (unless Yes to All was given);
+  // false when the run is to stop.
+  bool ReportLoadError(const std::string& path);
   void SetProgressMaximum(int maximum);
   void SetProgressPosition(int position);
   void Pump() { host_.PumpEvents(); }

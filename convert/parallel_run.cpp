@@ -138,16 +138,7 @@ void ConversionRun::ConvertFilesParallel() {
     PlainItem& item = items[size_t(i)];
     if (!item.loaded.get()) {
       settleAll();
-      ++outcome_.loadErrors;
-      AddLogItem(LogIcon::Error, "Load Error", path);
-      if (!skipLoadErrorPrompts_) {
-        Answer a = host_.Ask(QuestionKind::LoadError, "Couldn't load " + path + "\nContinue?");
-        if (a == Answer::YesToAll) skipLoadErrorPrompts_ = true;
-        if (a == Answer::Cancel) {
-          outcome_.stopped = true;
-          break;
-        }
-      }
+      if (!ReportLoadError(path)) break;
       continue;
     }
     if (Cancelled()) break;
