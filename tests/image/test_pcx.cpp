@@ -267,25 +267,8 @@ TEST(PcxWrite, RefusesEmptyImages) {
 }
 
 TEST(PcxCorpus, EveryFileDecodesOrFailsCleanly) {
-  auto entries = CorpusEntries("pcx");
-  if (entries.empty()) GTEST_SKIP() << "corpus not present";
-  int compared = 0;
-  for (const CorpusEntry& e : entries) {
-    Image image;
-    bool ok = DecodeFile(e.FullPath(), image, ImageFormat::Pcx);
-    if (!e.Valid()) {
-      EXPECT_FALSE(ok) << e.path << " is damaged but loaded";
-      EXPECT_STRNE(image.LastError(), "") << e.path;
-      continue;
-    }
-    ASSERT_TRUE(ok) << e.path << ": " << image.LastError();
-    EXPECT_EQ(std::to_string(image.Width()), e.width) << e.path;
-    EXPECT_EQ(std::to_string(image.Height()), e.height) << e.path;
-    if (!e.HasReference()) continue;
-    EXPECT_EQ(RgbaSha256(image), e.sha) << e.path;
-    ++compared;
-  }
-  EXPECT_GT(compared, 0);
+  if (CorpusEntries("pcx").empty()) GTEST_SKIP() << "corpus not present";
+  EXPECT_GT(CheckCorpusFolder("pcx", ImageFormat::Pcx), 0);
 }
 
 TEST(PcxFixtures, EachFileGivesItsOutcome) {

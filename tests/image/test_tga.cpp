@@ -315,31 +315,15 @@ std::string FileOrderSha(const Image& image, uint8_t descriptor, Reference how) 
 }
 
 TEST(TgaCorpus, EveryFileDecodesOrFailsCleanly) {
-  auto entries = CorpusEntries("tga");
-  if (entries.empty()) GTEST_SKIP() << "corpus not present";
-  int compared = 0;
-  for (const CorpusEntry& e : entries) {
-    Image image;
-    bool ok = DecodeFile(e.FullPath(), image, ImageFormat::Tga);
-    if (!e.Valid()) {
-      EXPECT_FALSE(ok) << e.path << " is damaged but loaded";
-      EXPECT_STRNE(image.LastError(), "") << e.path;
-      continue;
-    }
-    ASSERT_TRUE(ok) << e.path << ": " << image.LastError();
-    EXPECT_EQ(std::to_string(image.Width()), e.width) << e.path;
-    EXPECT_EQ(std::to_string(image.Height()), e.height) << e.path;
-    if (!e.HasReference()) continue;
+  if (CorpusEntries("tga").empty()) GTEST_SKIP() << "corpus not present";
+  auto hash = [](const CorpusEntry& e, const Image& image) -> std::string {
     auto known = kKnownDifferences.find(e.path);
-    if (known == kKnownDifferences.end()) {
-      EXPECT_EQ(RgbaSha256(image), e.sha) << e.path;
-    } else if (known->second != Reference::GreyAlphaAsColour) {
-      std::string header = ReadFileBytes(e.FullPath()).substr(0, 18);
-      EXPECT_EQ(FileOrderSha(image, uint8_t(header[17]), known->second), e.sha) << e.path;
-    }
-    ++compared;
-  }
-  EXPECT_GT(compared, 0);
+    if (known == kKnownDifferences.end()) return RgbaSha256(image);
+    if (known->second == Reference::GreyAlphaAsColour) return "";
+    std::string header = ReadFileBytes(e.FullPath()).substr(0, 18);
+    return FileOrderSha(image, uint8_t(header[17]), known->second);
+  };
+  EXPECT_GT(CheckCorpusFolder("tga", ImageFormat::Tga, hash), 0);
 }
 
 TEST(TgaCorpus, GreyWithAlphaKeepsTheGreyPicture) {

@@ -122,25 +122,8 @@ TEST(WbmpWrite, RefusesLargeOrDeepImages) {
 }
 
 TEST(WbmpCorpus, EveryFileDecodesOrFailsCleanly) {
-  auto entries = CorpusEntries("wbmp");
-  if (entries.empty()) GTEST_SKIP() << "corpus not present";
-  int compared = 0;
-  for (const CorpusEntry& e : entries) {
-    Image image;
-    bool ok = DecodeFile(e.FullPath(), image, ImageFormat::Wbmp);
-    if (!e.Valid()) {
-      EXPECT_FALSE(ok) << e.path << " is damaged but loaded";
-      EXPECT_STRNE(image.LastError(), "") << e.path;
-      continue;
-    }
-    ASSERT_TRUE(ok) << e.path << ": " << image.LastError();
-    EXPECT_EQ(std::to_string(image.Width()), e.width) << e.path;
-    EXPECT_EQ(std::to_string(image.Height()), e.height) << e.path;
-    if (!e.HasReference()) continue;
-    EXPECT_EQ(RgbaSha256(image), e.sha) << e.path;
-    ++compared;
-  }
-  EXPECT_GT(compared, 0);
+  if (CorpusEntries("wbmp").empty()) GTEST_SKIP() << "corpus not present";
+  EXPECT_GT(CheckCorpusFolder("wbmp", ImageFormat::Wbmp), 0);
 }
 
 TEST(WbmpFixtures, EachFileGivesItsOutcome) {

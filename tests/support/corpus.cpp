@@ -230,3 +230,26 @@ void CheckFixtureOutcomes(const std::vector<FixtureOutcome>& cases, int format) 
     }
   }
 }
+
+int CheckCorpusFolder(const std::string& folder, int format, const CorpusHash& hash) {
+  int compared = 0;
+  for (const CorpusEntry& e : CorpusEntries(folder)) {
+    Image image;
+    bool ok = DecodeFile(e.FullPath(), image, format);
+    if (!e.Valid()) {
+      EXPECT_FALSE(ok) << e.path << " is damaged but loaded";
+      EXPECT_STRNE(image.LastError(), "") << e.path;
+      continue;
+    }
+    EXPECT_TRUE(ok) << e.path << ": " << image.LastError();
+    if (!ok) continue;
+    EXPECT_EQ(std::to_string(image.Width()), e.width) << e.path;
+    EXPECT_EQ(std::to_string(image.Height()), e.height) << e.path;
+    if (!e.HasReference()) continue;
+    std::string got = hash ? hash(e, image) : RgbaSha256(image);
+    if (got.empty()) continue;
+    EXPECT_EQ(got, e.sha) << e.path;
+    ++compared;
+  }
+  return compared;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ class ScratchDir {
 bool DecodeBytes(const std::vector<uint8_t>& bytes, Image& out, int format);
 bool DecodeFile(const std::string& path, Image& out, int format);
 bool EncodeBytes(Image& image, std::vector<uint8_t>& out, int format);
+
+// Every file of a corpus folder read with one format: damaged files fail with a text; valid ones
+// load at the manifest's size and, where it has a reference, hash to it. `hash` gives the hash to
+// compare for a file (empty: not compared); by default the RGBA hash of the decoded picture.
+// Returns how many files were compared.
+using CorpusHash = std::function<std::string(const CorpusEntry&, const Image&)>;
+int CheckCorpusFolder(const std::string& folder, int format, const CorpusHash& hash = {});
 
 // A small hand-made file under tests/image/fixtures/ and what reading it with one format gives:
 // the refusal's text, or (text null) the colour of one pixel.
