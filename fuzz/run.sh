@@ -6,6 +6,7 @@
 #   TESSALY_FUZZ_BUILD  build folder (default build-fuzz)
 #   TESSALY_FUZZ_JOBS   targets run at once (default: half the cores, at least 1)
 #   TESSALY_FUZZ_NOBUILD=1  run the targets already built
+#   TESSALY_FUZZ_TIMEOUT  seconds one input may take before it counts as a hang (default 2)
 # Each target keeps its growing corpus in BUILD/seeds/<target>/ (so a later run goes on from
 # there), its log in BUILD/fuzz_<target>.log and any crash, leak, timeout or out-of-memory input
 # in BUILD/crashes/<target>-*. The summary gives executions and coverage per target; the exit
@@ -59,7 +60,7 @@ run_one() {
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       LSAN_OPTIONS=suppressions="$PWD"/fuzz/lsan.supp \
       "$build"/fuzz/fuzz_$t "$build"/seeds/$t -max_total_time="$seconds" -max_len=65536 \
-      -timeout=2 -rss_limit_mb=2048 -artifact_prefix="$build"/crashes/"$t"- \
+      -timeout="${TESSALY_FUZZ_TIMEOUT:-2}" -rss_limit_mb=2048 -artifact_prefix="$build"/crashes/"$t"- \
       -print_final_stats=1 >"$log" 2>&1; then
     echo ok >"$build"/fuzz_$t.status
   else

@@ -3,4 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "== fuzz smoke runs"
-bash fuzz/run.sh "${TESSALY_FUZZ_SECONDS:-30}"
+# The two-second budget per input is held by the long runs on a known machine; on an unknown
+# CI machine a hang is what the smoke run looks for, so the budget there is wider.
+TESSALY_FUZZ_TIMEOUT=${TESSALY_FUZZ_TIMEOUT:-20} bash fuzz/run.sh "${TESSALY_FUZZ_SECONDS:-30}"
