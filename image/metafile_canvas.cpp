@@ -1175,27 +1175,26 @@ void Canvas::CloseFigure() {
   if (pathOpen_ && !path_.Empty() && path_.ops.back().kind != PathOp::Close) path_.Close();
 }
 
-void Canvas::FillPath() {
+Path Canvas::TakePath() {
   pathOpen_ = false;
+  pathDone_ = false;
   Path path;
   path.ops.swap(path_.ops);
-  pathDone_ = false;
+  return path;
+}
+
+void Canvas::FillPath() {
+  Path path = TakePath();
   Emit(path, true, false);
 }
 
 void Canvas::StrokePath() {
-  pathOpen_ = false;
-  Path path;
-  path.ops.swap(path_.ops);
-  pathDone_ = false;
+  Path path = TakePath();
   Emit(path, false, true);
 }
 
 void Canvas::StrokeAndFillPath() {
-  pathOpen_ = false;
-  Path path;
-  path.ops.swap(path_.ops);
-  pathDone_ = false;
+  Path path = TakePath();
   // Open figures are closed before they are filled and outlined.
   Path closed;
   for (size_t i = 0; i < path.ops.size(); ++i) {
@@ -1208,10 +1207,7 @@ void Canvas::StrokeAndFillPath() {
 }
 
 void Canvas::SelectClipPath(int mode) {
-  pathOpen_ = false;
-  auto path = std::make_shared<Path>();
-  path->ops.swap(path_.ops);
-  pathDone_ = false;
+  auto path = std::make_shared<Path>(TakePath());
   if (path->Empty()) return;
   if (mode == 5) {  // RGN_COPY
     state_.clip.clear();

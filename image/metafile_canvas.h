@@ -281,6 +281,9 @@ class Canvas {
   Point Map(const Affine& m, Point p) const;
 
   cairo_t* cr_;
+  // Ends the path bracket and hands over its figures, leaving none behind.
+  Path TakePath();
+
   int width_, height_;
   Affine base_;
   double pxPerMmX_ = 96 / 25.4, pxPerMmY_ = 96 / 25.4;
