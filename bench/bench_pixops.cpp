@@ -6,10 +6,10 @@
 #include <functional>
 #include <random>
 
-#include "image/geometry.h"
+#include "image/ops/geometry.h"
 #include "image/image.h"
-#include "image/resample.h"
-#include "image/tone.h"
+#include "image/ops/resample.h"
+#include "image/ops/tone.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "convert/load_ahead.h"
 #include "convert/output_naming.h"
 #include "image/image_file.h"
-#include "image/image_gif.h"
+#include "image/codecs/image_gif.h"
 #include "platform/atomic_file.h"
 
 bool ConversionRun::AnimateImages() {

@@ -2,14 +2,14 @@
 #include "convert/effect_apply.h"
 #include "convert/effect_table.h"
 #include "convert/image_ops.h"
-#include "image/color_depth.h"
-#include "image/resample.h"
+#include "image/ops/color_depth.h"
+#include "image/ops/resample.h"
 #include "platform/profile.h"
 
-#include "image/filters.h"
-#include "image/geometry.h"
-#include "image/text_box.h"
-#include "image/tone.h"
+#include "image/ops/filters.h"
+#include "image/ops/geometry.h"
+#include "image/ops/text_box.h"
+#include "image/ops/tone.h"
 
 void ConversionRun::ApplyEffects(Image& image) { RunEffects(image, true); }
 

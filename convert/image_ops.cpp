@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "image/color_depth.h"
-#include "image/image_jpg.h"
-#include "image/resample.h"
-#include "image/tiff_orient.h"
+#include "image/ops/color_depth.h"
+#include "image/codecs/image_jpg.h"
+#include "image/ops/resample.h"
+#include "image/codecs/tiff_orient.h"
 
 void RaiseTo24Bits(Image& image) { IncreaseColorDepth(image, 24); }
 

@@ -7,17 +7,17 @@
 #include <memory>
 #include <string>
 
-#include "image/image_bmp.h"
-#include "image/image_gif.h"
-#include "image/image_ico.h"
-#include "image/image_j2k.h"
-#include "image/image_jpg.h"
-#include "image/image_pcx.h"
-#include "image/image_png.h"
-#include "image/image_tga.h"
-#include "image/image_tif.h"
-#include "image/image_wbmp.h"
-#include "image/image_wmf.h"
+#include "image/codecs/image_bmp.h"
+#include "image/codecs/image_gif.h"
+#include "image/codecs/image_ico.h"
+#include "image/codecs/image_j2k.h"
+#include "image/codecs/image_jpg.h"
+#include "image/codecs/image_pcx.h"
+#include "image/codecs/image_png.h"
+#include "image/codecs/image_tga.h"
+#include "image/codecs/image_tif.h"
+#include "image/codecs/image_wbmp.h"
+#include "image/codecs/image_wmf.h"
 #include "platform/atomic_file.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "image/image.h"
-#include "image/resample.h"
+#include "image/ops/resample.h"
 
 namespace ref {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_bmp.h"
+#include "image/codecs/image_bmp.h"
 #include "image/image_file.h"
 #include "tests/support/corpus.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "image/color_depth.h"
-#include "image/tone.h"
+#include "image/ops/color_depth.h"
+#include "image/ops/tone.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "image/filters.h"
-#include "image/tone.h"
+#include "image/ops/filters.h"
+#include "image/ops/tone.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <random>
 
-#include "image/geometry.h"
+#include "image/ops/geometry.h"
 #include "image/image.h"
-#include "image/resample.h"
+#include "image/ops/resample.h"
 #include "tests/image/random_image.h"
 #include "tests/image/sample_reference.h"
 

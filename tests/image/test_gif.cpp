@@ -14,7 +14,7 @@
 #include "image/byte_stream.h"
 #include "image/image.h"
 #include "image/image_file.h"
-#include "image/image_gif.h"
+#include "image/codecs/image_gif.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "image/image_ico.h"
+#include "image/codecs/image_ico.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "image/image_j2k.h"
+#include "image/codecs/image_j2k.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <jpeglib.h>
 
 #include "image/image_file.h"
-#include "image/image_jpg.h"
-#include "image/jpeg_exif.h"
+#include "image/codecs/image_jpg.h"
+#include "image/codecs/jpeg_exif.h"
 #include "tests/support/corpus.h"
 
 namespace {

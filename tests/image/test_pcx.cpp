@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "image/image_pcx.h"
+#include "image/codecs/image_pcx.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "image/image_png.h"
+#include "image/codecs/image_png.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/image.h"
-#include "image/resample.h"
+#include "image/ops/resample.h"
 #include "tests/image/random_image.h"
 #include "tests/image/sample_reference.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/text_box.h"
+#include "image/ops/text_box.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "image/image_tif.h"
+#include "image/codecs/image_tif.h"
 #include "tests/support/corpus.h"
 
 namespace {

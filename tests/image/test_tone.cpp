@@ -6,7 +6,7 @@
 #include <random>
 
 #include "image/image.h"
-#include "image/tone.h"
+#include "image/ops/tone.h"
 #include "tests/image/random_image.h"
 
 namespace {

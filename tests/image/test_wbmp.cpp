@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "image/image_wbmp.h"
+#include "image/codecs/image_wbmp.h"
 #include "tests/support/corpus.h"
 
 namespace {

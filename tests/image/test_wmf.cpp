@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "image/image_wmf.h"
-#include "image/metafile_player.h"
+#include "image/codecs/image_wmf.h"
+#include "image/metafile/metafile_player.h"
 #include "platform/text_renderer.h"
 #include "tests/support/corpus.h"
 

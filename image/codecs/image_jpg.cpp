@@ -1,0 +1,280 @@
+#include "image/codecs/image_jpg.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "image/image_codec.h"
+#include "image/codecs/jpeg_exif.h"
+#include "image/codecs/jpeg_stream.h"
+
+namespace {
+
+// The library objects of one call. They live in the codec's entry frame, outside the frame
+// that calls setjmp, so a longjmp out of the library never skips a destructor and the objects
+// are released on every path.
+struct JpegDecodeState {
+  jpeg_decompress_struct cinfo;
+  JpegErrorManager errors;
+  ImageJPG::JpegStream stream;
+  bool created = false;
+  ~JpegDecodeState() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+struct JpegEncodeState {
+  jpeg_compress_struct cinfo;
+  JpegErrorManager errors;
+  ImageJPG::JpegStream stream;
+  bool created = false;
+  ~JpegEncodeState() {
+    if (created) jpeg_destroy_compress(&cinfo);
+  }
+};
+
+// What the decoding frame reports besides libjpeg's own message.
+enum class DecodeResult { Ok, LibraryError, Cancelled, TooLarge, NoMemory };
+
+// Resolution of one axis: EXIF resolution ÷ unit factor, truncated, when both are non-zero.
+void ApplyExifResolution(Image& image, bool horizontal, bool has, double value, double factor) {
+  if (!has || value <= 0 || factor <= 0) return;
+  double dpi = value / factor;
+  if (!(dpi < double(std::numeric_limits<int32_t>::max()))) return;
+  if (horizontal) image.SetHorizontalDpi(int(dpi));
+  else image.SetVerticalDpi(int(dpi));
+}
+
+int JfifDpi(int unit, unsigned density) {
+  if (unit == 2) return int(std::floor(double(density) * 2.54 + 0.5));
+  return int(density);
+}
+
+// B = c2·k/255, G = c1·k/255, R = c0·k/255: Adobe-style (inverted) CMYK and YCCK output.
+inline void CmykToBgr(const JSAMPLE* in, uint8_t* out, JDIMENSION width) {
+  for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+    unsigned k = in[3];
+    out[0] = uint8_t(in[2] * k / 255);
+    out[1] = uint8_t(in[1] * k / 255);
+    out[2] = uint8_t(in[0] * k / 255);
+  }
+}
+
+// The part of decoding that runs under libjpeg's error exit. No object with a destructor may
+// live in this frame (see JpegDecodeState).
+DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
+  jpeg_decompress_struct* cinfo = &s->cinfo;
+  cinfo->err = JpegInstallErrors(&s->errors);
+  if (setjmp(s->errors.jump)) return DecodeResult::LibraryError;
+  jpeg_create_decompress(cinfo);
+  s->created = true;
+  ImageJPG::JpegStream::AttachSource(cinfo, &s->stream, file);
+  jpeg_read_header(cinfo, TRUE);
+
+  const uint32_t options = image.GetFormatOption(ImageFormat::Jpg);
+  const bool quantize = (options & JpegOption::Quantize) != 0;
+  if (options & JpegOption::DecodeGray) cinfo->out_color_space = JCS_GRAYSCALE;
+  if (quantize) {
+    cinfo->quantize_colors = TRUE;
+    cinfo->desired_number_of_colors = image.Quality();
+  }
+  if (options & JpegOption::DitherMode) cinfo->dither_mode = J_DITHER_MODE(image.DitherMode());
+  if (options & JpegOption::OnePassQuantize) cinfo->two_pass_quantize = FALSE;
+  if (options & JpegOption::NoFancyUpsampling) cinfo->do_fancy_upsampling = FALSE;
+  // libjpeg-turbo takes a denominator of 0 as an upscale; 0 means full size here.
+  if (image.DecodeScale() != 0) {
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = image.DecodeScale();
+  }
+  // Three-component output is asked for in the image's own blue-green-red order.
+  if (!quantize && cinfo->out_color_space == JCS_RGB) cinfo->out_color_space = JCS_EXT_BGR;
+
+  if (image.Settings().escape == -1) {
+    jpeg_calc_output_dimensions(cinfo);
+    image.Header().biWidth = int32_t(cinfo->output_width);
+    image.Header().biHeight = int32_t(cinfo->output_height);
+    image.Header().biBitCount = uint16_t(cinfo->output_components == 1 ? 8 : 24);
+    return DecodeResult::Ok;
+  }
+
+  // The output size is checked before decompression starts: a progressive file allocates its
+  // coefficient buffers (and reads every scan into them) in jpeg_start_decompress.
+  jpeg_calc_output_dimensions(cinfo);
+  if (!ImageSizeAllowed(cinfo->output_width, cinfo->output_height, 24))
+    return DecodeResult::TooLarge;
+  // Progressive and multi-scan files keep every coefficient of the full-size image in memory
+  // (two bytes each); refuse headers whose buffers would pass the memory budget.
+  if (!ImageSizeAllowed(cinfo->image_width, cinfo->image_height, 8 * cinfo->num_components) ||
+      (jpeg_has_multiple_scans(cinfo) &&
+       !ImageSizeAllowed(cinfo->image_width, cinfo->image_height, 16 * cinfo->num_components)))
+    return DecodeResult::TooLarge;
+
+  jpeg_start_decompress(cinfo);
+  const int components = cinfo->output_components;
+  const JDIMENSION width = cinfo->output_width;
+  const JDIMENSION height = cinfo->output_height;
+  if (components != 1 && components != 3 && components != 4) ERREXIT(cinfo, JERR_BAD_J_COLORSPACE);
+  if (!ImageSizeAllowed(width, height, 24)) return DecodeResult::TooLarge;
+  if (image.Create(width, height, components == 1 ? 8 : 24, ImageFormat::Jpg) == nullptr)
+    return DecodeResult::NoMemory;
+
+  // Resolution: EXIF when its block gives one, otherwise JFIF.
+  const ImageJPG::ExifReader* exif = image.Exif();
+  if (exif != nullptr && (exif->HasXResolution() || exif->HasYResolution())) {
+    ApplyExifResolution(image, true, exif->HasXResolution(), exif->XResolution(),
+                        exif->UnitFactor());
+    ApplyExifResolution(image, false, exif->HasYResolution(), exif->YResolution(),
+                        exif->UnitFactor());
+  } else if (cinfo->saw_JFIF_marker) {
+    image.SetHorizontalDpi(JfifDpi(cinfo->density_unit, cinfo->X_density));
+    image.SetVerticalDpi(JfifDpi(cinfo->density_unit, cinfo->Y_density));
+  }
+
+  if (quantize) {
+    const int n = cinfo->actual_number_of_colors;
+    const int mapComponents = cinfo->out_color_components;
+    RGBQUAD* palette = image.Palette();
+    for (int i = 0; i < n && i < 256; ++i) {
+      uint8_t c[4] = {0, 0, 0, 255};
+      for (int k = 0; k < mapComponents && k < 4; ++k) c[k] = cinfo->colormap[k][i];
+      if (mapComponents == 1) palette[i] = MakeRgbQuad(c[0], c[0], c[0]);
+      else if (mapComponents == 4) {
+        uint8_t bgr[3];
+        CmykToBgr(c, bgr, 1);
+        palette[i] = MakeRgbQuad(bgr[2], bgr[1], bgr[0]);
+      } else palette[i] = MakeRgbQuad(c[0], c[1], c[2]);
+    }
+    image.InvalidateMemo();
+    image.SetImportantColors(n);
+  } else if (components == 1) {
+    image.LoadGrayRamp();
+  }
+
+  // Rows come top-down; the image keeps them bottom-up. One- and three-component rows go
+  // straight into the image (its rows are at least output_width × output_components bytes);
+  // four-component rows go through a library-owned row of that size and are converted.
+  JSAMPARRAY cmykRow = nullptr;
+  if (components == 4)
+    cmykRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                          width * 4, 1);
+  while (cinfo->output_scanline < height) {
+    if (image.Settings().escape != 0) return DecodeResult::Cancelled;
+    uint8_t* row = image.RowPointer(int(height - 1 - cinfo->output_scanline));
+    if (components == 4) {
+      if (jpeg_read_scanlines(cinfo, cmykRow, 1) != 1) ERREXIT(cinfo, JERR_INPUT_EOF);
+      CmykToBgr(cmykRow[0], row, width);
+    } else {
+      JSAMPROW rows[1] = {row};
+      if (jpeg_read_scanlines(cinfo, rows, 1) != 1) ERREXIT(cinfo, JERR_INPUT_EOF);
+    }
+  }
+  jpeg_finish_decompress(cinfo);
+  return DecodeResult::Ok;
+}
+
+// The part of encoding that runs under libjpeg's error exit (no destructors in this frame).
+bool EncodeJpeg(ImageJPG& image, ByteStream* file, bool gray, JpegEncodeState* s) {
+  jpeg_compress_struct* cinfo = &s->cinfo;
+  cinfo->err = JpegInstallErrors(&s->errors);
+  if (setjmp(s->errors.jump)) return false;
+  jpeg_create_compress(cinfo);
+  s->created = true;
+  ImageJPG::JpegStream::AttachDestination(cinfo, &s->stream, file);
+
+  cinfo->image_width = JDIMENSION(image.Width());
+  cinfo->image_height = JDIMENSION(image.Height());
+  // 24-bit rows are handed over as stored (blue, green, red).
+  cinfo->input_components = gray ? 1 : 3;
+  cinfo->in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_set_defaults(cinfo);
+
+  const uint32_t options = image.GetFormatOption(ImageFormat::Jpg);
+  if (options & JpegOption::Arithmetic) cinfo->arith_code = TRUE;
+  if (options & JpegOption::EncodeGray) jpeg_set_colorspace(cinfo, JCS_GRAYSCALE);
+  if (options & JpegOption::OptimizeCoding) cinfo->optimize_coding = TRUE;
+  if (options & JpegOption::Progressive) jpeg_simple_progression(cinfo);
+  if (options & JpegOption::Smoothing) cinfo->smoothing_factor = image.Smoothing();
+  jpeg_set_quality(cinfo, image.Quality(), (options & JpegOption::Baseline) ? TRUE : FALSE);
+
+  auto density = [](int dpi) { return UINT16(dpi < 1 ? 1 : dpi > 65535 ? 65535 : dpi); };
+  cinfo->density_unit = 1;
+  cinfo->X_density = density(image.Settings().xDpi);
+  cinfo->Y_density = density(image.Settings().yDpi);
+
+  jpeg_start_compress(cinfo, TRUE);
+  const int height = image.Height();
+  while (cinfo->next_scanline < cinfo->image_height) {
+    JSAMPROW rows[1] = {image.RowPointer(height - 1 - int(cinfo->next_scanline))};
+    jpeg_write_scanlines(cinfo, rows, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+}  // namespace
+
+ImageJPG::ImageJPG() : Image(ImageFormat::Jpg) {}
+ImageJPG::~ImageJPG() = default;
+
+int ImageJPG::ExifOrientation() const { return exif_ ? exif_->Orientation() : 0; }
+
+bool ImageJPG::DecodeFrom(ByteStream* file) {
+  return RunCodec(*this, [&] {
+    if (file == nullptr) RaiseCodecError("null file handler");
+    // The EXIF scan is silent: a file without a readable block simply has no EXIF data.
+    exif_.reset();
+    const int64_t start = file->Position();
+    auto exif = std::make_unique<ExifReader>();
+    if (exif->Scan(file)) exif_ = std::move(exif);
+    if (!file->SeekTo(start, 0)) RaiseCodecError("Read Error");
+
+    auto state = std::make_unique<JpegDecodeState>();
+    switch (DecodeJpeg(*this, file, state.get())) {
+      case DecodeResult::Ok:
+        return true;
+      case DecodeResult::LibraryError:
+        RaiseCodecError(state->errors.message);
+      case DecodeResult::Cancelled:
+        RaiseCodecError("Cancelled");
+      case DecodeResult::TooLarge:
+        RaiseCodecError("IMAGE_MAX_MEMORY exceeded");
+      case DecodeResult::NoMemory:
+        break;
+    }
+    // Image::Create left its reason.
+    return false;
+  });
+}
+
+bool ImageJPG::EncodeTo(ByteStream* file) {
+  return RunCodec(*this, [&] {
+    CheckEncoderInputs(*this, file);
+    const bool gray = Bpp() == 8 && IsIdentityGray();
+    if (Bpp() != 24 && !gray) RaiseCodecError("JPEG can save only RGB or GreyScale images");
+    auto state = std::make_unique<JpegEncodeState>();
+    if (!EncodeJpeg(*this, file, gray, state.get())) RaiseCodecError(state->errors.message);
+    return true;
+  });
+}
+
+int JpegExifOrientation(ByteStream* file) {
+  if (file == nullptr) return 0;
+  const int64_t start = file->Position();
+  ImageJPG::ExifReader exif;
+  const int orientation = exif.Scan(file) ? exif.Orientation() : 0;
+  file->SeekTo(start, 0);
+  return orientation;
+}
+
+int JpegExifOrientationOfFile(const char* path) {
+  if (path == nullptr) return 0;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return 0;
+  int orientation = 0;
+  {
+    FileStream stream(f);
+    orientation = JpegExifOrientation(&stream);
+  }
+  std::fclose(f);
+  return orientation;
+}

@@ -1,0 +1,818 @@
+#include "image/codecs/image_tif.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "image/image_codec.h"
+#include "image/ops/tone.h"
+#include "image/codecs/tiff_orient.h"
+
+// The library handle with the stream it reads or writes and the first error text the library
+// reported, which is added to the codec's own failure text.
+struct TiffSession {
+  ByteStream* file = nullptr;
+  TIFF* tif = nullptr;
+  std::string message;
+};
+
+namespace {
+
+// ---- Client procedures over ByteStream -------------------------------------------------------
+
+ByteStream* StreamOf(thandle_t h) { return static_cast<TiffSession*>(h)->file; }
+
+tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t size) {
+  if (size <= 0) return 0;
+  return tmsize_t(StreamOf(h)->ReadItems(buf, 1, size_t(size)));
+}
+
+tmsize_t TiffWrite(thandle_t h, void* buf, tmsize_t size) {
+  if (size <= 0) return 0;
+  return tmsize_t(StreamOf(h)->WriteItems(buf, 1, size_t(size)));
+}
+
+toff_t TiffSeek(thandle_t h, toff_t offset, int whence) {
+  if (offset == toff_t(-1)) return toff_t(-1);
+  ByteStream* file = StreamOf(h);
+  // Offsets arrive unsigned; relative seeks carry negative values in two's complement.
+  const int64_t off = int64_t(offset);
+  if (whence == SEEK_SET && off < 0) return toff_t(-1);
+  if (!file->SeekTo(off, whence)) return toff_t(-1);
+  if (whence == SEEK_SET) return offset;
+  const int64_t pos = file->Position();
+  return pos < 0 ? toff_t(-1) : toff_t(pos);
+}
+
+int TiffClose(thandle_t) { return 0; }
+
+toff_t TiffSize(thandle_t h) {
+  const int64_t len = StreamOf(h)->Length();
+  return len < 0 ? 0 : toff_t(len);
+}
+
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+int TiffErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  auto* session = static_cast<TiffSession*>(user);
+  if (session != nullptr && session->message.empty()) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    session->message = (module != nullptr && *module) ? std::string(module) + ": " + text : text;
+  }
+  return 1;  // handled: nothing goes to standard error
+}
+
+int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// The library's process-wide handlers print to standard error; messages that reach them (from
+// code paths without a handle) are dropped, the per-handle handlers above capture the rest.
+void SilenceGlobalHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+TIFF* OpenTiff(TiffSession& session, const char* mode) {
+  SilenceGlobalHandlers();
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  if (opts == nullptr) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorHandler, &session);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningHandler, &session);
+  // Bound every single allocation the library makes by the image layer's budget.
+  const uint64_t cap = std::min<uint64_t>(ImageMemoryLimit() * 32, uint64_t(1) << 32);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(std::max<uint64_t>(cap, 1 << 20)));
+  TIFF* tif = TIFFClientOpenExt("TIFF IMAGE", mode, &session, TiffRead, TiffWrite, TiffSeek,
+                                TiffClose, TiffSize, TiffMap, TiffUnmap, opts);
+  TIFFOpenOptionsFree(opts);
+  return tif;
+}
+
+// The codec's failure text with the library's own explanation, when it gave one.
+[[noreturn]] void Fail(const TiffSession* session, const char* text) {
+  std::string full = text;
+  if (session != nullptr && !session->message.empty()) full += " (" + session->message + ")";
+  RaiseCodecError(full);
+}
+
+inline uint8_t* RowAt(const Image& image, int64_t y) {
+  return image.Pixels() + uint64_t(image.RowBytes()) * uint64_t(y);
+}
+
+
+// True when every colour table entry i is the grey the reader's ramp gives index i, so the
+// picture can be stored as min-is-black samples without changing any colour.
+bool IsReaderGrayRamp(const Image& image) {
+  const int n = image.PaletteSize();
+  if (n < 2) return false;
+  if (n == 256) return image.IsIdentityGray();
+  const RGBQUAD* pal = image.Palette();
+  const int step = 255 / (n - 1);
+  for (int i = 0; i < n; ++i) {
+    const int v = step * i;
+    if (pal[i].rgbRed != v || pal[i].rgbGreen != v || pal[i].rgbBlue != v) return false;
+  }
+  return true;
+}
+
+double ClampResolution(double v) {
+  if (!std::isfinite(v) || v < 0) return 0;
+  return std::min(v, 1.0e7);
+}
+
+int32_t ClampPosition(double v) {
+  if (!std::isfinite(v)) return 0;
+  return int32_t(std::clamp(v, -2.0e9, 2.0e9));
+}
+
+// Reduces one stored sample to at most 8 bits: samples of 8 bits or fewer keep their value,
+// wider ones keep their most significant byte, floating-point samples map 0..1 to 0..255.
+// Multi-byte samples of 16, 24, 32 and 64 bits come from the library in the host's byte order;
+// other widths are packed most significant bit first.
+class SampleReader {
+ public:
+  SampleReader(int bps, bool floating) : bps_(bps), floating_(floating) {}
+  uint8_t operator()(const uint8_t* row, uint64_t index) const {
+    if (floating_) {
+      double v;
+      if (bps_ == 64) {
+        std::memcpy(&v, row + index * 8, 8);
+      } else {
+        float f;
+        std::memcpy(&f, row + index * 4, 4);
+        v = f;
+      }
+      if (!(v > 0)) return 0;
+      if (v >= 1) return 255;
+      return uint8_t(std::lround(v * 255));
+    }
+    switch (bps_) {
+      case 8: return row[index];
+      case 16: return HighByte(row + index * 2, 2);
+      case 24: return HighByte(row + index * 3, 3);
+      case 32: return HighByte(row + index * 4, 4);
+      case 64: return HighByte(row + index * 8, 8);
+      case 1: return (row[index >> 3] >> (7 - (index & 7))) & 1;
+      case 2: return (row[index >> 2] >> (6 - 2 * (index & 3))) & 3;
+      case 4: return (index & 1) ? (row[index >> 1] & 15) : (row[index >> 1] >> 4);
+      default: {
+        // Other sizes: the sample's first (most significant) bits, at most 8 of them, so that
+        // samples wider than 32 bits shift nothing out of range.
+        uint64_t bit = index * uint64_t(bps_);
+        const int take = bps_ > 8 ? 8 : bps_;
+        uint32_t v = 0;
+        for (int i = 0; i < take; ++i, ++bit) v = (v << 1) | ((row[bit >> 3] >> (7 - (bit & 7))) & 1);
+        return uint8_t(v);
+      }
+    }
+  }
+
+ private:
+  static uint8_t HighByte(const uint8_t* p, int size) {
+    if constexpr (std::endian::native == std::endian::little) return p[size - 1];
+    return p[0];
+  }
+  int bps_;
+  bool floating_;
+};
+
+// Premultiplied colour back to plain colour.
+inline void Unpremultiply(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t a) {
+  if (a == 0 || a == 255) return;
+  r = uint8_t(std::min(255, r * 255 / a));
+  g = uint8_t(std::min(255, g * 255 / a));
+  b = uint8_t(std::min(255, b * 255 / a));
+}
+
+// The number of colour samples of a photometric interpretation (extra samples follow them).
+int ColourSamples(TIFF* tif, uint16_t photometric) {
+  switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_PALETTE:
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_MASK:
+      return 1;
+    case PHOTOMETRIC_SEPARATED: {
+      uint16_t inkset = INKSET_CMYK;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+      if (inkset == INKSET_CMYK) return 4;
+      uint16_t inks = 4;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_NUMBEROFINKS, &inks);
+      return inks;
+    }
+    default:
+      return 3;
+  }
+}
+
+}  // namespace
+
+// ---- L*a*b* -------------------------------------------------------------------------------------
+
+void TiffLabToRgb(uint8_t l, int8_t a, int8_t b, uint8_t& red, uint8_t& green, uint8_t& blue) {
+  const double fy = (l * 100.0 / 255.0 + 16.0) / 116.0;
+  const double fx = fy + a * 0.002;
+  const double fz = fy - b * 0.005;
+  const double X = fx * fx * fx * 0.95047;
+  const double Y = fy * fy * fy;
+  const double Z = fz * fz * fz * 1.0883;
+  const double lin[3] = {3.240479 * X - 1.53715 * Y - 0.498535 * Z,
+                         -0.969256 * X + 1.875992 * Y + 0.041556 * Z,
+                         0.055648 * X - 0.204043 * Y + 1.057311 * Z};
+  uint8_t out[3];
+  for (int i = 0; i < 3; ++i) {
+    double v = lin[i];
+    v = v > 0.00304 ? 1.055 * std::pow(v, 0.41667) - 0.055 : 12.92 * v;
+    v *= 255.0;
+    // Truncate toward zero, then clamp (NaN cannot occur: all inputs are finite).
+    const double t = std::trunc(v);
+    out[i] = uint8_t(std::clamp(t, 0.0, 255.0));
+  }
+  red = out[0];
+  green = out[1];
+  blue = out[2];
+}
+
+int TiffCompressionFor(uint32_t optionWord, int bpp) {
+  if (optionWord != 0) return int(optionWord);
+  switch (bpp) {
+    case 1: return COMPRESSION_CCITTFAX4;
+    case 4:
+    case 8: return COMPRESSION_LZW;
+    case 24: return COMPRESSION_JPEG;
+    default: return COMPRESSION_NONE;
+  }
+}
+
+// ---- The codec ----------------------------------------------------------------------------------
+
+ImageTIF::ImageTIF() : Image(ImageFormat::Tif) {}
+
+ImageTIF::~ImageTIF() { CloseHandle(); }
+
+void ImageTIF::CloseHandle() {
+  if (session_ && session_->tif != nullptr) TIFFClose(session_->tif);
+  session_.reset();
+  multiPage_ = false;
+  pageCounter_ = 0;
+}
+
+bool ImageTIF::EncodeTo(ByteStream* file, bool append) {
+  return RunCodec(*this, [&] {
+    try {
+      CheckEncoderInputs(*this, file);
+      if (!session_) {
+        session_ = std::make_unique<TiffSession>();
+        session_->file = file;
+        // An empty stream gets a new file ("w": nothing is read, so a write-only stream keeps a
+        // clean error state); a stream holding a TIFF gets its pages appended ("a").
+        const int64_t length = file->Length();
+        session_->tif = OpenTiff(*session_, length > 0 ? "a" : "w");
+        if (session_->tif == nullptr) Fail(session_.get(), "initialization fail");
+      }
+      if (append || pageCounter_ > 0) multiPage_ = true;
+      ++pageCounter_;
+      session_->message.clear();
+      WritePage();
+      if (append) {
+        if (!TIFFWriteDirectory(session_->tif)) Fail(session_.get(), "Error saving TIFF directory");
+      } else {
+        // Write the directory now so that a failure is reported, then close.
+        if (!TIFFFlush(session_->tif)) Fail(session_.get(), "Error saving TIFF directory");
+        CloseHandle();
+        file->FlushOut();
+      }
+      return true;
+    } catch (...) {
+      CloseHandle();
+      throw;
+    }
+  });
+}
+
+void ImageTIF::WritePage() {
+  TIFF* tif = session_->tif;
+  const int bpp = Bpp();
+  const int width = Width();
+  const int height = Height();
+  const bool alpha = HasAlpha() && (bpp == 24 || bpp == 8);
+  uint16_t samples = bpp == 24 ? 3 : 1;
+  if (alpha) ++samples;
+  const uint16_t bitsPerSample = bpp == 24 ? 8 : uint16_t(bpp);
+
+  // Photometric interpretation; a 1-bit picture is stored min-is-white, so when its entry 0 is
+  // the darker one the entries are exchanged and the written bits inverted (the caller's image
+  // itself is left as it is).
+  uint16_t photometric = PHOTOMETRIC_RGB;
+  bool invertBits = false;
+  const RGBQUAD* pal = Palette();
+  if (bpp == 1) {
+    photometric = PHOTOMETRIC_MINISWHITE;
+    invertBits = GrayLevel(pal[0]) < GrayLevel(pal[1]);
+  } else if (bpp == 4 || bpp == 8) {
+    photometric = IsReaderGrayRamp(*this) ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_PALETTE;
+  }
+
+  const int compression = TiffCompressionFor(GetFormatOption(ImageFormat::Tif), bpp);
+  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width)) &&
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height)) &&
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples) &&
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bitsPerSample) &&
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric) &&
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(Settings().xDpi)) &&
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(Settings().yDpi));
+  if (ok && alpha) {
+    // Mark the last sample as alpha so that other readers keep it.
+    uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+  }
+  if (ok) {
+    if (multiPage_) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Page %d", pageCounter_);
+      ok = TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE)) &&
+           TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(pageCounter_), uint16_t(pageCounter_)) &&
+           TIFFSetField(tif, TIFFTAG_PAGENAME, name);
+    } else {
+      ok = TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(0));
+    }
+  }
+  if (ok && photometric == PHOTOMETRIC_PALETTE) {
+    std::vector<uint16_t> red(256, 0), green(256, 0), blue(256, 0);
+    for (int i = 0; i < PaletteSize() && i < 256; ++i) {
+      red[i] = uint16_t(pal[i].rgbRed * 65535 / 255);
+      green[i] = uint16_t(pal[i].rgbGreen * 65535 / 255);
+      blue[i] = uint16_t(pal[i].rgbBlue * 65535 / 255);
+    }
+    ok = TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  }
+  if (ok) ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
+  if (ok && compression == COMPRESSION_LZW && bpp >= 8)
+    ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  uint32_t rowsPerStrip = TIFFDefaultStripSize(tif, 0);
+  if (ok && compression == COMPRESSION_JPEG) {
+    ok = TIFFSetField(tif, TIFFTAG_JPEGQUALITY, int(Quality()));
+    rowsPerStrip = (rowsPerStrip + 7) / 8 * 8;
+  }
+  if (ok) ok = TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  if (!ok) Fail(session_.get(), "Error saving TIFF file");
+
+  // Scanlines, top row first. The library may change the buffer it is given (predictor), so
+  // every row goes through a scratch copy.
+  const uint64_t lineBytes = bpp == 24 ? uint64_t(width) * samples
+                             : alpha   ? uint64_t(width) * 2
+                                       : (uint64_t(width) * uint64_t(bpp) + 7) / 8;
+  std::vector<uint8_t> line(size_t(lineBytes) + 8);
+  const uint8_t* alphaPlane = AlphaPlane();
+  for (int r = 0; r < height; ++r) {
+    const int y = height - 1 - r;
+    const uint8_t* src = RowAt(*this, y);
+    const uint8_t* a = alpha ? alphaPlane + size_t(y) * size_t(width) : nullptr;
+    uint8_t* out = line.data();
+    if (bpp == 24) {
+      for (int x = 0; x < width; ++x, src += 3) {
+        *out++ = src[2];
+        *out++ = src[1];
+        *out++ = src[0];
+        if (a) *out++ = a[x];
+      }
+    } else if (a) {
+      for (int x = 0; x < width; ++x) {
+        *out++ = src[x];
+        *out++ = a[x];
+      }
+    } else {
+      std::memcpy(out, src, size_t(lineBytes));
+      if (invertBits)
+        for (uint64_t i = 0; i < lineBytes; ++i) out[i] = uint8_t(~out[i]);
+    }
+    if (TIFFWriteScanline(tif, line.data(), uint32_t(r), 0) < 0)
+      Fail(session_.get(), "Error saving TIFF file");
+  }
+}
+
+bool ImageTIF::DecodeFrom(ByteStream* file) {
+  return RunCodec(*this, [&] {
+    if (file == nullptr) RaiseCodecError("null file handler");
+    session_ = std::make_unique<TiffSession>();
+    session_->file = file;
+    try {
+      session_->tif = OpenTiff(*session_, "r");
+      if (session_->tif == nullptr) Fail(session_.get(), "Error encountered while opening TIFF file");
+      ReadPage();
+    } catch (const CodecError& e) {
+      if (e.text == "output dimensions returned") {
+        CloseHandle();
+        SetLastError(e.text.c_str());
+        return true;
+      }
+      CloseHandle();
+      throw;
+    } catch (...) {
+      CloseHandle();
+      throw;
+    }
+    CloseHandle();
+    return true;
+  });
+}
+
+namespace {
+
+// Whether the stored strips or tiles can decode to the picture's raw size, for the codings
+// whose expansion is bounded: none 1:1, PackBits 64:1 (two bytes for a run of 128), LZW under 4096:1 (a code of
+// at least 9 bits for at most 4096 bytes), deflate under 1100:1. A header declaring far more
+// than its data could hold is refused before anything is allocated for it; the slack keeps
+// small pictures with short last strips readable as before.
+bool StoredDataCanHold(TIFF* tif, uint16_t compression, uint32_t width, uint32_t height,
+                       uint64_t bitsPerPixel, int64_t fileLength) {
+  uint64_t ratio = 0;
+  switch (compression) {
+    case COMPRESSION_NONE: ratio = 1; break;
+    case COMPRESSION_PACKBITS: ratio = 64; break;
+    case COMPRESSION_LZW: ratio = 4096; break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: ratio = 1100; break;
+    default: return true;  // fax and JPEG codings can describe a large plain page in little
+  }
+  const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  // A byte count is never more than the file holds.
+  uint64_t stored = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t bytes = TIFFGetStrileByteCount(tif, i);
+    if (fileLength >= 0) bytes = std::min<uint64_t>(bytes, uint64_t(fileLength));
+    stored += bytes;
+  }
+  // In floating point: the product of the declared sizes may pass 64 bits.
+  const double raw = double(width) * double(height) * double(bitsPerPixel) / 8.0;
+  constexpr double kSlack = 1 << 20;
+  return raw <= double(stored) * double(ratio) + kSlack;
+}
+
+}  // namespace
+
+void ImageTIF::ReadPage() {
+  TiffSession* s = session_.get();
+  TIFF* tif = s->tif;
+  ImageSettings& settings = Settings();
+
+  settings.frameCount = int32_t(std::min<uint64_t>(TIFFNumberOfDirectories(tif), INT32_MAX));
+  const int frame = settings.frameToRead;
+  if (frame < 0 || frame >= settings.frameCount || !TIFFSetDirectory(tif, tdir_t(frame)))
+    Fail(s, "Error: page not present in TIFF file");
+
+  uint32_t width = 0, height = 0, rowsPerStrip = 0;
+  uint16_t samples = 1, bps = 1, photometric = 0, orientation = 1, planar = PLANARCONFIG_CONTIG;
+  uint16_t sampleFormat = SAMPLEFORMAT_UINT, compression = COMPRESSION_NONE;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+
+  if (settings.escape == -1) {
+    Header().biWidth = int32_t(std::min<uint32_t>(width, INT32_MAX));
+    Header().biHeight = int32_t(std::min<uint32_t>(height, INT32_MAX));
+    RaiseCodecError("output dimensions returned");
+  }
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || samples == 0)
+    Fail(s, "ImageTIF can't create image");
+
+  // Resolution and position.
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  float xres = 0, yres = 0;
+  const bool hasX = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) != 0;
+  const bool hasY = TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) != 0;
+  auto dpi = [unit](float v) {
+    const double r = ClampResolution(v);
+    return unit == RESUNIT_CENTIMETER ? int(std::lround(r * 2.54)) : int(r);
+  };
+  if (hasX) SetHorizontalDpi(dpi(xres));
+  if (hasY) SetVerticalDpi(dpi(yres));
+  float xpos = 0, ypos = 0;
+  if (TIFFGetField(tif, TIFFTAG_XPOSITION, &xpos)) settings.frameOffsetX = ClampPosition(xpos);
+  if (TIFFGetField(tif, TIFFTAG_YPOSITION, &ypos)) settings.frameOffsetY = ClampPosition(ypos);
+
+  settings.transparentIndex = -1;
+  if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
+
+  uint16_t extraCount = 0;
+  uint16_t* extraTypes = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes)) extraCount = 0;
+  const uint16_t firstExtra = extraCount > 0 ? extraTypes[0] : EXTRASAMPLE_UNSPECIFIED;
+  const int colourSamples = ColourSamples(tif, photometric);
+  const bool floatSamples = sampleFormat == SAMPLEFORMAT_IEEEFP;
+  const bool otherFormat =
+      sampleFormat == SAMPLEFORMAT_COMPLEXIEEEFP || sampleFormat == SAMPLEFORMAT_COMPLEXINT ||
+      (floatSamples && bps != 32 && bps != 64);
+
+  // How the samples are read: grey and palette data with one or two samples and CIE L*a*b*
+  // go strip by strip; other layouts through the library's RGBA reading, and the RGB and CMYK
+  // layouts that reading does not know (unusual sample widths, floating point) strip by strip
+  // as well.
+  enum class Mode { Rgba, Grey, Lab, Rgb, Cmyk };
+  Mode mode = Mode::Rgba;
+  Mode fallback = Mode::Rgba;  // own reading of RGB and CMYK data the library's RGBA reading refuses
+  const bool grayOrPalette = photometric == PHOTOMETRIC_MINISWHITE ||
+                             photometric == PHOTOMETRIC_MINISBLACK ||
+                             photometric == PHOTOMETRIC_PALETTE;
+  if (grayOrPalette && samples <= 2) {
+    mode = Mode::Grey;
+  } else if (photometric == PHOTOMETRIC_CIELAB && samples >= 3) {
+    mode = Mode::Lab;
+  } else {
+    char message[1024] = {};
+    const bool rgbaOk = !floatSamples && !otherFormat && TIFFRGBAImageOK(tif, message);
+    if (photometric == PHOTOMETRIC_RGB && samples >= 3) fallback = Mode::Rgb;
+    else if (photometric == PHOTOMETRIC_SEPARATED && colourSamples == 4 && samples >= 4)
+      fallback = Mode::Cmyk;
+    if (!rgbaOk && fallback != Mode::Rgba) mode = fallback;
+  }
+  if (otherFormat || (floatSamples && mode != Mode::Rgb && mode != Mode::Cmyk))
+    Fail(s, "Unsupported TIFF sample format");
+  if (mode != Mode::Rgba && (bps == 0 || bps > 64)) Fail(s, "Corrupted TIFF file!");
+  if (photometric == PHOTOMETRIC_PALETTE && bps > 8) Fail(s, "Unsupported TIFF palette depth");
+
+  int bpp = 24;
+  if (mode == Mode::Grey) {
+    if (photometric == PHOTOMETRIC_PALETTE) bpp = bps == 4 ? 4 : 8;
+    else bpp = bps == 1 ? 1 : bps == 4 ? 4 : 8;
+  }
+  if (settings.escape != 0) RaiseCodecError("Cancelled");
+  if (!StoredDataCanHold(tif, compression, width, height, uint64_t(bps) * samples,
+                         s->file->Length()))
+    Fail(s, "Corrupted TIFF file!");
+  if (!ImageSizeAllowed(width, height, bpp) || Create(width, height, bpp, ImageFormat::Tif) == nullptr)
+    Fail(s, "ImageTIF can't create image");
+  std::memset(Pixels(), 0, size_t(ImageBytes()));
+
+  const bool alpha = mode == Mode::Grey ? samples == 2 : samples > colourSamples;
+  if (alpha) {
+    CreateAlpha();
+    if (!HasAlpha()) Fail(s, "ImageTIF can't allocate memory");
+  }
+  // Associated (premultiplied) alpha is turned back into plain colours.
+  const bool premultiplied = alpha && firstExtra == EXTRASAMPLE_ASSOCALPHA;
+  SetFormatOption(compression, ImageFormat::Tif);
+
+  if (mode == Mode::Rgba && !ReadRgba(photometric, firstExtra, extraCount, extraTypes, premultiplied)) {
+    if (fallback == Mode::Rgba || bps == 0 || bps > 64) Fail(s, "Corrupted TIFF file!");
+    mode = fallback;
+    s->message.clear();
+  }
+  if (mode != Mode::Rgba) {
+    if (mode == Mode::Grey) LoadStripPalette(photometric, bps);
+    ReadStrips(int(mode == Mode::Grey ? 0 : mode == Mode::Lab ? 1 : mode == Mode::Rgb ? 2 : 3),
+               samples, bps, planar, floatSamples, rowsPerStrip, photometric, premultiplied);
+  }
+
+  if (!ApplyTiffOrientation(*this, orientation)) RaiseCodecError(LastError());
+}
+
+bool ImageTIF::ReadRgba(uint16_t photometric, uint16_t firstExtra, uint16_t extraCount,
+                        const uint16_t* extraTypes, bool premultiplied) {
+  // Whole-image RGBA reading. The picture is read in its stored orientation and turned upright
+  // afterwards like the strip path, and unassociated alpha is asked for as it is stored so that
+  // its colours are not premultiplied on the way.
+  TiffSession* s = session_.get();
+  TIFF* tif = s->tif;
+  const uint32_t width = uint32_t(Width()), height = uint32_t(Height());
+  const uint64_t rasterBytes = uint64_t(width) * uint64_t(height) * 4;
+  if (!BufferSizeAllowed(rasterBytes)) Fail(s, "No space for raster buffer");
+  std::vector<uint32_t> raster;
+  try {
+    raster.resize(size_t(uint64_t(width) * height));
+  } catch (const std::bad_alloc&) {
+    Fail(s, "No space for raster buffer");
+  }
+  if (extraCount > 0 && firstExtra == EXTRASAMPLE_UNASSALPHA) {
+    std::vector<uint16_t> types(extraTypes, extraTypes + extraCount);
+    types[0] = EXTRASAMPLE_ASSOCALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extraCount, types.data());
+  }
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  bool ok = TIFFReadRGBAImage(tif, width, height, raster.data(), 1) != 0;
+  if (!ok && photometric == PHOTOMETRIC_YCBCR) {
+    // Damaged YCbCr coefficients: read with the standard ones instead.
+    float coefficients[3] = {0.299f, 0.587f, 0.114f};
+    s->message.clear();
+    if (TIFFSetField(tif, TIFFTAG_YCBCRCOEFFICIENTS, coefficients))
+      ok = TIFFReadRGBAImage(tif, width, height, raster.data(), 1) != 0;
+  }
+  if (!ok) return false;
+  uint8_t* alphaPlane = AlphaPlane();
+  const int w = int(width), h = int(height);
+  for (int y = 0; y < h; ++y) {
+    if (Settings().escape != 0) RaiseCodecError("Cancelled");
+    const uint32_t* src = raster.data() + size_t(y) * size_t(w);
+    uint8_t* dst = RowAt(*this, y);
+    uint8_t* a = alphaPlane ? alphaPlane + size_t(y) * size_t(w) : nullptr;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = src[x];
+      uint8_t r = uint8_t(TIFFGetR(v)), g = uint8_t(TIFFGetG(v)), b = uint8_t(TIFFGetB(v));
+      if (a) {
+        const uint8_t av = uint8_t(TIFFGetA(v));
+        a[x] = av;
+        if (premultiplied) Unpremultiply(r, g, b, av);
+      }
+      dst[3 * x] = b;
+      dst[3 * x + 1] = g;
+      dst[3 * x + 2] = r;
+    }
+  }
+  return true;
+}
+
+void ImageTIF::LoadStripPalette(uint16_t photometric, uint16_t bps) {
+  TiffSession* s = session_.get();
+  const int n = PaletteSize();
+  RGBQUAD* pal = Palette();
+  if (pal == nullptr || n < 2) Fail(s, "Unable to allocate TIFF palette");
+  if (photometric == PHOTOMETRIC_PALETTE) {
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(s->tif, TIFFTAG_COLORMAP, &red, &green, &blue)) Fail(s, "Corrupted TIFF file!");
+    // The library holds 2^bits entries per channel; at most the table's 256 are read.
+    const int entries = std::min(n, 1 << std::min<int>(bps, 8));
+    bool wide = false;
+    for (int i = 0; i < entries; ++i)
+      if (red[i] > 255 || green[i] > 255 || blue[i] > 255) wide = true;
+    for (int i = 0; i < entries; ++i) {
+      if (wide) {
+        pal[i] = MakeRgbQuad(uint8_t(red[i] * 255 / 65535), uint8_t(green[i] * 255 / 65535),
+                             uint8_t(blue[i] * 255 / 65535));
+      } else {
+        pal[i] = MakeRgbQuad(uint8_t(red[i]), uint8_t(green[i]), uint8_t(blue[i]));
+      }
+    }
+  } else if (bps == 1) {
+    const int white = photometric == PHOTOMETRIC_MINISBLACK ? 1 : 0;
+    pal[white] = MakeRgbQuad(255, 255, 255);
+  } else {
+    const int step = 255 / (n - 1);
+    for (int i = 0; i < n; ++i) {
+      const int v = photometric == PHOTOMETRIC_MINISWHITE ? 255 - step * i : step * i;
+      pal[i] = MakeRgbQuad(uint8_t(v), uint8_t(v), uint8_t(v));
+    }
+  }
+  InvalidateMemo();
+}
+
+void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t planar,
+                          bool floatSamples, uint32_t rowsPerStrip, uint16_t photometric,
+                          bool premultiplied) {
+  enum { kGrey = 0, kLab = 1, kRgb = 2, kCmyk = 3 };
+  TiffSession* s = session_.get();
+  TIFF* tif = s->tif;
+  const uint32_t width = uint32_t(Width()), height = uint32_t(Height());
+  const int bpp = Bpp();
+
+  const bool separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+  const int colourSamples = modeCode == kGrey ? 1 : modeCode == kCmyk ? 4 : 3;
+  const int used = std::min<int>(samples, colourSamples + 1);
+  const int planes = separate ? used : 1;
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  uint32_t tileW = width, tileL = rowsPerStrip;
+  if (tiled) {
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileW);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileL);
+    if (tileW == 0 || tileL == 0) Fail(s, "Corrupted tiled TIFF file!");
+  }
+  const uint64_t blockBytes = tiled ? uint64_t(TIFFTileSize64(tif)) : uint64_t(TIFFStripSize64(tif));
+  const uint64_t blockStride = tiled ? uint64_t(TIFFTileRowSize64(tif)) : uint64_t(TIFFScanlineSize64(tif));
+  if (blockBytes == 0 || blockStride == 0)
+    Fail(s, tiled ? "Corrupted tiled TIFF file!" : "Corrupted TIFF file!");
+  const uint32_t bandRows = std::min(tiled ? tileL : rowsPerStrip, height);
+  const uint64_t bandBytes = uint64_t(width) * bandRows * uint64_t(used);
+  if (!BufferSizeAllowed(blockBytes * planes) || !BufferSizeAllowed(bandBytes))
+    Fail(s, "ImageTIF can't allocate memory");
+  std::vector<std::vector<uint8_t>> blocks(planes);
+  std::vector<uint8_t> band;
+  try {
+    for (auto& b : blocks) b.resize(size_t(blockBytes));
+    band.resize(size_t(bandBytes));
+  } catch (const std::bad_alloc&) {
+    Fail(s, "ImageTIF can't allocate memory");
+  }
+
+  const SampleReader sample(bps, floatSamples);
+  const int samplesInRow = separate ? 1 : samples;
+  // Colour samples narrower than a byte are spread over 0..255 when gathered; grey and palette
+  // values stay as they are until the row is written.
+  const bool spread = (modeCode == kRgb || modeCode == kCmyk) && bps < 8;
+  const int maxValue = bps < 8 ? (1 << bps) - 1 : 255;
+  // Fast path: the stored rows are the image rows.
+  const bool direct = modeCode == kGrey && !tiled && samples == 1 && bps == uint16_t(bpp);
+
+  uint8_t* alphaPlane = AlphaPlane();
+  for (uint32_t top = 0; top < height; top += bandRows) {
+    if (Settings().escape != 0) RaiseCodecError("Cancelled");
+    const uint32_t rows = std::min(bandRows, height - top);
+    if (direct) {
+      const uint32_t strip = TIFFComputeStrip(tif, top, 0);
+      if (TIFFReadEncodedStrip(tif, strip, blocks[0].data(), tmsize_t(blockBytes)) < 0)
+        Fail(s, "Corrupted TIFF file!");
+      const size_t copy = size_t(std::min<uint64_t>(blockStride, RowBytes()));
+      for (uint32_t r = 0; r < rows; ++r)
+        std::memcpy(RowAt(*this, int64_t(height) - 1 - (top + r)), blocks[0].data() + r * blockStride, copy);
+      continue;
+    }
+    // Gather the band's samples, reduced to 8 bits, from its strips or tiles (clipped to the
+    // picture at the right and bottom edges).
+    for (uint32_t left = 0; left < width; left += tileW) {
+      const uint32_t cols = std::min(tileW, width - left);
+      for (int p = 0; p < planes; ++p) {
+        if (tiled) {
+          const uint32_t tile = TIFFComputeTile(tif, left, top, 0, uint16_t(p));
+          if (TIFFReadEncodedTile(tif, tile, blocks[p].data(), tmsize_t(blockBytes)) < 0)
+            Fail(s, "Corrupted tiled TIFF file!");
+        } else {
+          const uint32_t strip = TIFFComputeStrip(tif, top, uint16_t(p));
+          if (TIFFReadEncodedStrip(tif, strip, blocks[p].data(), tmsize_t(blockBytes)) < 0)
+            Fail(s, "Corrupted TIFF file!");
+        }
+      }
+      for (uint32_t r = 0; r < rows; ++r) {
+        uint8_t* out = band.data() + (uint64_t(r) * width + left) * used;
+        for (int k = 0; k < used; ++k) {
+          const uint8_t* row = blocks[separate ? k : 0].data() + r * blockStride;
+          const int sIndex = separate ? 0 : k;
+          for (uint32_t c = 0; c < cols; ++c) {
+            uint8_t v = sample(row, uint64_t(c) * samplesInRow + sIndex);
+            if (spread) v = uint8_t(v * 255 / maxValue);
+            out[size_t(c) * used + k] = v;
+          }
+        }
+      }
+    }
+    // Turn the band's samples into image rows.
+    for (uint32_t r = 0; r < rows; ++r) {
+      const int64_t y = int64_t(height) - 1 - (top + r);
+      uint8_t* dst = RowAt(*this, y);
+      const uint8_t* in = band.data() + uint64_t(r) * width * used;
+      uint8_t* a = alphaPlane ? alphaPlane + uint64_t(y) * width : nullptr;
+      if (modeCode != kGrey) {
+        for (uint32_t x = 0; x < width; ++x, in += used) {
+          uint8_t red, green, blue;
+          if (modeCode == kLab) {
+            TiffLabToRgb(in[0], int8_t(in[1]), int8_t(in[2]), red, green, blue);
+          } else if (modeCode == kCmyk) {
+            const int k = 255 - in[3];
+            red = uint8_t((255 - in[0]) * k / 255);
+            green = uint8_t((255 - in[1]) * k / 255);
+            blue = uint8_t((255 - in[2]) * k / 255);
+          } else {
+            red = in[0];
+            green = in[1];
+            blue = in[2];
+          }
+          if (a) {
+            a[x] = in[colourSamples];
+            if (premultiplied) Unpremultiply(red, green, blue, a[x]);
+          }
+          dst[3 * x] = blue;
+          dst[3 * x + 1] = green;
+          dst[3 * x + 2] = red;
+        }
+        continue;
+      }
+      const bool scale = bpp == 8 && bps < 8 && photometric != PHOTOMETRIC_PALETTE;
+      for (uint32_t x = 0; x < width; ++x) {
+        uint8_t v = in[size_t(x) * used];
+        if (scale) v = uint8_t(v * 255 / maxValue);
+        if (bpp == 8) {
+          dst[x] = v;
+        } else if (bpp == 4) {
+          uint8_t& d = dst[x >> 1];
+          d = (x & 1) ? uint8_t((d & 0xF0) | (v & 15)) : uint8_t((d & 0x0F) | (v << 4));
+        } else if (v & 1) {
+          dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        }
+        if (a) {
+          const uint8_t av = in[size_t(x) * used + 1];
+          a[x] = bps < 8 ? uint8_t(av * 255 / maxValue) : av;
+        }
+      }
+    }
+  }
+}
