@@ -9,6 +9,7 @@
 #include <map>
 
 #include "convert/effect_table.h"
+#include "convert/input_scan.h"
 #include "convert/stored_defaults.h"
 #include "platform/registry_store.h"
 
@@ -347,66 +348,6 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   }
   if (s.JoinType != 0) s.OutputType = "";
   return true;
-}
-
-bool HasImageExtension(const std::string& name) {
-  static const char* const extensions[] = {"bmp", "emf", "gif", "ico", "j2k", "jpg",
-                                           "jpe", "jpeg", "jp2", "jpc", "pcx", "pgm",
-                                           "png", "pnm", "ppm", "pgx", "tga", "ras",
-                                           "tif", "tiff", "wbmp", "wmf"};
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = Lower(name.substr(dot + 1));
-  for (const char* e : extensions)
-    if (ext == e) return true;
-  return false;
-}
-
-namespace {
-
-void AddFolder(const std::string& folder, bool recursive, std::vector<std::string>& out,
-               int depth) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;  // a folder that cannot be listed adds nothing
-  std::vector<std::string> files, folders;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      folders.push_back(path);
-    } else if (HasImageExtension(name)) {
-      // A link to a file counts as the file; a link to a folder is never followed.
-      struct stat target;
-      if (S_ISLNK(st.st_mode) && (stat(path.c_str(), &target) != 0 || S_ISDIR(target.st_mode)))
-        continue;
-      files.push_back(path);
-    }
-  }
-  closedir(dir);
-  std::sort(files.begin(), files.end());
-  std::sort(folders.begin(), folders.end());
-  out.insert(out.end(), files.begin(), files.end());
-  if (recursive && depth < 256)
-    for (const std::string& sub : folders) AddFolder(sub, true, out, depth + 1);
-}
-
-}  // namespace
-
-std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
-                                           bool recursive) {
-  std::vector<std::string> files;
-  for (const std::string& input : inputs) {
-    struct stat st;
-    if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      AddFolder(input, recursive, files, 0);
-    } else {
-      files.push_back(input);  // a missing or unreadable file fails at its load
-    }
-  }
-  return files;
 }
 
 std::string VersionText() { return "tessaly-batch 0.1.0"; }

@@ -23,11 +23,5 @@ struct BatchOptions {
 // nothing). The record starts from the factory values with LZW for TIFF, then every --settings
 // file, then the other options in the order given.
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string& error);
-// Turns the inputs into the run's file list: files as given, folders' image files sorted by
-// name, with -r their sub-folders depth first (symbolic links to folders are not followed).
-std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
-                                           bool recursive);
-// True for a name whose extension is one of the Add Folder list, any case.
-bool HasImageExtension(const std::string& name);
 std::string UsageText();
 std::string VersionText();

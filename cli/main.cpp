@@ -9,6 +9,7 @@
 #include "cli/batch_options.h"
 #include "cli/terminal_host.h"
 #include "convert/conversion_run.h"
+#include "convert/input_scan.h"
 #include "convert/output_naming.h"
 #include "platform/text_renderer.h"
 

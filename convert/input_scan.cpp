@@ -1,0 +1,112 @@
+#include "convert/input_scan.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// The Add Folder extension list, in the order Add Folder searches it.
+const char* const kFolderExtensions[] = {"bmp", "emf", "gif", "ico", "j2k", "jpg",
+                                         "jpe", "jpeg", "jp2", "jpc", "pcx", "pgm",
+                                         "png", "pnm", "ppm", "pgx", "tga", "ras",
+                                         "tif", "tiff", "wbmp", "wmf"};
+
+// Deep enough for any real tree; a bound all the same, for trees made to be deep.
+constexpr int kMaxDepth = 256;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower((unsigned char)c));
+  return s;
+}
+
+std::string ExtensionOf(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
+}
+
+// One folder's entries in the file system's order: files that may be images (a link to a
+// file counts as the file) and real sub-folders (a link to a folder is never followed).
+void ListFolder(const std::string& folder, std::vector<std::string>& files,
+                std::vector<std::string>& folders) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;  // a folder that cannot be listed adds nothing
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = JoinPath(folder, name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      folders.push_back(path);
+    } else if (HasImageExtension(name)) {
+      struct stat target;
+      if (S_ISLNK(st.st_mode) && (stat(path.c_str(), &target) != 0 || S_ISDIR(target.st_mode)))
+        continue;
+      files.push_back(path);
+    }
+  }
+  closedir(dir);
+}
+
+void AddSorted(const std::string& folder, bool recursive, std::vector<std::string>& out,
+               int depth) {
+  std::vector<std::string> files, folders;
+  ListFolder(folder, files, folders);
+  std::sort(files.begin(), files.end());
+  std::sort(folders.begin(), folders.end());
+  out.insert(out.end(), files.begin(), files.end());
+  if (recursive && depth < kMaxDepth)
+    for (const std::string& sub : folders) AddSorted(sub, true, out, depth + 1);
+}
+
+void AddByExtension(const std::string& folder, bool subfolders, std::vector<std::string>& out,
+                    const std::function<void(const std::vector<std::string>&)>& folderDone,
+                    int depth) {
+  std::vector<std::string> files, folders;
+  ListFolder(folder, files, folders);
+  for (const char* ext : kFolderExtensions)
+    for (const std::string& f : files)
+      if (ExtensionOf(f) == ext) out.push_back(f);
+  if (folderDone) folderDone(out);
+  if (subfolders && depth < kMaxDepth)
+    for (const std::string& sub : folders) AddByExtension(sub, true, out, folderDone, depth + 1);
+}
+
+}  // namespace
+
+bool HasImageExtension(const std::string& name) {
+  std::string ext = ExtensionOf(name);
+  if (ext.empty()) return false;
+  for (const char* e : kFolderExtensions)
+    if (ext == e) return true;
+  return false;
+}
+
+std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
+                                           bool recursive) {
+  std::vector<std::string> files;
+  for (const std::string& input : inputs) {
+    struct stat st;
+    if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      AddSorted(input, recursive, files, 0);
+    } else {
+      files.push_back(input);  // a missing or unreadable file fails at its load
+    }
+  }
+  return files;
+}
+
+std::vector<std::string> AddFolderFiles(
+    const std::string& folder, bool subfolders,
+    const std::function<void(const std::vector<std::string>&)>& folderDone) {
+  std::vector<std::string> files;
+  AddByExtension(folder, subfolders, files, folderDone, 0);
+  return files;
+}
