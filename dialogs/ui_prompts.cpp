@@ -1,0 +1,114 @@
+#include "dialogs/ui_prompts.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+UiPrompts* g_prompts = nullptr;
+
+QMessageBox::Icon BoxIcon(UiPrompts::Icon icon) {
+  switch (icon) {
+    case UiPrompts::Icon::Information: return QMessageBox::Information;
+    case UiPrompts::Icon::Warning: return QMessageBox::Warning;
+    case UiPrompts::Icon::Error: return QMessageBox::Critical;
+    case UiPrompts::Icon::Question: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+void PaintSwatch(QPushButton* button, const QColor& color) {
+  button->setStyleSheet(QStringLiteral("background-color: %1; min-width: 48px;").arg(color.name()));
+}
+
+}  // namespace
+
+UiPrompts& Prompts() {
+  static QtPrompts qt;
+  return g_prompts != nullptr ? *g_prompts : qt;
+}
+
+void SetPrompts(UiPrompts* prompts) { g_prompts = prompts; }
+
+QMessageBox::StandardButton QtPrompts::Message(QWidget* parent, Icon icon, const QString& title,
+                                               const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(BoxIcon(icon), title, text, buttons, parent);
+  box.setDefaultButton(defaultButton);
+  return QMessageBox::StandardButton(box.exec());
+}
+
+QStringList QtPrompts::OpenFiles(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filters, const QString& selectedFilter) {
+  QFileDialog dialog(parent, caption, folder, filters);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setSizeGripEnabled(true);
+  if (!selectedFilter.isEmpty()) dialog.selectNameFilter(selectedFilter);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+QString QtPrompts::ExistingFolder(QWidget* parent, const QString& title, const QString& folder) {
+  return QFileDialog::getExistingDirectory(parent, title, folder, QFileDialog::ShowDirsOnly);
+}
+
+QString QtPrompts::SaveFile(QWidget* parent, const QString& caption, const QString& path,
+                            const QString& filters, const QString& defaultSuffix) {
+  QFileDialog dialog(parent, caption, path, filters);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(defaultSuffix);  // also asks before overwriting (Qt's default)
+  dialog.setSizeGripEnabled(true);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+std::optional<QColor> QtPrompts::Color(QWidget* parent, const QColor& initial) {
+  QColor chosen = QColorDialog::getColor(initial, parent);
+  if (!chosen.isValid()) return std::nullopt;
+  return chosen;
+}
+
+// Qt's font dialog has no colour box, so the font comes with a colour button of its own.
+std::optional<FontChoice> QtPrompts::Font(QWidget* parent, const FontChoice& initial) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(QObject::tr("Font"));
+  auto* fonts = new QFontDialog(initial.font, &dialog);
+  fonts->setOptions(QFontDialog::NoButtons);
+  QColor color = initial.color;
+  auto* colorRow = new QHBoxLayout;
+  auto* colorLabel = new QLabel(QObject::tr("Color"));
+  auto* colorButton = new QPushButton;
+  colorButton->setObjectName(QStringLiteral("FontColorButton"));
+  colorButton->setAccessibleName(QObject::tr("Color"));
+  colorLabel->setBuddy(colorButton);
+  PaintSwatch(colorButton, color);
+  QObject::connect(colorButton, &QPushButton::clicked, &dialog, [&] {
+    QColor c = QColorDialog::getColor(color, &dialog);
+    if (c.isValid()) {
+      color = c;
+      PaintSwatch(colorButton, color);
+    }
+  });
+  colorRow->addWidget(colorLabel);
+  colorRow->addWidget(colorButton);
+  colorRow->addStretch();
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(fonts);
+  layout->addLayout(colorRow);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return FontChoice{fonts->currentFont(), color};
+}
