@@ -10,80 +10,217 @@
 
 #define FIELD(member) [](ConversionSettings& s) -> FieldRef { return &s.member; }
 
+namespace {
+
+using K = ParamKind;
+using C = ControlKind;
+
+constexpr IntRange kAnyInt = {INT32_MIN, INT32_MAX};
+
+EffectParam Number(const char* key, const char* stored, FieldRef (*field)(ConversionSettings&),
+                   const char* control, const char* label, IntRange arrows, IntRange accepted,
+                   EnabledWhen when = {}) {
+  return {key, stored, K::Int, field, control, label, C::NumberBox, arrows, accepted,
+          nullptr, 0, when};
+}
+
+EffectParam Check(const char* key, const char* stored, FieldRef (*field)(ConversionSettings&),
+                  const char* control, const char* label) {
+  return {key, stored, K::Flag, field, control, label, C::Check, {}, {0, 1}, nullptr, 0, {}};
+}
+
+EffectParam Swatch(const char* key, const char* stored, FieldRef (*field)(ConversionSettings&),
+                   const char* label, EnabledWhen when = {}) {
+  return {key, stored, K::Colour, field, "ColorShape", label, C::Colour, {}, {}, nullptr, 0,
+          when};
+}
+
+EffectParam List(const char* key, const char* stored, ParamKind kind,
+                 FieldRef (*field)(ConversionSettings&), const char* control, const char* label,
+                 const std::vector<std::string>& choices) {
+  return {key, stored, kind, field, control, label, C::DropDown, {},
+          {0, int(choices.size()) - 1}, &choices, 0, {}};
+}
+
+EffectParam Radio(const char* key, const char* stored, ParamKind kind,
+                  FieldRef (*field)(ConversionSettings&), const char* control, const char* label,
+                  const std::vector<std::string>& choices, int columns) {
+  return {key, stored, kind, field, control, label, C::RadioGroup, {},
+          {0, int(choices.size()) - 1}, &choices, columns, {}};
+}
+
+// A part of the Add Text font; only "font" carries the button.
+EffectParam FontPart(const char* key, const char* stored, ParamKind kind,
+                     FieldRef (*field)(ConversionSettings&), IntRange accepted = {}) {
+  bool button = std::string(key) == "font";
+  return {key, stored, kind, field, button ? "FontButton" : nullptr, button ? "Font" : nullptr,
+          C::Font, {}, accepted, nullptr, 0, {}};
+}
+
+// Enabled when the flag `key` is set, or when it is clear.
+constexpr EnabledWhen WhenSet(const char* key) { return {key, 1u << 1}; }
+constexpr EnabledWhen WhenClear(const char* key) { return {key, 1u << 0}; }
+
+}  // namespace
+
 const std::vector<EffectInfo>& EffectTable() {
-  using K = ParamKind;
+  constexpr IntRange kSize = {0, 32000};
+  constexpr IntRange kPercent = {0, 100};
   static const std::vector<EffectInfo> table = {
-      {EffectKind::Resize, "Resize", "Resize*", "Effect: Resize", ApplyResize,
-       {{"mode", "ResizeMethod", K::Int, FIELD(ResizeMode)},
-        {"width", "ResizeWidth", K::Int, FIELD(ResizeWidth)},
-        {"height", "ResizeHeight", K::Int, FIELD(ResizeHeight)},
-        {"kernel", "ResizeType", K::Kernel, FIELD(ResizeKernel)},
-        {"overflow", "ResizeOverflow", K::Overflow, FIELD(ResizeOverflow)},
-        {"disableaveraging", "ResizeDisableAveraging", K::Flag, FIELD(ResizeDisableAveraging)}}},
-      {EffectKind::Flip, "Flip", "Flip", "Effect: Flip", ApplyFlip, {}},
-      {EffectKind::Mirror, "Mirror", "Mirror", "Effect: Mirror", ApplyMirror, {}},
-      {EffectKind::Bpp, "Bpp", "BPP*", "Effect: BPP", ApplyBpp,
-       {{"bits", "ReduceBpp", K::Bits, FIELD(ReduceBpp)}}},
-      {EffectKind::Rotate, "Rotate", "Rotate*", "Effect: Rotate", ApplyRotate,
-       {{"degrees", "RoateDegrees", K::Int, FIELD(RotateDegrees)},
-        {"overflow", "RoateOverflowMethod", K::Overflow, FIELD(RotateOverflow)},
-        {"kernel", "RoateMethod", K::Kernel, FIELD(RotateKernel)},
-        {"background", "RotateBackgroundColor", K::Colour, FIELD(RotateBackgroundColor)},
-        {"optimizerightangles", nullptr, K::Flag, FIELD(RotateOptimizeRightAngles)},
-        {"keeporiginalsize", "RotateKeepOriginalSize", K::Flag, FIELD(RotateKeepOriginalSize)}}},
-      {EffectKind::Crop, "Crop", "Crop*", "Effect: Crop", ApplyCrop,
-       {{"left", "CropLeft", K::Int, FIELD(CropLeft)},
-        {"top", "CropTop", K::Int, FIELD(CropTop)},
-        {"right", "CropRight", K::Int, FIELD(CropRight)},
-        {"bottom", "CropBottom", K::Int, FIELD(CropBottom)}}},
-      {EffectKind::Thumbnail, "Thumbnail", "Thumbnail*", "Effect: Thumbnail", ApplyThumbnail,
-       {{"width", "ThumbWidth", K::Int, FIELD(ThumbWidth)},
-        {"height", "ThumbHeight", K::Int, FIELD(ThumbHeight)},
-        {"color", "ThumbColor", K::Colour, FIELD(ThumbColor)}}},
-      {EffectKind::AddText, "AddText", "Add Text*", "Effect: Add Text", ApplyAddText,
-       {{"text", "TextText", K::Text, FIELD(TextText)},
-        {"x", "TextPosX", K::Int, FIELD(TextPosX)},
-        {"y", "TextPosY", K::Int, FIELD(TextPosY)},
-        {"align", "TextAlign", K::Align, FIELD(TextAlign)},
-        {"background", "TextAddBackground", K::Flag, FIELD(TextAddBackground)},
-        {"backgroundcolor", "TextBorderColor", K::Colour, FIELD(TextBorderColor)},
-        {"opacity", "TextOpacity", K::Int, FIELD(TextOpacity)},
-        {"round", "TextRound", K::Int, FIELD(TextRound)},
-        {"size", "TextFontSize", K::Int, FIELD(TextFont.size)},
-        {"font", "TextFontName", K::Text, FIELD(TextFont.name)},
-        {"bold", "TextFontBold", K::Flag, FIELD(TextFont.bold)},
-        {"italic", "TextFontItalic", K::Flag, FIELD(TextFont.italic)},
-        {"underline", "TextFontUnderline", K::Flag, FIELD(TextFont.underline)},
-        {"color", "TextColor", K::Colour, FIELD(TextFont.color)}}},
-      {EffectKind::Repair, "Repair", "Repair*", "Effect: Repair", ApplyRepair,
-       {{"radius", "RepairRadius", K::Int, FIELD(RepairRadius)},
-        {"iterations", "RepairNiterations", K::Int, FIELD(RepairNiterations)},
-        {"colorspace", "RepairColorspace", K::Int, FIELD(RepairColorspace)}}},
-      {EffectKind::AdjustRgb, "AdjustRgb", "Adjust RGB*", "Effect: Adjust RGB", ApplyAdjustRgb,
-       {{"red", "PlaceRed", K::Int, FIELD(AdjustRed)},
-        {"green", "PlaceGreen", K::Int, FIELD(AdjustGreen)},
-        {"blue", "PlaceBlue", K::Int, FIELD(AdjustBlue)}}},
-      {EffectKind::Gamma, "Gamma", "Gamma*", "Effect: Gamma", ApplyGammaEffect,
-       {{"gamma", "GammaGamma", K::Real, FIELD(GammaGamma)}}},
-      {EffectKind::Median, "Median", "Median*", "Effect: Median", ApplyMedian,
-       {{"radius", "MedianRadius", K::Int, FIELD(MedianRadius)}}},
-      {EffectKind::Dilate, "Dilate", "Dilate*", "Effect: Dilate", ApplyDilate,
-       {{"radius", "DilateRadius", K::Int, FIELD(DilateRadius)}}},
-      {EffectKind::Erode, "Erode", "Erode*", "Effect: Erode", ApplyErode,
-       {{"radius", "ErodeRadius", K::Int, FIELD(ErodeRadius)}}},
-      {EffectKind::Light, "Light", "Light*", "Effect: Light", ApplyLight,
-       {{"brightness", "LightBrightness", K::Int, FIELD(LightBrightness)},
-        {"contrast", "LightContrast", K::Int, FIELD(LightContrast)}}},
-      {EffectKind::Colorize, "Colorize", "Colorize*", "Effect: Colorize", ApplyColorize,
-       {{"hue", "ColorizeHue", K::Int, FIELD(ColorizeHue)},
-        {"saturation", "ColorizeSat", K::Int, FIELD(ColorizeSat)}}},
-      {EffectKind::Threshold, "Threshold", "Threshold*", "Effect: Threshold",
-       ApplyThresholdEffect,
-       {{"level", "ThresholdLevel", K::Int, FIELD(ThresholdLevel)},
-        {"optimal", "ThresholdOptimal", K::Flag, FIELD(ThresholdOptimal)}}},
-      {EffectKind::Negative, "Negative", "Negative", "Effect: Negative", ApplyNegative, {}},
-      {EffectKind::Grayscale, "Grayscale", "Grayscale", "Effect: Grayscale", ApplyGrayscale, {}},
-      {EffectKind::Dither, "Dither", "Dither", "Effect: Dither", ApplyDither, {}},
+      {EffectKind::Resize, "Resize", "Resize*", "Effect: Resize", "TResizeForm", "Resize",
+       ApplyResize,
+       {Radio("mode", "ResizeMethod", K::Int, FIELD(ResizeMode), "ResizeRadio", "Resize",
+              ResizeModeNames(), 2),
+        // "Both" and "X (Y - Auto)" use the width, "Both" and "Y (X - Auto)" the height.
+        Number("width", "ResizeWidth", FIELD(ResizeWidth), "WidthEditbox", "Width (X)", kSize,
+               {1, 32000}, {"mode", 0b011}),
+        Number("height", "ResizeHeight", FIELD(ResizeHeight), "HeightEditbox", "Height (Y)",
+               kSize, {1, 32000}, {"mode", 0b101}),
+        List("kernel", "ResizeType", K::Kernel, FIELD(ResizeKernel), "ResizeTypeRadio",
+             "Resize Method", KernelNames()),
+        List("overflow", "ResizeOverflow", K::Overflow, FIELD(ResizeOverflow), "OverflowMethod",
+             "Overflow Method", OverflowNames()),
+        Check("disableaveraging", "ResizeDisableAveraging", FIELD(ResizeDisableAveraging),
+              "DisableAveragingCheck", "Disable Averaging")}},
+      {EffectKind::Flip, "Flip", "Flip", "Effect: Flip", nullptr, nullptr, ApplyFlip, {}},
+      {EffectKind::Mirror, "Mirror", "Mirror", "Effect: Mirror", nullptr, nullptr, ApplyMirror,
+       {}},
+      {EffectKind::Bpp, "Bpp", "BPP*", "Effect: BPP", "TReduceForm", "Reduce/Increase Color",
+       ApplyBpp,
+       {Radio("bits", "ReduceBpp", K::Bits, FIELD(ReduceBpp), "BitsPerPixel", "Bits Per Pixel",
+              BitsPerPixelNames(), 2)}},
+      {EffectKind::Rotate, "Rotate", "Rotate*", "Effect: Rotate", "TRotateForm", "Rotate",
+       ApplyRotate,
+       {Number("degrees", "RoateDegrees", FIELD(RotateDegrees), "DegreesEditbox",
+               "Degrees (0 - 360)", {0, 360}, {-360, 360}),
+        List("overflow", "RoateOverflowMethod", K::Overflow, FIELD(RotateOverflow),
+             "OverflowMethod", "Overflow Method", OverflowNames()),
+        List("kernel", "RoateMethod", K::Kernel, FIELD(RotateKernel), "RotateMethod",
+             "Rotate Method", KernelNames()),
+        Swatch("background", "RotateBackgroundColor", FIELD(RotateBackgroundColor),
+               "Background Color"),
+        Check("optimizerightangles", nullptr, FIELD(RotateOptimizeRightAngles),
+              "OptimizeRightAnglesCheck", "Optimize Right Angles"),
+        Check("keeporiginalsize", "RotateKeepOriginalSize", FIELD(RotateKeepOriginalSize),
+              "KeepOriginalSizeCheck", "Keep Original Size")}},
+      {EffectKind::Crop, "Crop", "Crop*", "Effect: Crop", "TCropForm", "Crop", ApplyCrop,
+       {Number("left", "CropLeft", FIELD(CropLeft), "LeftEditbox", "Left", kSize, {0, INT32_MAX}),
+        Number("top", "CropTop", FIELD(CropTop), "TopEditbox", "Top", kSize, {0, INT32_MAX}),
+        Number("right", "CropRight", FIELD(CropRight), "RightEditbox", "Right", kSize,
+               {0, INT32_MAX}),
+        Number("bottom", "CropBottom", FIELD(CropBottom), "BottomEditbox", "Bottom", kSize,
+               {0, INT32_MAX})}},
+      {EffectKind::Thumbnail, "Thumbnail", "Thumbnail*", "Effect: Thumbnail", "TThumbnailForm",
+       "Thumbnail", ApplyThumbnail,
+       {Number("width", "ThumbWidth", FIELD(ThumbWidth), "WidthEditbox", "New Width", kSize,
+               {1, 32000}),
+        Number("height", "ThumbHeight", FIELD(ThumbHeight), "HeightEditbox", "New Height", kSize,
+               {1, 32000}),
+        Swatch("color", "ThumbColor", FIELD(ThumbColor), "Border Color")}},
+      {EffectKind::AddText, "AddText", "Add Text*", "Effect: Add Text", "TTextForm", "Add Text",
+       ApplyAddText,
+       {{"text", "TextText", K::Text, FIELD(TextText), "TextEditbox", "Text", C::Text, {}, {},
+         nullptr, 0, {}},
+        Number("x", "TextPosX", FIELD(TextPosX), "PosXEdit", "Position X", kPercent, kAnyInt),
+        Number("y", "TextPosY", FIELD(TextPosY), "PosYEdit", "Position Y", kPercent, kAnyInt),
+        Radio("align", "TextAlign", K::Align, FIELD(TextAlign), "AlignRadio", "Align From",
+              AlignNames(), 2),
+        Check("background", "TextAddBackground", FIELD(TextAddBackground), "BackgroundCheck",
+              "Add Background Color"),
+        // The box colour has no caption of its own: it sits in the "Background" group.
+        Swatch("backgroundcolor", "TextBorderColor", FIELD(TextBorderColor), "",
+               WhenSet("background")),
+        Number("opacity", "TextOpacity", FIELD(TextOpacity), "OpacityEdit", "Opacity", kPercent,
+               kPercent, WhenSet("background")),
+        Number("round", "TextRound", FIELD(TextRound), "RoundEdit", "Round Edge", kPercent,
+               {0, 255}, WhenSet("background")),
+        FontPart("size", "TextFontSize", K::Int, FIELD(TextFont.size), {1, 1000}),
+        FontPart("font", "TextFontName", K::Text, FIELD(TextFont.name)),
+        FontPart("bold", "TextFontBold", K::Flag, FIELD(TextFont.bold), {0, 1}),
+        FontPart("italic", "TextFontItalic", K::Flag, FIELD(TextFont.italic), {0, 1}),
+        FontPart("underline", "TextFontUnderline", K::Flag, FIELD(TextFont.underline), {0, 1}),
+        FontPart("color", "TextColor", K::Colour, FIELD(TextFont.color))}},
+      {EffectKind::Repair, "Repair", "Repair*", "Effect: Repair", "TRepairForm", "Repair",
+       ApplyRepair,
+       {Number("radius", "RepairRadius", FIELD(RepairRadius), "RadiusEditbox", "Radius",
+               kPercent, kPercent),
+        Number("iterations", "RepairNiterations", FIELD(RepairNiterations),
+               "NiterationsEditbox", "Niterations", kPercent, kPercent),
+        Number("colorspace", "RepairColorspace", FIELD(RepairColorspace), "ColorspaceEditbox",
+               "Colorspace", kPercent, kPercent)}},
+      {EffectKind::AdjustRgb, "AdjustRgb", "Adjust RGB*", "Effect: Adjust RGB", "TAdjustRgbForm",
+       "Adjust RGB Values", ApplyAdjustRgb,
+       {Number("red", "PlaceRed", FIELD(AdjustRed), "RedEditbox", "Red", kPercent, kAnyInt),
+        Number("green", "PlaceGreen", FIELD(AdjustGreen), "GreenEditbox", "Green", kPercent,
+               kAnyInt),
+        Number("blue", "PlaceBlue", FIELD(AdjustBlue), "BlueEditbox", "Blue", kPercent,
+               kAnyInt)}},
+      {EffectKind::Gamma, "Gamma", "Gamma*", "Effect: Gamma", "TGammaForm", "Adjust Gamma",
+       ApplyGammaEffect,
+       // A real number: the arrows step whole numbers, the command line takes any finite number.
+       {{"gamma", "GammaGamma", K::Real, FIELD(GammaGamma), "GammaEditbox", "Gamma (0.1 - 5.0)",
+         C::NumberBox, kPercent, {}, nullptr, 0, {}}}},
+      {EffectKind::Median, "Median", "Median*", "Effect: Median", "TMedianForm", "Median",
+       ApplyMedian,
+       {Number("radius", "MedianRadius", FIELD(MedianRadius), "RadiusEditbox", "Radius",
+               kPercent, kPercent)}},
+      {EffectKind::Dilate, "Dilate", "Dilate*", "Effect: Dilate", "TDilateForm", "Dilate",
+       ApplyDilate,
+       {Number("radius", "DilateRadius", FIELD(DilateRadius), "RadiusEditbox", "Radius",
+               kPercent, kPercent)}},
+      {EffectKind::Erode, "Erode", "Erode*", "Effect: Erode", "TErodeForm", "Erode", ApplyErode,
+       {Number("radius", "ErodeRadius", FIELD(ErodeRadius), "RadiusEditbox", "Radius", {0, 360},
+               {0, 360})}},
+      {EffectKind::Light, "Light", "Light*", "Effect: Light", "TLightenForm", "Lighten / Darken",
+       ApplyLight,
+       {Number("brightness", "LightBrightness", FIELD(LightBrightness), "BrightnessEdit",
+               "Brightness (-255 - 255)", {-255, 255}, {-255, 255}),
+        Number("contrast", "LightContrast", FIELD(LightContrast), "ContrastEdit",
+               "Contrast (-100 - 100)", {-100, 100}, {-100, 100})}},
+      {EffectKind::Colorize, "Colorize", "Colorize*", "Effect: Colorize", "TColorizeForm",
+       "Colorize", ApplyColorize,
+       {Number("hue", "ColorizeHue", FIELD(ColorizeHue), "HueEdit", "Hue (0 - 255)", {0, 255},
+               kAnyInt),
+        Number("saturation", "ColorizeSat", FIELD(ColorizeSat), "SatEdit",
+               "Saturation (0 - 255)", {0, 255}, kAnyInt)}},
+      {EffectKind::Threshold, "Threshold", "Threshold*", "Effect: Threshold", "TThresholdForm",
+       "Threshold", ApplyThresholdEffect,
+       {Number("level", "ThresholdLevel", FIELD(ThresholdLevel), "LevelEdit", "Level (0 - 255)",
+               {0, 255}, {0, 255}, WhenClear("optimal")),
+        Check("optimal", "ThresholdOptimal", FIELD(ThresholdOptimal), "OptimalCheck",
+              "Optimal")}},
+      {EffectKind::Negative, "Negative", "Negative", "Effect: Negative", nullptr, nullptr,
+       ApplyNegative, {}},
+      {EffectKind::Grayscale, "Grayscale", "Grayscale", "Effect: Grayscale", nullptr, nullptr,
+       ApplyGrayscale, {}},
+      {EffectKind::Dither, "Dither", "Dither", "Effect: Dither", nullptr, nullptr, ApplyDither,
+       {}},
+  };
+  return table;
+}
+
+const std::vector<EffectParam>& GeneralSettingTable() {
+  auto plain = [](const char* key, const char* stored, ParamKind kind,
+                  FieldRef (*field)(ConversionSettings&)) -> EffectParam {
+    return {key, stored, kind, field, nullptr, nullptr, C::NumberBox, {}, {}, nullptr, 0, {}};
+  };
+  static const std::vector<EffectParam> table = {
+      plain("outputtype", "OutputType", K::Int, nullptr),  // index, handled on its own
+      plain("outputdirectory", "OutputDirectory", K::Text, FIELD(OutputDirectory)),
+      plain("jointype", "JoinType", K::Int, FIELD(JoinType)),
+      plain("imagesperrow", "ImagesPerRow", K::Int, FIELD(ImagesPerRow)),
+      plain("inline", "Inline", K::Flag, FIELD(Inline)),
+      plain("includesubfolders", "IncludeSubfolders", K::Flag, FIELD(IncludeSubfolders)),
+      plain("copyfolderstructure", "CopyFolderStructure", K::Flag, FIELD(CopyFolderStructure)),
+      plain("whenencountername", "WhenEncounterName", K::Int, FIELD(WhenEncounterName)),
+      plain("gifframetime", "GifFrameTime", K::Int, FIELD(GifFrameTime)),
+      plain("gifloops", "GifLoops", K::Int, FIELD(GifLoops)),
+      plain("loopforever", "LoopForever", K::Flag, FIELD(LoopForever)),
+      plain("imagequality", "ImageQuality", K::Int, FIELD(ImageQuality)),
+      plain("gifcompression", "GifCompression", K::Int, FIELD(GifCompression)),
+      plain("tifcompression", "TifCompression", K::Int, FIELD(TifCompression)),
+      plain("usetrans", "UseTrans", K::Flag, FIELD(UseTrans)),
+      plain("transcolor", "TransColor", K::Colour, FIELD(TransColor)),
   };
   return table;
 }
@@ -125,6 +262,16 @@ const std::vector<std::string>& KernelNames() {
 const std::vector<std::string>& OverflowNames() {
   static const std::vector<std::string> names = {"Color", "Background", "Transparent",
                                                  "Wrap",  "Repeat",     "Mirror"};
+  return names;
+}
+
+const std::vector<std::string>& ResizeModeNames() {
+  static const std::vector<std::string> names = {"Both", "X (Y - Auto)", "Y (X - Auto)"};
+  return names;
+}
+
+const std::vector<std::string>& BitsPerPixelNames() {
+  static const std::vector<std::string> names = {"1 bpp", "4 bpp", "8 bpp", "24 bpp"};
   return names;
 }
 
@@ -250,4 +397,28 @@ bool ParseParamValue(const EffectParam& param, ConversionSettings& settings,
     }
   }
   return false;
+}
+
+const EffectParam* FindParam(const std::vector<EffectParam>& table, const std::string& key) {
+  std::string wanted = Lower(key);
+  for (const EffectParam& p : table)
+    if (wanted == p.key) return &p;
+  return nullptr;
+}
+
+int ParamNumber(const EffectParam& param, const ConversionSettings& settings) {
+  // The accessors take a mutable record; nothing is written through them here.
+  FieldRef ref = param.field(const_cast<ConversionSettings&>(settings));
+  if (auto* i = std::get_if<int*>(&ref)) return **i;
+  if (auto* b = std::get_if<bool*>(&ref)) return **b ? 1 : 0;
+  return 0;
+}
+
+bool IsParamEnabled(const std::vector<EffectParam>& table, const EffectParam& param,
+                    const ConversionSettings& settings) {
+  if (param.enabledWhen.key == nullptr) return true;
+  const EffectParam* on = FindParam(table, param.enabledWhen.key);
+  if (on == nullptr) return true;
+  int v = ParamNumber(*on, settings);
+  return v >= 0 && v < 32 && (param.enabledWhen.values >> v & 1u) != 0;
 }

@@ -1,6 +1,8 @@
 // The effects and their parameters in one table: the stored name, the row caption, the status
-// text, how the chain applies the effect, and each parameter's command-line key, stored value
-// name and record field. Adding an effect or a parameter touches one row here.
+// text, how the chain applies the effect, the settings dialog, and each parameter's
+// command-line key, stored value name, record field, control, label, ranges and enabling rule.
+// The command line, the stored defaults and the dialogs all read it; adding an effect or a
+// parameter touches one row here.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +28,44 @@ enum class ParamKind {
 
 using FieldRef = std::variant<int*, bool*, uint32_t*, double*, std::string*>;
 
+// How the window shows a parameter.
+enum class ControlKind {
+  NumberBox,   // free-text edit with arrows; any typed text, checked on OK
+  Check,       // check box
+  DropDown,    // non-editable drop-down list of `choices`
+  RadioGroup,  // group of radio buttons (`columns` columns) over `choices`
+  Colour,      // swatch `control` + "Color" button "ColorButton"; `label` the text above it
+  Text,        // one-line text box
+  Font,        // the Add Text font (face, size, bold, italic, underline, colour): a "Font" button
+};
+
+struct IntRange { int min = 0; int max = 0; };
+
+// "Enabled when the parameter `key` of the same table has one of the values in `values`"
+// (a bit mask: bit v set means value v enables; a flag counts as 0 or 1); key nullptr: always
+// enabled. The rule covers the control, its label and its arrows.
+struct EnabledWhen { const char* key = nullptr; uint32_t values = 0; };
+
+// One parameter: how the command line and the store name it, which record field holds it and
+// how the window shows it.
+//
+// The Add Text font is one control for six parameters: "font" carries the control
+// ("FontButton", ControlKind::Font); "size", "bold", "italic", "underline" and "color" are
+// ControlKind::Font too but have no control of their own (control and label nullptr).
 struct EffectParam {
   const char* key;         // --effect key (lower case)
   const char* storedName;  // stored-defaults value name, or nullptr when not stored
   ParamKind kind;
   FieldRef (*field)(ConversionSettings&);
+  // What the window shows:
+  const char* control;     // object name of the control: "WidthEditbox", "ResizeRadio", ...
+  const char* label;       // its label or caption exactly: "Width (X)", "Optimize Right Angles"
+  ControlKind controlKind;
+  IntRange arrows;         // the arrows' range of a number box (typed numbers are not limited)
+  IntRange accepted;       // what the command line accepts (the window accepts any number)
+  const std::vector<std::string>* choices;  // list or group items in order, else nullptr
+  int columns;             // radio group columns (0 otherwise)
+  EnabledWhen enabledWhen;
 };
 
 struct EffectInfo {
@@ -38,9 +73,14 @@ struct EffectInfo {
   const char* name;     // stored name: "Resize", "AddText", ...
   const char* caption;  // row caption: "Resize*", "Add Text*", ...
   const char* status;   // "Effect: Resize", ...
+  const char* dialogClass;    // "TResizeForm"; nullptr for the five effects without settings
+  const char* dialogCaption;  // "Resize", "Reduce/Increase Color", ...
   // Runs the effect on the image with the record's parameters; a failing image operation is
   // not reported and leaves the image as the operation left it.
   void (*apply)(const ConversionSettings& settings, Image& image);
+  // In the order the stored defaults write them, which is the dialog's order of controls
+  // except that Resize keeps its kernel list ahead of its overflow list (the dialog shows
+  // "Overflow Method" first).
   std::vector<EffectParam> params;
 };
 
@@ -49,13 +89,27 @@ const std::vector<EffectInfo>& EffectTable();
 const EffectInfo& EffectInfoOf(EffectKind kind);
 // The effect with that stored name, any case; null when there is none.
 const EffectInfo* FindEffect(const std::string& name);
+// The settings that belong to no effect, in the order the stored defaults write them.
+const std::vector<EffectParam>& GeneralSettingTable();
 
 // The list names of the interpolation kernels, overflow methods and Add Text anchors.
 const std::vector<std::string>& KernelNames();
 const std::vector<std::string>& OverflowNames();
 const std::vector<std::string>& AlignNames();
+// The items of the Resize mode group and of the bits-per-pixel group.
+const std::vector<std::string>& ResizeModeNames();
+const std::vector<std::string>& BitsPerPixelNames();
 // A list entry by its name without spaces (any case) or by its index; -1 when neither.
 int ListIndexFromText(const std::vector<std::string>& names, const std::string& text);
+
+// The parameter with that key (any case) in a table; null when there is none.
+const EffectParam* FindParam(const std::vector<EffectParam>& table, const std::string& key);
+// The field's value as a number: ints as they are, flags 0/1; 0 for other kinds.
+int ParamNumber(const EffectParam& param, const ConversionSettings& settings);
+// Whether the parameter's control is enabled for the record's values, by its enabledWhen rule
+// over the other parameters of the same table.
+bool IsParamEnabled(const std::vector<EffectParam>& table, const EffectParam& param,
+                    const ConversionSettings& settings);
 
 // Reads a parameter value from command-line text into the field. False with a message that
 // names what is wrong.

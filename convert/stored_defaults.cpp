@@ -9,37 +9,10 @@ const char* const kSettingsKey = "HKEY_CURRENT_USER\\Software\\Tessaly\\Settings
 
 namespace {
 
-#define FIELD(member) [](ConversionSettings& s) -> FieldRef { return &s.member; }
-
-// The values of the record that belong to no effect, in the order they are written. The
-// effects' values follow from the effect table.
-const std::vector<EffectParam>& GeneralValues() {
-  using K = ParamKind;
-  static const std::vector<EffectParam> values = {
-      {"outputtype", "OutputType", K::Int, nullptr},  // index, handled on its own
-      {"outputdirectory", "OutputDirectory", K::Text, FIELD(OutputDirectory)},
-      {"jointype", "JoinType", K::Int, FIELD(JoinType)},
-      {"imagesperrow", "ImagesPerRow", K::Int, FIELD(ImagesPerRow)},
-      {"inline", "Inline", K::Flag, FIELD(Inline)},
-      {"includesubfolders", "IncludeSubfolders", K::Flag, FIELD(IncludeSubfolders)},
-      {"copyfolderstructure", "CopyFolderStructure", K::Flag, FIELD(CopyFolderStructure)},
-      {"whenencountername", "WhenEncounterName", K::Int, FIELD(WhenEncounterName)},
-      {"gifframetime", "GifFrameTime", K::Int, FIELD(GifFrameTime)},
-      {"gifloops", "GifLoops", K::Int, FIELD(GifLoops)},
-      {"loopforever", "LoopForever", K::Flag, FIELD(LoopForever)},
-      {"imagequality", "ImageQuality", K::Int, FIELD(ImageQuality)},
-      {"gifcompression", "GifCompression", K::Int, FIELD(GifCompression)},
-      {"tifcompression", "TifCompression", K::Int, FIELD(TifCompression)},
-      {"usetrans", "UseTrans", K::Flag, FIELD(UseTrans)},
-      {"transcolor", "TransColor", K::Colour, FIELD(TransColor)},
-  };
-  return values;
-}
-
 // Every stored value with a record field, general values first, then the effects' parameters.
 std::vector<const EffectParam*> AllValues() {
   std::vector<const EffectParam*> out;
-  for (const EffectParam& p : GeneralValues()) out.push_back(&p);
+  for (const EffectParam& p : GeneralSettingTable()) out.push_back(&p);
   for (const EffectInfo& e : EffectTable())
     for (const EffectParam& p : e.params)
       if (p.storedName != nullptr) out.push_back(&p);
