@@ -118,6 +118,9 @@ bool ParseParamValue(const EffectParam& param, ConversionSettings& settings,
 
 // The value syntaxes of the command line: decimal 32-bit numbers, 0/1/true/false, RRGGBB colours
 // (red first; stored red lowest) and finite real numbers. False for anything else.
+// Whole numbers follow one rule wherever a number is typed (command line, the Settings page's
+// number boxes, the effect dialogs): blanks before and after, an optional sign, decimal digits
+// within 32 bits.
 bool ParseWholeNumber(const std::string& text, int& value);
 bool ParseFlagText(const std::string& text, bool& value);
 bool ParseColourText(const std::string& text, uint32_t& value);

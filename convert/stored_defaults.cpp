@@ -1,6 +1,7 @@
 #include "convert/stored_defaults.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 #include "convert/effect_table.h"
@@ -47,6 +48,25 @@ bool SameText(const std::string& a, const std::string& b) {
   return true;
 }
 
+// A real value is stored cut to a whole number, as older builds read it, and beside it as text
+// under this suffix with the exact number, which loading prefers when it is there: gamma 0.5
+// survives a save and a load.
+const char* const kExactSuffix = "Text";
+
+// The shortest text that reads back as the same number, independent of the user's locale.
+std::string ExactRealText(double v) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+bool ReadExactReal(const std::string& text, double& v) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  auto [end, ec] = std::from_chars(first, last, v);
+  return ec == std::errc() && end == last && std::isfinite(v);
+}
+
 std::string FailedGet(const std::string& name) { return "Failed to get data for '" + name + "'"; }
 std::string InvalidType(const std::string& name) {
   return "Invalid data type for '" + name + "'";
@@ -87,9 +107,12 @@ void SaveStoredDefaults(const ConversionSettings& in, RegistryStore& store) {
       case ParamKind::Text:
         store.WriteString(kSettingsKey, name, *std::get<std::string*>(ref));
         break;
-      case ParamKind::Real:
-        store.WriteDword(kSettingsKey, name, RealToStoredInt(*std::get<double*>(ref)));
+      case ParamKind::Real: {
+        double v = *std::get<double*>(ref);
+        store.WriteDword(kSettingsKey, name, RealToStoredInt(v));
+        if (std::isfinite(v)) store.WriteString(kSettingsKey, name + kExactSuffix, ExactRealText(v));
         break;
+      }
       default:
         store.WriteDword(kSettingsKey, name, *std::get<int*>(ref));
         break;
@@ -169,9 +192,20 @@ bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& s,
       case ParamKind::Text:
         *std::get<std::string*>(ref) = v->text;
         break;
-      case ParamKind::Real:
-        *std::get<double*>(ref) = double(int32_t(v->dword));
+      case ParamKind::Real: {
+        double& field = *std::get<double*>(ref);
+        field = double(int32_t(v->dword));
+        const std::string exactName = name + kExactSuffix;
+        if (const RegValue* exact = store.Find(kSettingsKey, exactName)) {
+          double precise;
+          if (exact->type != RegType::String || !ReadExactReal(exact->text, precise)) {
+            error = InvalidType(exactName);
+            return false;
+          }
+          field = precise;
+        }
         break;
+      }
       default:
         *std::get<int*>(ref) = int32_t(v->dword);
         break;

@@ -33,7 +33,8 @@ TEST(StoredDefaults, SaveWritesTheFixedNamesAndTypes) {
                            "TextFontName", "TextColor", "IncludeSubfolders", "ResizeType"})
     EXPECT_TRUE(store.ValueExists(kSettingsKey, name)) << name;
   EXPECT_FALSE(store.ValueExists(kSettingsKey, "RotateOptimizeRightAngles"));
-  EXPECT_EQ(store.Values(kSettingsKey).size(), StoredValueNames().size());
+  // Every name --set knows, and the exact gamma beside its whole number.
+  EXPECT_EQ(store.Values(kSettingsKey).size(), StoredValueNames().size() + 1);
 }
 
 TEST(StoredDefaults, RoundTrip) {
@@ -55,7 +56,7 @@ TEST(StoredDefaults, RoundTrip) {
   ConversionSettings back = StartupSettings();
   ASSERT_TRUE(LoadStoredDefaults(parsed, back, MissingValues::Fail, error)) << error;
   EXPECT_EQ(back.OutputType, "PNG");
-  EXPECT_EQ(back.GammaGamma, 0.0);  // stored as a whole number
+  EXPECT_EQ(back.GammaGamma, 0.5);  // the exact text beside the whole number
   EXPECT_TRUE(back.TextFont.bold);
   EXPECT_TRUE(back.TextFont.italic);
   EXPECT_FALSE(back.TextFont.underline);
@@ -191,4 +192,52 @@ TEST(EffectTable, ParametersAndNames) {
   EXPECT_TRUE(ParseParamValue(rotate.params[3], s, "FF0000", error));  // background
   EXPECT_EQ(s.RotateBackgroundColor, 0x000000FFu);  // red lowest
   EXPECT_FALSE(ParseParamValue(rotate.params[0], s, "9x", error));
+}
+
+// Gamma is stored as a whole number for older builds and as exact text beside it; the text wins
+// when it is there, for the window and for --settings alike.
+TEST(StoredDefaults, GammaKeepsItsExactValueBesideTheWholeNumber) {
+  for (double gamma : {0.5, 2.7, 1.0, 0.1, 4.95}) {
+    ConversionSettings s = StartupSettings();
+    s.GammaGamma = gamma;
+    RegistryStore store;
+    SaveStoredDefaults(s, store);
+    int32_t whole = -1;
+    ASSERT_TRUE(store.ReadDword(kSettingsKey, "GammaGamma", whole));
+    EXPECT_EQ(whole, int32_t(gamma));
+    for (MissingValues mode : {MissingValues::Fail, MissingValues::Keep}) {
+      ConversionSettings back = StartupSettings();
+      std::string error;
+      ASSERT_TRUE(LoadStoredDefaults(store, back, mode, error)) << error;
+      EXPECT_EQ(back.GammaGamma, gamma);
+    }
+  }
+
+  ConversionSettings s = StartupSettings();
+  s.GammaGamma = 2.7;
+  RegistryStore store;
+  SaveStoredDefaults(s, store);
+  std::string error;
+  // A file from a build that wrote only the whole number.
+  RegistryStore older;
+  for (const RegValue& v : store.Values(kSettingsKey))
+    if (v.name != "GammaGammaText") {
+      if (v.type == RegType::Dword) older.WriteDword(kSettingsKey, v.name, int32_t(v.dword));
+      if (v.type == RegType::String) older.WriteString(kSettingsKey, v.name, v.text);
+      if (v.type == RegType::Binary) older.WriteBinary(kSettingsKey, v.name, v.bytes);
+    }
+  ConversionSettings back = StartupSettings();
+  ASSERT_TRUE(LoadStoredDefaults(older, back, MissingValues::Fail, error)) << error;
+  EXPECT_EQ(back.GammaGamma, 2.0);
+
+  // Text that is no number, or a value of another type, is reported by its name.
+  for (int bad = 0; bad < 3; ++bad) {
+    RegistryStore damaged = store;
+    if (bad == 0) damaged.WriteString(kSettingsKey, "GammaGammaText", "2,7");
+    if (bad == 1) damaged.WriteString(kSettingsKey, "GammaGammaText", "nan");
+    if (bad == 2) damaged.WriteDword(kSettingsKey, "GammaGammaText", 3);
+    ConversionSettings c = StartupSettings();
+    EXPECT_FALSE(LoadStoredDefaults(damaged, c, MissingValues::Fail, error));
+    EXPECT_EQ(error, "Invalid data type for 'GammaGammaText'") << bad;
+  }
 }

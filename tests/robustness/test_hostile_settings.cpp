@@ -121,7 +121,7 @@ TEST_F(HostileSettingsTest, SetWithAValueOfTheWrongTypeNamesTheValue) {
     const char* name;
   } cases[] = {
       {"ImageQuality=high", "ImageQuality"},       {"ImageQuality=", "ImageQuality"},
-      {"ImageQuality= 5", "ImageQuality"},         {"ImageQuality=0x10", "ImageQuality"},
+      {"ImageQuality=5 5", "ImageQuality"},        {"ImageQuality=0x10", "ImageQuality"},
       {"ImageQuality=2147483648", "ImageQuality"}, {"ResizeWidth=99999999999", "ResizeWidth"},
       {"UseTrans=maybe", "UseTrans"},              {"TextFontBold=2", "TextFontBold"},
       {"TransColor=zzzzzz", "TransColor"},         {"TransColor=FF00", "TransColor"},
