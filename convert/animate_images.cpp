@@ -35,7 +35,7 @@ bool ConversionRun::AnimateImages() {
           auto frame = std::make_unique<Image>();
           if (!LoadInput(*frame, settings_.Files[size_t(file)])) return nullptr;
           RunEffects(*frame, false);
-          PrepareImage(*frame, ImageFormat::Gif, false);
+          PrepareForSave(settings_, *frame, ImageFormat::Gif);
           return frame;
         });
   }
@@ -66,7 +66,7 @@ bool ConversionRun::AnimateImages() {
     Image& frame = *frames.back();
     if (!ahead) {
       ApplyEffects(frame);
-      PrepareForFormat(frame, ImageFormat::Gif);
+      PrepareForSave(settings_, frame, ImageFormat::Gif, StatusShown());
     }
     if (Cancelled()) {
       AddLogItem(LogIcon::Error, "Animation Failed", "");
@@ -88,7 +88,7 @@ bool ConversionRun::AnimateImages() {
   const std::string& output = settings_.OutputDirectory;
   size_t slash = output.rfind('/');
   if (slash != std::string::npos && slash > 0) ForceDirectories(output.substr(0, slash));
-  for (Image* frame : references) ApplyCodecOptions(*frame, ImageFormat::Gif);
+  for (Image* frame : references) ApplyCodecOptions(settings_, *frame, ImageFormat::Gif);
 
   // Written beside the target and renamed into place only when the whole animation encoded, so
   // a failure leaves no partial file and an existing one untouched.

@@ -7,10 +7,6 @@
 #include "convert/image_ops.h"
 #include "image/image_file.h"
 
-RGBQUAD ColorToImageColor(uint32_t c) {
-  return U32ToRgbQuad(((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
-}
-
 std::string FormatRunTime(double seconds) {
   if (!(seconds > 0)) seconds = 0;  // also catches NaN
   long long whole = (long long)std::floor(std::min(seconds, 1e15));
@@ -95,6 +91,14 @@ void ConversionRun::AddLogItem(LogIcon icon, const std::string& item,
   host_.AddLogItem(icon, item, details);
 }
 
+PreSaveStatus ConversionRun::StatusShown() {
+  return [this](const std::string& status, bool updateTimes) {
+    host_.SetStatus(status);
+    if (updateTimes) UpdateProgressTimes();
+    Pump();
+  };
+}
+
 void ConversionRun::StartClock() { startTime_ = now_(); }
 
 void ConversionRun::UpdateProgressTimes() {
@@ -154,8 +158,8 @@ void ConversionRun::ConvertFiles() {
     }
 
     ApplyEffects(*image);
-    PrepareForFormat(*image, out.format);
-    ApplyCodecOptions(*image, out.format);
+    PrepareForSave(settings_, *image, out.format, StatusShown());
+    ApplyCodecOptions(settings_, *image, out.format);
     if (Cancelled()) break;
 
     if (SaveImageFile(*image, out.path.c_str(), out.format)) {
@@ -172,99 +176,4 @@ void ConversionRun::ConvertFiles() {
   skipLoadErrorPrompts_ = false;
   overwriteAll_ = false;
   AddLogItem(LogIcon::Information, "Finished", "");
-}
-
-void ConversionRun::PrepareForFormat(Image& image, int format) { PrepareImage(image, format, true); }
-
-void ConversionRun::PrepareImage(Image& image, int format, bool report) {
-  using namespace ImageFormat;
-  switch (format) {
-    case Jpg:
-    case Tga:
-    case Jp2:
-    case Jpc:
-    case Pnm:
-    case Ras:
-      RaiseTo24Bits(image);
-      break;
-    case Ico:
-      if (image.Width() > 255 || image.Height() > 255) ResampleTo(image, 255, 255);
-      break;
-    case Gif:
-      if (report) {
-        host_.SetStatus("Please Wait...Converting to 256 colors");
-        UpdateProgressTimes();
-        Pump();
-      }
-      QuantizeTo(image, 256, 8);
-      break;
-    case Wbmp:
-      if (image.Width() > 255 || image.Height() > 255) ResampleTo(image, 255, 255);
-      DitherToOneBit(image);
-      break;
-    default:
-      break;
-  }
-  if (settings_.UseTrans) {
-    if (report) {
-      ApplyTransparency(image, ColorToImageColor(settings_.TransColor));
-    } else {
-      SetTransparency(image, ColorToImageColor(settings_.TransColor));
-    }
-  }
-}
-
-void ConversionRun::ApplyTransparency(Image& image, RGBQUAD color) {
-  host_.SetStatus("Setting Transparency...");
-  Pump();
-  SetTransparency(image, color);
-}
-
-void ConversionRun::SetTransparency(Image& image, RGBQUAD color) const {
-  if (!image.HasBlock()) return;
-  if (image.Bpp() == 24) {
-    image.SetTransparentIndex(0);
-    RGBQUAD c = color;
-    c.rgbReserved = 0;
-    image.SetTransparentColor(c);
-    return;
-  }
-  RGBQUAD p = image.PaletteEntry(image.NearestIndex(color));
-  // Which indices show P's colour; then the first pixel, bottom row first, holding one of them.
-  bool match[256];
-  for (int i = 0; i < 256; ++i) {
-    RGBQUAD c = image.PaletteEntry(i);
-    match[i] = c.rgbRed == p.rgbRed && c.rgbGreen == p.rgbGreen && c.rgbBlue == p.rgbBlue;
-  }
-  const int w = image.Width(), h = image.Height(), bpp = image.Bpp();
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = image.RowPointer(y);
-    if (row == nullptr) continue;
-    for (int x = 0; x < w; ++x) {
-      int index;
-      if (bpp == 8) index = row[x];
-      else if (bpp == 4) index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
-      else index = (row[x >> 3] >> (7 - (x & 7))) & 1;
-      if (match[index]) {
-        image.SetTransparentIndex(index);
-        return;
-      }
-    }
-  }
-}
-
-void ConversionRun::ApplyCodecOptions(Image& image, int format) const {
-  if (format == ImageFormat::Gif) {
-    image.SetFormatOption(uint32_t(settings_.GifCompression), ImageFormat::Gif);
-  } else if (format == ImageFormat::Tif) {
-    static const int codes[] = {0, 1, 2, 3, 4, 5, 7};
-    int t = settings_.TifCompression;
-    int code = t >= 0 && t < 7 ? codes[t] : 0;
-    image.SetFormatOption(uint32_t(code), ImageFormat::Tif);
-    if (code == 2 || code == 3 || code == 4) DitherToOneBit(image);
-    if (code == 7) RaiseTo24Bits(image);
-  }
-  // Clamped rather than wrapped: a typed 300 means "as good as possible", not 44.
-  int q = settings_.ImageQuality;
-  image.SetQuality(uint8_t(q < 0 ? 0 : q > 100 ? 100 : q));
 }

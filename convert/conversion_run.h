@@ -8,11 +8,10 @@
 #include <string>
 
 #include "convert/conversion_settings.h"
+#include "convert/pre_save.h"
 #include "convert/run_host.h"
 #include "image/image.h"
 
-// Swaps red and blue and drops the top byte: settings colour (0x00BBGGRR) to image colour.
-RGBQUAD ColorToImageColor(uint32_t color);
 // "hh:nn:ss" of a duration in seconds, whole seconds, hours wrapping at 24.
 std::string FormatRunTime(double seconds);
 
@@ -62,10 +61,8 @@ class ConversionRun {
   OutputName MakeOutputName(const std::string& inputPath);
   // The enabled effects in chain order.
   void ApplyEffects(Image& image);
-  // The steps every image takes just before it is saved.
-  void PrepareForFormat(Image& image, int format);
-  void ApplyTransparency(Image& image, RGBQUAD color);
-  void ApplyCodecOptions(Image& image, int format) const;
+  // The pre-save steps' status texts, shown on the host with its events handled.
+  PreSaveStatus StatusShown();
 
   void StartClock();
   void UpdateProgressTimes();
@@ -85,11 +82,9 @@ class ConversionRun {
   void SetProgressPosition(int position);
   void Pump() { host_.PumpEvents(); }
   bool LoadInput(Image& image, const std::string& path) const;
-  // The effect chain and the pre-save steps; with report off (on a worker thread) they show
-  // no status and pump nothing, and touch nothing but the image.
+  // The effect chain; with report off (on a worker thread) it shows no status and pumps
+  // nothing, and touches nothing but the image.
   void RunEffects(Image& image, bool report);
-  void PrepareImage(Image& image, int format, bool report);
-  void SetTransparency(Image& image, RGBQUAD color) const;
   // Existence test of MakeOutputName: a file that an earlier file of the run is still being
   // saved to is settled first, so the answer is the one the single-threaded run gets.
   bool OutputExists(const std::string& path);

@@ -209,8 +209,8 @@ bool ConversionRun::JoinImages() {
   Pump();
   bool saved = false;
   if (canvas->HasBlock() && format != ImageFormat::AutoDetect) {
-    PrepareForFormat(*canvas, format);
-    ApplyCodecOptions(*canvas, format);
+    PrepareForSave(settings_, *canvas, format, StatusShown());
+    ApplyCodecOptions(settings_, *canvas, format);
     size_t slash = output.rfind('/');
     if (slash != std::string::npos && slash > 0) ForceDirectories(output.substr(0, slash));
     saved = SaveImageFile(*canvas, output.c_str(), format);

@@ -109,8 +109,8 @@ void ConversionRun::ConvertFilesParallel() {
           try {
             std::unique_ptr<Image> image = std::move(item.image);
             RunEffects(*image, false);
-            PrepareImage(*image, format, false);
-            ApplyCodecOptions(*image, format);
+            PrepareForSave(settings_, *image, format);
+            ApplyCodecOptions(settings_, *image, format);
             if (!stop.load())
               result = SaveImageFile(*image, item.output.c_str(), format) ? SaveResult::Saved
                                                                            : SaveResult::Failed;

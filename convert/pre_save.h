@@ -1,0 +1,32 @@
+// The steps every image takes just before it is saved: bringing it to what the output format
+// can store (depth, size, palette), the transparent colour of the settings, and the codec's
+// options (GIF and TIFF compression, quality). Free functions of the settings record and the
+// image, shared by the plain run, its worker threads, the join and the animation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "convert/conversion_settings.h"
+#include "image/image.h"
+
+// Swaps red and blue and drops the top byte: settings colour (0x00BBGGRR) to image colour.
+RGBQUAD ColorToImageColor(uint32_t color);
+
+// Told before a pre-save step that takes a while: the status text to show, and whether the
+// progress times are to be brought up to date with it. The caller shows it and lets the host
+// handle its events. Empty (as on a worker thread): nothing is shown.
+using PreSaveStatus = std::function<void(const std::string& status, bool updateTimes)>;
+
+// Depth, size and palette for `format`, then the transparent colour when the settings ask
+// for one.
+void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
+                    const PreSaveStatus& status = {});
+// Marks `color` transparent: index 0 and the colour itself on a 24-bit image; on a palette
+// image the index of the first pixel (bottom row first) that shows the palette colour nearest
+// to it (unchanged when no pixel does).
+void SetTransparency(Image& image, RGBQUAD color);
+// The codec options of the settings for `format`; a TIFF compression that only stores one bit
+// or only 24 bits brings the image there first.
+void ApplyCodecOptions(const ConversionSettings& settings, Image& image, int format);
