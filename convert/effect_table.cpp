@@ -200,27 +200,47 @@ const std::vector<EffectInfo>& EffectTable() {
 }
 
 const std::vector<EffectParam>& GeneralSettingTable() {
-  auto plain = [](const char* key, const char* stored, ParamKind kind,
-                  FieldRef (*field)(ConversionSettings&)) -> EffectParam {
-    return {key, stored, kind, field, nullptr, nullptr, C::NumberBox, {}, {}, nullptr, 0, {}};
-  };
+  static const std::vector<std::string> joinTypes = {"None", "Horizontal", "Vertical",
+                                                     "GIF Animation"};
+  static const std::vector<std::string> sameName = {"Prompt User", "Overwrite",
+                                                    "Append Incrementing Number"};
+  static const std::vector<std::string> gifCompression = {"LZW", "None", "RLE"};
+  static const std::vector<std::string> tifCompression = {"Default", "None", "RLE", "FAX3",
+                                                          "FAX4",    "LZW",  "JPEG"};
+  // The Settings page's enabling rules depend on the join type and the output type together
+  // (and on the check marks of "Inline" and "Loop Forever"); the page applies them as a whole.
   static const std::vector<EffectParam> table = {
-      plain("outputtype", "OutputType", K::Int, nullptr),  // index, handled on its own
-      plain("outputdirectory", "OutputDirectory", K::Text, FIELD(OutputDirectory)),
-      plain("jointype", "JoinType", K::Int, FIELD(JoinType)),
-      plain("imagesperrow", "ImagesPerRow", K::Int, FIELD(ImagesPerRow)),
-      plain("inline", "Inline", K::Flag, FIELD(Inline)),
-      plain("includesubfolders", "IncludeSubfolders", K::Flag, FIELD(IncludeSubfolders)),
-      plain("copyfolderstructure", "CopyFolderStructure", K::Flag, FIELD(CopyFolderStructure)),
-      plain("whenencountername", "WhenEncounterName", K::Int, FIELD(WhenEncounterName)),
-      plain("gifframetime", "GifFrameTime", K::Int, FIELD(GifFrameTime)),
-      plain("gifloops", "GifLoops", K::Int, FIELD(GifLoops)),
-      plain("loopforever", "LoopForever", K::Flag, FIELD(LoopForever)),
-      plain("imagequality", "ImageQuality", K::Int, FIELD(ImageQuality)),
-      plain("gifcompression", "GifCompression", K::Int, FIELD(GifCompression)),
-      plain("tifcompression", "TifCompression", K::Int, FIELD(TifCompression)),
-      plain("usetrans", "UseTrans", K::Flag, FIELD(UseTrans)),
-      plain("transcolor", "TransColor", K::Colour, FIELD(TransColor)),
+      // The stored value is the list index (-1 for none); the record holds the type's name.
+      List("outputtype", "OutputType", K::Int, nullptr, "OutputTypeCombo", "Output Type",
+           OutputTypeNames()),
+      {"outputdirectory", "OutputDirectory", K::Text, FIELD(OutputDirectory),
+       "OutputDirectoryEdit", "Output Folder or File", C::Text, {}, {}, nullptr, 0, {}},
+      Radio("jointype", "JoinType", K::Int, FIELD(JoinType), "JoinTypeRadio", "Join Type",
+            joinTypes, 2),
+      Number("imagesperrow", "ImagesPerRow", FIELD(ImagesPerRow), "ImagesPerRowEdit",
+             "Images Per Row/Col", {1, 32000}, kAnyInt),
+      Check("inline", "Inline", FIELD(Inline), "InlineCheck", "Inline"),
+      Check("includesubfolders", "IncludeSubfolders", FIELD(IncludeSubfolders),
+            "IncludeSubfoldersCheck", "Include Subfolders (add folder)"),
+      Check("copyfolderstructure", "CopyFolderStructure", FIELD(CopyFolderStructure),
+            "CopyFolderStructureCheck", "Copy Folder Structure"),
+      Radio("whenencountername", "WhenEncounterName", K::Int, FIELD(WhenEncounterName),
+            "SameFilename", "When encounter same filename", sameName, 1),
+      Number("gifframetime", "GifFrameTime", FIELD(GifFrameTime), "GifTimeEditbox",
+             "GIF Frame Time", {10, 32000}, kAnyInt),
+      Number("gifloops", "GifLoops", FIELD(GifLoops), "GifLoopsEditbox", "GIF Loops", {0, 100},
+             kAnyInt),
+      Check("loopforever", "LoopForever", FIELD(LoopForever), "LoopForeverCheck",
+            "Loop Forever"),
+      Number("imagequality", "ImageQuality", FIELD(ImageQuality), "QualityEditbox",
+             "JPEG/TIF Quality", {0, 100}, kAnyInt),
+      Radio("gifcompression", "GifCompression", K::Int, FIELD(GifCompression), "GIFCompRadio",
+            "GIF Compression", gifCompression, 2),
+      Radio("tifcompression", "TifCompression", K::Int, FIELD(TifCompression), "TifCompRadio",
+            "TIF Compression", tifCompression, 2),
+      Check("usetrans", "UseTrans", FIELD(UseTrans), "UseTransCheck", "Use Transparency"),
+      // The swatch "ColorShape" beside the "Transparency" button.
+      Swatch("transcolor", "TransColor", FIELD(TransColor), "Transparency"),
   };
   return table;
 }
