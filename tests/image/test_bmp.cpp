@@ -102,6 +102,30 @@ TEST(BmpRead, TwentyFourBitBottomUpAndTopDown) {
   EXPECT_EQ(flipped.ReadColor(0, 0, false).rgbRed, 255);
 }
 
+TEST(BmpRead, TwoBitRowsMostSignificantPairFirst) {
+  // Four distinct colours, so that a reversed pair order, a lost pad or a flipped row each put
+  // another colour at some pixel.
+  BmpLayout s;
+  s.width = 6;
+  s.bits = 2;
+  s.colorsUsed = 4;
+  s.palette = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};  // black, red, green, blue
+  // Bottom row 0 1 2 3 3 2, top row 3 0 0 1 2 1; rows padded to four bytes.
+  s.pixels = {0x1B, 0xE0, 0, 0, 0xC1, 0x90, 0, 0};
+  Image image;
+  ASSERT_TRUE(Decode(MakeBmp(s), image)) << image.LastError();
+  const RGBQUAD colours[4] = {MakeRgbQuad(0, 0, 0), MakeRgbQuad(255, 0, 0), MakeRgbQuad(0, 255, 0),
+                              MakeRgbQuad(0, 0, 255)};
+  const int expected[2][6] = {{0, 1, 2, 3, 3, 2}, {3, 0, 0, 1, 2, 1}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 6; ++x) {
+      RGBQUAD c = image.ReadColor(x, y, false), e = colours[expected[y][x]];
+      EXPECT_EQ(std::vector<int>({c.rgbRed, c.rgbGreen, c.rgbBlue}),
+                std::vector<int>({e.rgbRed, e.rgbGreen, e.rgbBlue}))
+          << "pixel " << x << "," << y;
+    }
+}
+
 TEST(BmpRead, SixteenBitMasks) {
   struct Case {
     const char* name;
