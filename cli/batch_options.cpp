@@ -257,8 +257,10 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     } else if (opt == "-r" || opt == "--recursive") {
       o.recursive = true;
     } else if (opt == "--join") {
-      if (!PickFromList(opt, v, {"none", "horizontal", "vertical", "gif"}, s.JoinType, error))
+      int join;
+      if (!PickFromList(opt, v, {"none", "horizontal", "vertical", "gif"}, join, error))
         return false;
+      s.JoinType = JoinKind(join);
     } else if (opt == "--per-row") {
       if (!ParseCount(opt, v, 1, s.ImagesPerRow, error)) return false;
       s.Inline = false;
@@ -276,7 +278,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       if (!PickFromList(opt, v, {"prompt", "overwrite", "number", "skip"}, policy, error))
         return false;
       s.SkipExisting = policy == 3;
-      if (policy < 3) s.WhenEncounterName = policy;
+      if (policy < 3) s.WhenEncounterName = SameNamePolicy(policy);
     } else if (opt == "--quality") {
       if (!ParseCount(opt, v, 0, s.ImageQuality, error)) return false;
       if (s.ImageQuality > 100) {
@@ -334,10 +336,10 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     error = "no input files or folders given";
     return false;
   }
-  if (s.JoinType == 0 && s.OutputType.empty()) s.OutputType = typeGiven ? s.OutputType : "BMP";
+  if (s.JoinType == JoinKind::None && s.OutputType.empty()) s.OutputType = typeGiven ? s.OutputType : "BMP";
   // Transparency is written only for the types that carry it, and for joins.
   if (s.UseTrans) {
-    bool usable = s.JoinType != 0 || s.OutputType == "GIF" || s.OutputType == "ICO" ||
+    bool usable = s.JoinType != JoinKind::None || s.OutputType == "GIF" || s.OutputType == "ICO" ||
                   s.OutputType == "PNG";
     if (!usable) {
       if (transparentGiven)
@@ -346,7 +348,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       s.UseTrans = false;
     }
   }
-  if (s.JoinType != 0) s.OutputType = "";
+  if (s.JoinType != JoinKind::None) s.OutputType = "";
   return true;
 }
 

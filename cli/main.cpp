@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
   // The output folder (or, for a join, the output file's folder) is created when missing.
   std::string output = options.outputPath;
-  if (settings.JoinType == 0) {
+  if (settings.JoinType == JoinKind::None) {
     while (output.size() > 1 && output.back() == '/') output.pop_back();
     struct stat st;
     if (stat(output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {

@@ -32,11 +32,11 @@ RunOutcome ConversionRun::Run() {
   host_.SetButtonCaption("Cancel");
 
   switch (settings_.JoinType) {
-    case 1:
-    case 2:
+    case JoinKind::Horizontal:
+    case JoinKind::Vertical:
       JoinImages();
       break;
-    case 3:
+    case JoinKind::GifAnimation:
       AnimateImages();
       break;
     default:

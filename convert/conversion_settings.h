@@ -49,8 +49,12 @@ struct EffectFont {
   uint32_t color = ColorWindowText;
 };
 
+// How the files of a run are put together. The stored and command-line value is the number; a
+// stored number outside the four kinds is kept as it is and runs as a plain conversion.
 enum class JoinKind : int { None = 0, Horizontal = 1, Vertical = 2, GifAnimation = 3 };
 
+// What a run does when the output name exists. A stored number outside the three policies is
+// kept as it is; the run then stops at the first existing name.
 enum class SameNamePolicy : int {
   PromptUser = 0,
   Overwrite = 1,
@@ -62,11 +66,11 @@ struct ConversionSettings {
   std::vector<std::string> Files;
   std::string OutputType = "BMP";
   std::string OutputDirectory;
-  int JoinType = 0;
+  JoinKind JoinType = JoinKind::None;
   int ImagesPerRow = 1;
   bool Inline = true;
   bool CopyFolderStructure = false;
-  int WhenEncounterName = 0;
+  SameNamePolicy WhenEncounterName = SameNamePolicy::PromptUser;
   int GifFrameTime = 100;
   int GifLoops = 0;
   bool LoopForever = true;

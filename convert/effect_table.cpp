@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "convert/effect_apply.h"
 
@@ -373,7 +374,7 @@ bool ParseParamValue(const EffectParam& param, ConversionSettings& settings,
     case ParamKind::Int: {
       int v;
       if (!ParseWholeNumber(text, v)) return bad("a whole number");
-      *std::get<int*>(ref) = v;
+      SetFieldNumber(ref, v);
       return true;
     }
     case ParamKind::Bits: {
@@ -384,7 +385,7 @@ bool ParseParamValue(const EffectParam& param, ConversionSettings& settings,
       for (int i = 0; i < 4; ++i)
         if (bits[i] == v) index = i;
       if (index < 0) return bad("1, 4, 8 or 24");
-      *std::get<int*>(ref) = index;
+      SetFieldNumber(ref, index);
       return true;
     }
     case ParamKind::Flag: {
@@ -421,7 +422,7 @@ bool ParseParamValue(const EffectParam& param, ConversionSettings& settings,
                                                                : "an alignment";
         return bad(what);
       }
-      *std::get<int*>(ref) = v;
+      SetFieldNumber(ref, v);
       return true;
     }
   }
@@ -435,12 +436,30 @@ const EffectParam* FindParam(const std::vector<EffectParam>& table, const std::s
   return nullptr;
 }
 
+int FieldNumber(const FieldRef& ref) {
+  return std::visit(
+      [](auto* field) -> int {
+        using T = std::remove_pointer_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, bool>) return *field ? 1 : 0;
+        else if constexpr (std::is_same_v<T, int> || std::is_enum_v<T>) return int(*field);
+        else return 0;
+      },
+      ref);
+}
+
+void SetFieldNumber(const FieldRef& ref, int value) {
+  std::visit(
+      [value](auto* field) {
+        using T = std::remove_pointer_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, bool>) *field = value != 0;
+        else if constexpr (std::is_same_v<T, int> || std::is_enum_v<T>) *field = T(value);
+      },
+      ref);
+}
+
 int ParamNumber(const EffectParam& param, const ConversionSettings& settings) {
   // The accessors take a mutable record; nothing is written through them here.
-  FieldRef ref = param.field(const_cast<ConversionSettings&>(settings));
-  if (auto* i = std::get_if<int*>(&ref)) return **i;
-  if (auto* b = std::get_if<bool*>(&ref)) return **b ? 1 : 0;
-  return 0;
+  return FieldNumber(param.field(const_cast<ConversionSettings&>(settings)));
 }
 
 bool IsParamEnabled(const std::vector<EffectParam>& table, const EffectParam& param,

@@ -26,7 +26,15 @@ enum class ParamKind {
   Bits,      // 1, 4, 8 or 24 bits per pixel; the record and the store hold the list index 0..3
 };
 
-using FieldRef = std::variant<int*, bool*, uint32_t*, double*, std::string*>;
+// A record field. Choices with a type of their own (join kind, same-name policy) are whole
+// numbers to the command line and the store: FieldNumber and SetFieldNumber read and write
+// them, like ints and flags, by their number.
+using FieldRef =
+    std::variant<int*, bool*, uint32_t*, double*, std::string*, JoinKind*, SameNamePolicy*>;
+// The number of an int, flag (0/1) or choice field; 0 for colours, reals and texts.
+int FieldNumber(const FieldRef& ref);
+// Sets an int, flag (non-zero is true) or choice field to the number; other kinds are left.
+void SetFieldNumber(const FieldRef& ref, int value);
 
 // How the window shows a parameter.
 enum class ControlKind {

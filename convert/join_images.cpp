@@ -107,7 +107,7 @@ void PasteImage(Image& canvas, const Image& image, int64_t x, int64_t y) {
 
 bool ConversionRun::JoinImages() {
   const int count = int(settings_.Files.size());
-  const bool vertical = settings_.JoinType == 2;
+  const bool vertical = settings_.JoinType == JoinKind::Vertical;
 
   // Pass 1: load, run the chain and measure. Files that do not load take no place.
   SetProgressMaximum(count);

@@ -83,7 +83,7 @@ OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
     result.skip = OutputExists(output);
   } else {
     switch (settings_.WhenEncounterName) {
-      case 0:
+      case SameNamePolicy::PromptUser:
         if (!overwriteAll_ && OutputExists(output)) {
           if (settle_) settle_(nullptr);
           Answer a = host_.Ask(QuestionKind::Overwrite, output + " Already Exists\nOverwrite?");
@@ -91,9 +91,9 @@ OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
           result.goOn = a != Answer::Cancel;
         }
         break;
-      case 1:
+      case SameNamePolicy::Overwrite:
         break;
-      case 2:
+      case SameNamePolicy::AppendNumber:
         if (OutputExists(output)) {
           for (long long n = 1; n < LLONG_MAX; ++n) {
             std::string candidate = NumberedName(output, n);

@@ -114,7 +114,7 @@ void SaveStoredDefaults(const ConversionSettings& in, RegistryStore& store) {
         break;
       }
       default:
-        store.WriteDword(kSettingsKey, name, *std::get<int*>(ref));
+        store.WriteDword(kSettingsKey, name, FieldNumber(ref));
         break;
     }
   }
@@ -207,7 +207,7 @@ bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& s,
         break;
       }
       default:
-        *std::get<int*>(ref) = int32_t(v->dword);
+        SetFieldNumber(ref, int32_t(v->dword));
         break;
     }
   }
@@ -298,7 +298,7 @@ bool SetStoredValue(ConversionSettings& s, const std::string& name, const std::s
         }
         int v;
         if (!ParseWholeNumber(text, v)) return bad("a whole number");
-        *std::get<int*>(ref) = v;
+        SetFieldNumber(ref, v);
         return true;
       }
     }

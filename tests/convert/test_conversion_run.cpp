@@ -77,7 +77,7 @@ TEST_F(RunFixture, YesToAllOnLoadErrorsLastsOneRun) {
   // The next run asks again.
   host.questions.clear();
   host.answers = {Answer::Yes, Answer::Yes};
-  settings.WhenEncounterName = 1;
+  settings.WhenEncounterName = SameNamePolicy::Overwrite;
   run.Run();
   EXPECT_EQ(host.questions.size(), 2u);
 }
@@ -122,7 +122,7 @@ TEST_F(RunFixture, OverwriteQuestionYesCancelYesToAll) {
   MakeBmp(In("b.bmp"), 2, 2);
   MakeBmp(In("c.bmp"), 2, 2);
   settings.Files = {In("a.bmp"), In("b.bmp"), In("c.bmp")};
-  settings.WhenEncounterName = 0;
+  settings.WhenEncounterName = SameNamePolicy::PromptUser;
   RunOnce();  // nothing exists yet: no question
   EXPECT_TRUE(host.questions.empty());
 
@@ -163,7 +163,7 @@ TEST_F(RunFixture, AppendNumberAndSkip) {
   MakeBmp(In("Holiday.bmp"), 2, 2);
   settings.Files = {In("Holiday.bmp")};
   settings.OutputType = "PNG";
-  settings.WhenEncounterName = 2;
+  settings.WhenEncounterName = SameNamePolicy::AppendNumber;
   ConversionRun run(settings, host);
   EXPECT_EQ(run.MakeOutputName(In("Holiday.bmp")).path, Out("Holiday.png"));
   WriteFileBytes(Out("Holiday.png"), "x");
@@ -217,7 +217,7 @@ TEST(OutputNaming, NamesAndFormats) {
   s.OutputType = "BMP";
   ConversionRun run(s, host);
   EXPECT_EQ(run.MakeOutputName("/a/x.gif").path, "//x.bmp");
-  s.WhenEncounterName = 7;  // an unknown policy does not go on
+  s.WhenEncounterName = SameNamePolicy(7);  // an unknown policy does not go on
   ConversionRun unknown(s, host);
   EXPECT_FALSE(unknown.MakeOutputName("/a/x.gif").goOn);
 }

@@ -108,7 +108,7 @@ TEST_F(JoinFixture, HorizontalInlineWithAFailedFile) {
   MakeBmp(In("b.bmp"), 100, 80, kGreen);
   MakeBmp(In("c.bmp"), 100, 60, kBlue);
   settings.Files = {In("a.bmp"), In("missing.bmp"), In("b.bmp"), In("c.bmp")};
-  settings.JoinType = 1;
+  settings.JoinType = JoinKind::Horizontal;
   settings.OutputType = "";
   settings.OutputDirectory = dir.File("sub/all.bmp");  // its folder is created
   ConversionRun run(settings, host);
@@ -134,7 +134,7 @@ TEST_F(JoinFixture, HorizontalInlineWithAFailedFile) {
 TEST_F(JoinFixture, OutputFormatFromExtension) {
   MakeBmp(In("a.bmp"), 10, 10, kRed);
   settings.Files = {In("a.bmp")};
-  settings.JoinType = 2;
+  settings.JoinType = JoinKind::Vertical;
   settings.OutputDirectory = dir.File("all.tiff");  // not in the table: the save fails
   ConversionRun run(settings, host);
   RunOutcome outcome = run.Run();
@@ -151,7 +151,7 @@ TEST_F(JoinFixture, CancelAbandonsTheJoin) {
   std::string output = dir.File("all.bmp");
   WriteFileBytes(output, "old");
   settings.Files = {In("a.bmp"), In("b.bmp")};
-  settings.JoinType = 1;
+  settings.JoinType = JoinKind::Horizontal;
   settings.OutputDirectory = output;
   host.cancelOnStatus = "Joining..." + In("a.bmp");
   ConversionRun run(settings, host);
@@ -210,7 +210,7 @@ TEST_F(JoinFixture, AnimationDelayAndLoops) {
   MakeBmp(In("b.bmp"), 30, 15, kGreen);  // larger than the first: the screen holds it
   MakeBmp(In("c.bmp"), 20, 10, kBlue);
   settings.Files = {In("a.bmp"), In("b.bmp"), In("c.bmp")};
-  settings.JoinType = 3;
+  settings.JoinType = JoinKind::GifAnimation;
   settings.GifFrameTime = 50;
   struct Case {
     bool forever;
@@ -240,7 +240,7 @@ TEST_F(JoinFixture, AnimationDelayAndLoops) {
 TEST_F(JoinFixture, AnimationDelayIsClamped) {
   MakeBmp(In("a.bmp"), 4, 4, kRed);
   settings.Files = {In("a.bmp")};
-  settings.JoinType = 3;
+  settings.JoinType = JoinKind::GifAnimation;
   settings.GifFrameTime = 70000;
   settings.OutputDirectory = dir.File("anim.gif");
   ConversionRun run(settings, host);
@@ -254,7 +254,7 @@ TEST_F(JoinFixture, AnimationLoadErrorWritesNothing) {
   std::string output = dir.File("anim.gif");
   WriteFileBytes(output, "old");
   settings.Files = {In("a.bmp"), In("missing.bmp"), In("a.bmp")};
-  settings.JoinType = 3;
+  settings.JoinType = JoinKind::GifAnimation;
   settings.OutputDirectory = output;
   ConversionRun run(settings, host);
   RunOutcome outcome = run.Run();
@@ -268,7 +268,7 @@ TEST_F(JoinFixture, AnimationLoadErrorWritesNothing) {
 TEST_F(JoinFixture, AnimationCancelAndEmptyList) {
   MakeBmp(In("a.bmp"), 4, 4, kRed);
   settings.Files = {In("a.bmp"), In("a.bmp"), In("a.bmp")};
-  settings.JoinType = 3;
+  settings.JoinType = JoinKind::GifAnimation;
   settings.OutputDirectory = dir.File("anim.gif");
   host.cancelOnStatus = "Animating..." + In("a.bmp");
   ConversionRun run(settings, host);
@@ -290,7 +290,7 @@ TEST_F(JoinFixture, AnimationCompressionOnEveryFrame) {
   MakeBmp(In("a.bmp"), 16, 16, kRed);
   MakeBmp(In("b.bmp"), 16, 16, kGreen);
   settings.Files = {In("a.bmp"), In("b.bmp")};
-  settings.JoinType = 3;
+  settings.JoinType = JoinKind::GifAnimation;
   std::vector<size_t> sizes;
   for (int compression : {0, 1}) {
     settings.GifCompression = compression;

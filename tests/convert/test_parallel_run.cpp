@@ -104,7 +104,7 @@ Trial RunTrial(const Case& c, int jobs) {
   if (c.policy == 3) {
     settings.SkipExisting = true;
   } else {
-    settings.WhenEncounterName = c.policy;
+    settings.WhenEncounterName = SameNamePolicy(c.policy);
   }
   // Already there before the run: an output of one of the p.bmp files and of an s file.
   ForceDirectories(dir.File("out"));
@@ -210,7 +210,7 @@ TEST(ParallelRun, JoinAndAnimationMatchTheSingleThreadedRun) {
         std::erase_if(settings.Files, [](const std::string& f) {
           return f.find("broken") != std::string::npos || f.find("missing") != std::string::npos;
         });
-      settings.JoinType = joinType;
+      settings.JoinType = JoinKind(joinType);
       settings.Inline = false;
       settings.ImagesPerRow = 4;
       settings.OutputDirectory = dir.File(joinType == 3 ? "out/anim.gif" : "out/joined.png");

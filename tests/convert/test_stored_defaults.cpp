@@ -113,7 +113,7 @@ TEST(StoredDefaults, LoadErrors) {
   ConversionSettings a = StartupSettings();
   EXPECT_FALSE(LoadStoredDefaults(wrongType, a, MissingValues::Keep, error));
   EXPECT_EQ(error, "Invalid data type for 'ImageQuality'");
-  EXPECT_EQ(a.JoinType, 0);  // values before it stay applied
+  EXPECT_EQ(a.JoinType, JoinKind::None);  // values before it stay applied
 
   RegistryStore shortColour = store;
   shortColour.WriteBinary(kSettingsKey, "TransColor", {1, 2});
