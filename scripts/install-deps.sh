@@ -9,6 +9,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libopenjp2-7-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   qt6-base-dev
+  xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
   python3-pil
 )

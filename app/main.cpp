@@ -1,0 +1,49 @@
+// tessaly: the desktop program.
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+
+#include "app/about_box.h"
+#include "app/application.h"
+#include "app/main_form.h"
+
+int main(int argc, char** argv) {
+  // --help and --version answer without a window, so they work without a display too.
+  CommandLine line = ParseCommandLine(argc, argv);
+  switch (line.mode) {
+    case CommandLine::Mode::Help:
+      std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+      return 0;
+    case CommandLine::Mode::Version:
+      std::printf("tessaly %s\n", TESSALY_VERSION);
+      return 0;
+    case CommandLine::Mode::Error:
+      std::fprintf(stderr, "tessaly: %s\nTry 'tessaly --help'.\n",
+                   line.error.toLocal8Bit().constData());
+      return 2;
+    case CommandLine::Mode::Run:
+      break;
+  }
+
+  TessalyApplication app(argc, argv);
+  try {
+    // Every window is made once, in this order, and lives until the program ends.
+    TMainForm mainForm;
+    // The conversion window TConvertForm comes here, then the effect dialogs TReduceForm,
+    // TRotateForm, TCropForm, TThumbnailForm, TTextForm, TRepairForm, TAdjustRgbForm,
+    // TGammaForm, TMedianForm, TDilateForm, TErodeForm, TLightenForm, TColorizeForm,
+    // TThresholdForm and TResizeForm, each setting its start-up values.
+    TAboutBox aboutBox(&mainForm);
+    mainForm.SetAboutBox(&aboutBox);
+
+    mainForm.show();
+    // Paths from the command line ("Open With", the desktop entry's %F) come in as a drop.
+    if (!line.paths.isEmpty()) mainForm.AppendDropped(line.paths);
+    return app.exec();
+  } catch (const std::exception& error) {
+    TessalyApplication::ShowError(QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    TessalyApplication::ShowError(QStringLiteral("An unknown error occurred."));
+  }
+  return 1;
+}

@@ -1,0 +1,359 @@
+// The main window's frame: the action table, menus and toolbar, pages, first activation, the
+// About box, shortcuts, errors escaping a handler, and the command line.
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "app/about_box.h"
+#include "app/application.h"
+#include "app/file_list.h"
+#include "app/main_form.h"
+#include "app/settings_page.h"
+#include "app_test_main.h"
+#include "scripted_prompts.h"
+
+namespace {
+
+// Counts the stored-defaults loads, and can make one fail.
+class CountingForm : public TMainForm {
+ public:
+  using TMainForm::TMainForm;
+  int loads = 0;
+  bool fail = false;
+
+ protected:
+  void LoadStoredDefaults() override {
+    ++loads;
+    if (fail) throw std::runtime_error("The stored defaults could not be read");
+  }
+};
+
+QStringList EntryNames(const QList<QAction*>& actions) {
+  QStringList names;
+  for (QAction* a : actions) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+  return names;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+}  // namespace
+
+class TestMainForm : public QObject {
+  Q_OBJECT
+ private slots:
+  void windowFrame() {
+    TMainForm form;
+    QCOMPARE(form.objectName(), QStringLiteral("MainForm"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quillmark Tessaly"));
+    QCOMPARE(form.size(), QSize(575, 482));
+    QCOMPARE(form.minimumSize(), QSize(575, 480));
+    QCOMPARE(form.Pages()->count(), 2);
+    QCOMPARE(form.Pages()->tabText(0), QStringLiteral("Files"));
+    QCOMPARE(form.Pages()->tabText(1), QStringLiteral("Settings"));
+    QCOMPARE(form.Pages()->currentIndex(), 0);
+    QCOMPARE(form.ItemsPanel()->width(), 100);
+    QCOMPARE(form.ZoomPanel()->width(), 300);
+    QVERIFY(form.ItemsPanel()->text().isEmpty());
+    QVERIFY(form.ZoomPanel()->text().isEmpty());
+    QCheckBox* sub = form.findChild<QCheckBox*>(QStringLiteral("IncludeSubfoldersCheck"));
+    QVERIFY(sub != nullptr);
+    QCOMPARE(sub->text(), QStringLiteral("Include Subfolders (add folder)"));
+    QVERIFY(!sub->isChecked());
+  }
+
+  void actionTable_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("AddFilesAction") << "&Add Files" << "Ctrl+O" << "Add files";
+    QTest::newRow("AddFolderAction") << "Add &Folder" << "Ctrl+F"
+                                     << "Add the contents of a folder and/or subfolders";
+    QTest::newRow("RemoveAction") << "&Remove" << "Ctrl+R" << "Remove selected items";
+    QTest::newRow("RemoveAllAction") << "R&emove All" << "Ctrl+A" << "Remove all items";
+    QTest::newRow("MoveUpAction") << "Move &Up" << "Ctrl+U" << "Move selected items up one position";
+    QTest::newRow("MoveDownAction") << "Move &Down" << "Ctrl+D"
+                                    << "Move selected items down one position";
+    QTest::newRow("SettingsAction") << "&Settings" << "Ctrl+S" << "View Settings";
+    QTest::newRow("PreviewAction") << "&Preview" << "Ctrl+V"
+                                   << "Display picture when mouse is clicked";
+    QTest::newRow("ConvertAction") << "&Convert" << "Ctrl+G" << "Start the conversion";
+    QTest::newRow("SettingsUpAction") << "Move Up" << "" << "Move selected effect up one position";
+    QTest::newRow("SettingsDownAction") << "Move Down" << ""
+                                        << "Move selected effect down one position";
+    QTest::newRow("SetSettingsAction") << "Item Settings" << "" << "Edit effects settings";
+    QTest::newRow("ZoomInAction") << "Zoom &In" << "Ctrl+I" << "Zoom In";
+    QTest::newRow("ZoomOutAction") << "Zoom &Out" << "Ctrl+K" << "Zoom Out";
+    QTest::newRow("ZoomToFitAction") << "Zoom To &Fit" << "Ctrl+L" << "Zoom To Fit";
+    QTest::newRow("ExitAction") << "E&xit" << "Ctrl+X" << "";
+    QTest::newRow("AboutAction") << "About" << "" << "";
+    QTest::newRow("TutorialAction") << "Tutorials" << "" << "";
+    QTest::newRow("QuestionsAction") << "Questions" << "" << "";
+    QTest::newRow("HelpContents") << "&Contents" << "F1" << "Help Contents";
+    QTest::newRow("UpdateAction") << "Check for updates" << "" << "";
+  }
+  void actionTable() {
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(QString, hint);
+    TMainForm form;
+    QAction* action = form.Action(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(action != nullptr);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    if (!hint.isEmpty()) QCOMPARE(action->toolTip(), hint);
+    QCOMPARE(action->isEnabled(), QByteArray(QTest::currentDataTag()) != "SetSettingsAction");
+    bool checkable = caption == "&Settings" || caption == "&Preview";
+    QCOMPARE(action->isCheckable(), checkable);
+    QCOMPARE(action->isChecked(), caption == "&Preview");
+  }
+
+  void menusAndToolbarShareTheActions() {
+    TMainForm form;
+    QList<QMenu*> menus;
+    for (QAction* a : form.menuBar()->actions()) menus << a->menu();
+    QCOMPARE(menus.size(), 4);
+    QCOMPARE(menus[0]->title(), QStringLiteral("&File"));
+    QCOMPARE(EntryNames(menus[0]->actions()),
+             QStringList({"AddFilesAction", "AddFolderAction", "RemoveAction", "RemoveAllAction",
+                          "-", "ExitAction"}));
+    QCOMPARE(menus[1]->title(), QStringLiteral("&Edit"));
+    QCOMPARE(EntryNames(menus[1]->actions()),
+             QStringList({"SettingsAction", "-", "MoveUpAction", "MoveDownAction", "-",
+                          "ConvertAction"}));
+    QCOMPARE(menus[2]->title(), QStringLiteral("&View"));
+    QCOMPARE(EntryNames(menus[2]->actions()),
+             QStringList({"PreviewAction", "-", "ZoomInAction", "ZoomOutAction",
+                          "ZoomToFitAction"}));
+    QCOMPARE(menus[3]->title(), QStringLiteral("&Help"));
+    QCOMPARE(EntryNames(menus[3]->actions()),
+             QStringList({"HelpContents", "TutorialAction", "QuestionsAction", "-",
+                          "UpdateAction", "AboutAction"}));
+    auto* bar = form.findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    QVERIFY(bar != nullptr);
+    QCOMPARE(EntryNames(bar->actions()),
+             QStringList({"AddFilesAction", "AddFolderAction", "RemoveAction", "RemoveAllAction",
+                          "-", "MoveUpAction", "MoveDownAction", "-", "SettingsAction",
+                          "PreviewAction", "-", "ZoomInAction", "ZoomOutAction",
+                          "ZoomToFitAction", "-", "ConvertAction", "-", "HelpContents"}));
+    // One action behind menu entry and button: the toolbar shows the same action objects.
+    QCOMPARE(bar->actions().first(), menus[0]->actions().first());
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator()) continue;
+      QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
+      QWidget* button = bar->widgetForAction(a);
+      QVERIFY(!button->objectName().isEmpty());
+      QCOMPARE(button->accessibleName(), a->text().remove('&'));
+    }
+  }
+
+  void namedControlsHaveAccessibleNames() {
+    TMainForm form;
+    for (const char* name : {"PageControl", "FilesPage", "SettingsPage", "Splitter", "FileList",
+                             "PreviewPanel", "Image", "ImageScrollBarX", "ImageScrollBarY",
+                             "ItemsPanel", "ZoomPanel", "IncludeSubfoldersCheck"}) {
+      auto* w = form.findChild<QWidget*>(QLatin1String(name));
+      QVERIFY2(w != nullptr, name);
+      QVERIFY2(!w->accessibleName().isEmpty(), name);
+    }
+  }
+
+  // A tab click moves the Settings action's check with it, so Ctrl+S then goes back to Files.
+  void pageSwitchingFollowsTheTabs() {
+    TMainForm form;
+    QAction* settings = form.Action("SettingsAction");
+    form.Pages()->setCurrentIndex(1);
+    QVERIFY(settings->isChecked());
+    settings->trigger();
+    QCOMPARE(form.Pages()->currentIndex(), 0);
+    QVERIFY(!settings->isChecked());
+    settings->trigger();
+    QCOMPARE(form.Pages()->currentWidget(), static_cast<QWidget*>(form.Settings()));
+    QVERIFY(settings->isChecked());
+    form.Pages()->setCurrentIndex(0);
+    QVERIFY(!settings->isChecked());
+  }
+
+  void firstActivationRunsOnce() {
+    QTemporaryDir dir;
+    CountingForm form(dir.path());
+    QVERIFY(!form.FirstActivationDone());
+    form.show();
+    QTRY_VERIFY(form.FirstActivationDone());
+    QCOMPARE(form.loads, 1);
+    QCOMPARE(form.HelpFile(), dir.path() + "/tsly.html");
+    // Activated again, as after a dialog closes, and shown again.
+    form.hide();
+    form.show();
+    form.activateWindow();
+    QCoreApplication::processEvents();  // deliver what the new show posted
+    QCOMPARE(form.loads, 1);
+  }
+
+  // A failing step ends the first activation, is reported, and the steps never run again.
+  void failingDefaultsLoadEndsTheStepsAndIsReported() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("aff.ini"), "[Affiliate]\nID=42\n");
+    CountingForm form(dir.path());
+    form.fail = true;
+    form.show();
+    QTRY_COMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].icon, UiPrompts::Icon::Error);
+    QCOMPARE(prompts.messages[0].text, QStringLiteral("The stored defaults could not be read"));
+    QVERIFY(form.FirstActivationDone());
+    QCOMPARE(form.AffiliateId(), 0);  // the step after the failing one did not run
+    form.hide();
+    form.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(form.loads, 1);
+  }
+
+  void affiliateNumber_data() {
+    QTest::addColumn<QByteArray>("contents");  // empty: no file
+    QTest::addColumn<int>("id");
+    QTest::newRow("no file") << QByteArray() << 0;
+    QTest::newRow("number") << QByteArray("[Affiliate]\nID=1234\n") << 1234;
+    QTest::newRow("other section") << QByteArray("[Partner]\nID=7\n") << 0;
+    QTest::newRow("no value") << QByteArray("[Affiliate]\nName=x\n") << 0;
+    QTest::newRow("not a number") << QByteArray("[Affiliate]\nID=abc\n") << 0;
+  }
+  void affiliateNumber() {
+    QFETCH(QByteArray, contents);
+    QFETCH(int, id);
+    QTemporaryDir dir;
+    if (!contents.isEmpty()) WriteFile(dir.filePath("aff.ini"), contents);
+    TMainForm form(dir.path());
+    form.show();
+    QTRY_VERIFY(form.FirstActivationDone());
+    QCOMPARE(form.AffiliateId(), id);
+  }
+
+  void aboutBox() {
+    TMainForm form;
+    TAboutBox about(&form);
+    form.SetAboutBox(&about);
+    QCOMPARE(about.windowTitle(), QStringLiteral("About"));
+    QCOMPARE(about.size(), QSize(298, 213));
+    auto* ok = about.findChild<QPushButton*>(QStringLiteral("OKButton"));
+    QVERIFY(ok != nullptr && ok->isDefault());
+    QCOMPARE(about.findChild<QLabel*>("ProductName")->text(), QStringLiteral("Quillmark Tessaly"));
+    about.VersionLabel()->setText(QString());
+    bool shown = false;
+    QString version;
+    QTimer::singleShot(0, &about, [&] {
+      shown = about.isVisible();
+      version = about.VersionLabel()->text();
+      ok->click();
+    });
+    form.Action("AboutAction")->trigger();
+    QVERIFY(shown);
+    QCOMPARE(version, QStringLiteral("Version 3.0.1"));
+    QVERIFY(!about.isVisible());
+  }
+
+  // An error escaping a handler is shown, and the window goes on working.
+  void errorEscapingAHandlerIsShown() {
+    ScriptedPrompts prompts;
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* failing = new QAction(&form);
+    failing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    form.addAction(failing);
+    QObject::connect(failing, &QAction::triggered, [] { throw std::runtime_error("Disk full"); });
+    QTest::keyClick(&form, Qt::Key_J, Qt::ControlModifier);
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].icon, UiPrompts::Icon::Error);
+    QCOMPARE(prompts.messages[0].text, QStringLiteral("Disk full"));
+    form.Files()->Append({"/a.bmp"});
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);  // Settings still answers
+    QCOMPARE(form.Pages()->currentIndex(), 1);
+  }
+
+  // Ctrl+A, Ctrl+V and Ctrl+X stay the text box's while it has the focus; elsewhere they are
+  // Remove All, Preview and Exit.
+  void textBoxKeepsItsEditingKeys() {
+    ScriptedPrompts prompts;
+    TMainForm form;
+    auto* edit = new QLineEdit(form.Settings());
+    edit->setText("1234");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Files()->Append({"/pictures/a.bmp", "/pictures/b.bmp"});
+    form.Pages()->setCurrentIndex(1);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(edit->selectedText(), QStringLiteral("1234"));
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);  // cuts; the program goes on
+    QCOMPARE(edit->text(), QString());
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("1234"));
+    QVERIFY(form.Action("PreviewAction")->isChecked());
+    QCOMPARE(form.Files()->count(), 2);
+    QVERIFY(prompts.messages.isEmpty());
+
+    form.Pages()->setCurrentIndex(0);
+    form.Files()->setFocus();
+    QTRY_VERIFY(form.Files()->hasFocus());
+    prompts.replies.push_back(QMessageBox::Ok);
+    QTest::keyClick(form.Files(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(prompts.MessageTexts(), QStringList{"Remove all files from Image List?"});
+    QCOMPARE(form.Files()->count(), 0);
+    QTest::keyClick(form.Files(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(!form.Action("PreviewAction")->isChecked());
+  }
+
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("paths");
+    QString cwd = QDir::currentPath();
+    QTest::newRow("nothing") << QStringList() << int(CommandLine::Mode::Run) << QStringList();
+    QTest::newRow("files and folders")
+        << QStringList{"/pics/a.jpg", "rel/b.png", "/pics"} << int(CommandLine::Mode::Run)
+        << QStringList{"/pics/a.jpg", cwd + "/rel/b.png", "/pics"};
+    QTest::newRow("help") << QStringList{"--help", "a.jpg"} << int(CommandLine::Mode::Help)
+                          << QStringList();
+    QTest::newRow("version") << QStringList{"--version"} << int(CommandLine::Mode::Version)
+                             << QStringList();
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << int(CommandLine::Mode::Error)
+                                    << QStringList();
+    QTest::newRow("dash name after --") << QStringList{"--", "-x.png"}
+                                        << int(CommandLine::Mode::Run)
+                                        << QStringList{cwd + "/-x.png"};
+  }
+  void commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, mode);
+    QFETCH(QStringList, paths);
+    QList<QByteArray> bytes{"tessaly"};
+    for (const QString& a : args) bytes << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    CommandLine line = ParseCommandLine(int(argv.size()), argv.data());
+    QCOMPARE(int(line.mode), mode);
+    QCOMPARE(line.paths, paths);
+    if (line.mode == CommandLine::Mode::Error) QVERIFY(line.error.contains("--bogus"));
+  }
+};
+
+TESSALY_QT_TEST_MAIN(TestMainForm)
+#include "test_main_form.moc"
