@@ -11,6 +11,8 @@
 #include "convert/effect_table.h"
 #include "convert/input_scan.h"
 #include "convert/stored_defaults.h"
+#include "image/format_table.h"
+#include "image/image_file.h"
 #include "platform/registry_store.h"
 
 namespace {
@@ -129,6 +131,31 @@ bool PickFromList(const std::string& option, const std::string& text,
   return false;
 }
 
+// The words a codec option takes on the command line, joined by `separator`.
+std::string ChoiceWords(int format, const char* separator) {
+  std::string words;
+  for (const std::string& n : CodecChoiceNames(format)) words += (words.empty() ? "" : separator) + n;
+  return words;
+}
+
+// True for an output type whose files carry a transparent colour.
+bool CarriesTransparency(const std::string& type) {
+  if (OutputTypeIndex(type) < 0) return false;
+  const FormatRow* row = FindFormat(FormatFromOutputType(type));
+  return row != nullptr && row->transparency;
+}
+
+// The output types that carry transparency, as "GIF, ICO, PNG".
+std::string TransparentTypes() {
+  std::string types;
+  for (const std::string& n : OutputTypeNames())
+    if (CarriesTransparency(n)) types += (types.empty() ? "" : ", ") + n;
+  return types;
+}
+
+// The TIFF compression of tessaly-batch: the factory FAX3 would make every photo a fax.
+constexpr const char* kBatchTifCompression = "lzw";
+
 // Options that take a value.
 const std::vector<std::string>& ValueOptions() {
   static const std::vector<std::string> names = {
@@ -148,7 +175,11 @@ bool TakesValue(const std::string& option) {
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& error) {
   o = BatchOptions();
   o.settings = FactorySettings();
-  o.settings.TifCompression = 5;  // LZW: the factory FAX3 would make every photo a fax
+  {
+    const std::vector<std::string> tif = CodecChoiceNames(ImageFormat::Tif);
+    o.settings.TifCompression =
+        int(std::find(tif.begin(), tif.end(), kBatchTifCompression) - tif.begin());
+  }
 
   // Split into (option, value) pairs and inputs first, so that --settings can come first.
   struct Item {
@@ -286,10 +317,10 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
         return false;
       }
     } else if (opt == "--gif-compression") {
-      if (!PickFromList(opt, v, {"lzw", "none", "rle"}, s.GifCompression, error)) return false;
+      if (!PickFromList(opt, v, CodecChoiceNames(ImageFormat::Gif), s.GifCompression, error))
+        return false;
     } else if (opt == "--tif-compression") {
-      if (!PickFromList(opt, v, {"default", "none", "rle", "fax3", "fax4", "lzw", "jpeg"},
-                        s.TifCompression, error))
+      if (!PickFromList(opt, v, CodecChoiceNames(ImageFormat::Tif), s.TifCompression, error))
         return false;
     } else if (opt == "--transparent") {
       if (!ParseColourText(v, s.TransColor)) {
@@ -339,12 +370,12 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   if (s.JoinType == JoinKind::None && s.OutputType.empty()) s.OutputType = typeGiven ? s.OutputType : "BMP";
   // Transparency is written only for the types that carry it, and for joins.
   if (s.UseTrans) {
-    bool usable = s.JoinType != JoinKind::None || s.OutputType == "GIF" || s.OutputType == "ICO" ||
-                  s.OutputType == "PNG";
+    bool usable = s.JoinType != JoinKind::None || CarriesTransparency(s.OutputType);
     if (!usable) {
       if (transparentGiven)
         o.warnings.push_back("--transparent is ignored for " + s.OutputType +
-                             " output (only GIF, ICO, PNG and joins carry it)");
+                             " output (only " + TransparentTypes() +
+                             " and joins carry it)");
       s.UseTrans = false;
     }
   }
@@ -376,9 +407,11 @@ std::string UsageText() {
   u += "  --when-exists prompt|overwrite|number|skip\n"
        "                           what to do when an output file exists (default prompt)\n";
   u += "  --quality N              JPEG/TIFF/JPEG 2000 quality 0..100 (default 75)\n";
-  u += "  --gif-compression lzw|none|rle\n";
-  u += "  --tif-compression default|none|rle|fax3|fax4|lzw|jpeg   (default lzw)\n";
-  u += "  --transparent RRGGBB     make that colour transparent (GIF, ICO, PNG output and joins)\n";
+  u += "  --gif-compression " + ChoiceWords(ImageFormat::Gif, "|") + "\n";
+  u += "  --tif-compression " + ChoiceWords(ImageFormat::Tif, "|") + "   (default " +
+       kBatchTifCompression + ")\n";
+  u += "  --transparent RRGGBB     make that colour transparent (" + TransparentTypes() +
+       " output and joins)\n";
   u += "  --frame N                read frame or page N (from 0) of GIF, ICO and TIFF inputs\n";
   u += "  --auto-orient            turn photographs upright from their EXIF orientation\n";
   u += "  --effect NAME[:KEY=VALUE,...]\n"

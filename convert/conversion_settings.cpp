@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "image/format_table.h"
+
 ConversionSettings::ConversionSettings() {
   for (int k = 0; k < EffectKindCount; ++k) Place[k] = k;
 }
@@ -58,12 +60,7 @@ void EnableEffectNext(ConversionSettings& s, EffectKind kind) {
   SetEffectRows(s, rows);
 }
 
-const std::vector<std::string>& OutputTypeNames() {
-  static const std::vector<std::string> names = {"BMP", "GIF", "ICO", "J2K", "JP2", "JPC",
-                                                 "JPE", "JPG", "PCX", "PNG", "PNM", "PPM",
-                                                 "RAS", "TGA", "TIF", "WBMP"};
-  return names;
-}
+const std::vector<std::string>& OutputTypeNames() { return OutputTypeList(); }
 
 int OutputTypeIndex(const std::string& name) {
   const auto& names = OutputTypeNames();

@@ -6,13 +6,9 @@
 #include <algorithm>
 #include <cctype>
 
-namespace {
+#include "image/format_table.h"
 
-// The Add Folder extension list, in the order Add Folder searches it.
-const char* const kFolderExtensions[] = {"bmp", "emf", "gif", "ico", "j2k", "jpg",
-                                         "jpe", "jpeg", "jp2", "jpc", "pcx", "pgm",
-                                         "png", "pnm", "ppm", "pgx", "tga", "ras",
-                                         "tif", "tiff", "wbmp", "wmf"};
+namespace {
 
 // Deep enough for any real tree; a bound all the same, for trees made to be deep.
 constexpr int kMaxDepth = 256;
@@ -71,7 +67,7 @@ void AddByExtension(const std::string& folder, bool subfolders, std::vector<std:
                     int depth) {
   std::vector<std::string> files, folders;
   ListFolder(folder, files, folders);
-  for (const char* ext : kFolderExtensions)
+  for (const std::string& ext : FolderExtensions())
     for (const std::string& f : files)
       if (ExtensionOf(f) == ext) out.push_back(f);
   if (folderDone) folderDone(out);
@@ -84,9 +80,8 @@ void AddByExtension(const std::string& folder, bool subfolders, std::vector<std:
 bool HasImageExtension(const std::string& name) {
   std::string ext = ExtensionOf(name);
   if (ext.empty()) return false;
-  for (const char* e : kFolderExtensions)
-    if (ext == e) return true;
-  return false;
+  const std::vector<std::string>& known = FolderExtensions();
+  return std::find(known.begin(), known.end(), ext) != known.end();
 }
 
 std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,

@@ -1,37 +1,51 @@
 #include "convert/pre_save.h"
 
 #include "convert/image_ops.h"
-#include "image/image_file.h"
+#include "image/format_table.h"
 
 RGBQUAD ColorToImageColor(uint32_t c) {
   return U32ToRgbQuad(((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
 }
 
-void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
-                    const PreSaveStatus& status) {
-  using namespace ImageFormat;
-  switch (format) {
-    case Jpg:
-    case Tga:
-    case Jp2:
-    case Jpc:
-    case Pnm:
-    case Ras:
+namespace {
+
+// Brings the image to the depth a format or a codec choice needs; the colour reduction, which
+// takes a while, is told to the one watching first.
+void BringToDepth(Image& image, SaveDepth depth, const PreSaveStatus& status) {
+  switch (depth) {
+    case SaveDepth::Raise24:
       RaiseTo24Bits(image);
       break;
-    case Ico:
-      if (image.Width() > 255 || image.Height() > 255) ResampleTo(image, 255, 255);
-      break;
-    case Gif:
+    case SaveDepth::Palette256:
       if (status) status("Please Wait...Converting to 256 colors", true);
       QuantizeTo(image, 256, 8);
       break;
-    case Wbmp:
-      if (image.Width() > 255 || image.Height() > 255) ResampleTo(image, 255, 255);
+    case SaveDepth::OneBit:
       DitherToOneBit(image);
       break;
-    default:
+    case SaveDepth::Any:
       break;
+  }
+}
+
+// The setting that picks a format's codec choice (an index into its choices); -1 for a format
+// without choices.
+int CodecChoiceSetting(const ConversionSettings& settings, int format) {
+  switch (format) {
+    case ImageFormat::Gif: return settings.GifCompression;
+    case ImageFormat::Tif: return settings.TifCompression;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
+                    const PreSaveStatus& status) {
+  if (const FormatRow* row = FindFormat(format)) {
+    const int side = row->maxSide;
+    if (side > 0 && (image.Width() > side || image.Height() > side)) ResampleTo(image, side, side);
+    BringToDepth(image, row->depth, status);
   }
   if (settings.UseTrans) {
     if (status) status("Setting Transparency...", false);
@@ -73,15 +87,9 @@ void SetTransparency(Image& image, RGBQUAD color) {
 }
 
 void ApplyCodecOptions(const ConversionSettings& settings, Image& image, int format) {
-  if (format == ImageFormat::Gif) {
-    image.SetFormatOption(uint32_t(settings.GifCompression), ImageFormat::Gif);
-  } else if (format == ImageFormat::Tif) {
-    static const int codes[] = {0, 1, 2, 3, 4, 5, 7};
-    int t = settings.TifCompression;
-    int code = t >= 0 && t < 7 ? codes[t] : 0;
-    image.SetFormatOption(uint32_t(code), ImageFormat::Tif);
-    if (code == 2 || code == 3 || code == 4) DitherToOneBit(image);
-    if (code == 7) RaiseTo24Bits(image);
+  if (const CodecChoice* choice = FindCodecChoice(format, CodecChoiceSetting(settings, format))) {
+    image.SetFormatOption(choice->code, format);
+    BringToDepth(image, choice->needs, {});
   }
   // Clamped rather than wrapped: a typed 300 means "as good as possible", not 44.
   int q = settings.ImageQuality;

@@ -31,8 +31,10 @@ declare -A folders=([bmp]=bmp [gif]=gif [jpg]=jpeg [png]=png [ico]=ico [tif]=tif
   [pcx]=pcx [wbmp]=wbmp [wmf]=wmf [jp2]=jp2 [jpc]=jp2 [pgx]=pgx [pnm]=pnm [ras]=ras [auto]=.)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(auto bmp gif jpg png ico tif tga pcx wbmp wmf jp2 jpc pgx pnm ras)
-  [ -x "$build"/fuzz/fuzz_settings ] && targets+=(settings)
+  # Every target the build made: one per row of the format table, and the settings reader.
+  for f in "$build"/fuzz/fuzz_*; do
+    [ -x "$f" ] && [ -f "$f" ] && targets+=("${f##*/fuzz_}")
+  done
 fi
 mkdir -p "$build"/crashes
 

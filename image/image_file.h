@@ -1,4 +1,5 @@
-// Loading and saving images: the format tables, detection and the codec dispatch.
+// Loading and saving images: detection and the codec dispatch, and the lookups of a format by
+// file extension or output type name, all through the format table (image/format_table.h).
 #pragma once
 
 #include <string>
@@ -15,7 +16,7 @@ bool DecodeImageStream(Image& image, ByteStream* file, int format);
 bool EncodeImageStream(Image& image, ByteStream* file, int format);
 
 // Format id of an input file from its extension (the last dot within the last path element,
-// any letter case); 0 (detect) for any extension without an entry.
+// any letter case); 0 (detect) for any extension the table does not map.
 int FormatFromExtension(const std::string& path);
 // Format id for an output type name ("BMP", "JPG", ...), any letter case; 1 for unknown names.
 int FormatFromOutputType(const std::string& type);

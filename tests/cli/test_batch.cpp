@@ -254,7 +254,28 @@ TEST_F(BatchTest, JoinsAndAnimation) {
 TEST_F(BatchTest, TransparencyOnlyWhereItIsCarried) {
   Result r = Batch(dir, {"--transparent", "C80A0A", "-o", "out", "in/a.bmp"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("--transparent is ignored for BMP"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--transparent is ignored for BMP output (only GIF, ICO, PNG and joins "
+                       "carry it)"),
+            std::string::npos)
+      << r.err;
+  // The types that carry it write the colour into the file; the others warn and write none.
+  const struct {
+    const char* type;
+    bool carried;
+  } cases[] = {{"gif", true}, {"ico", true}, {"png", true}, {"jpg", false}, {"tga", false},
+               {"tif", false}};
+  for (const auto& c : cases) {
+    std::string folder = std::string("t-") + c.type;
+    r = Batch(dir, {"-t", c.type, "--transparent", "C80A0A", "-o", folder, "in/a.bmp"});
+    EXPECT_EQ(r.status, 0) << c.type << r.err;
+    EXPECT_EQ(r.err.find("--transparent is ignored") == std::string::npos, c.carried)
+        << c.type << r.err;
+    Image back;
+    std::string path = dir.File(folder + "/a." + c.type);
+    ASSERT_TRUE(LoadImageFile(back, path.c_str(), FormatFromExtension(path))) << path;
+    RGBQUAD t = back.EffectiveTransparentColor();
+    EXPECT_EQ(t.rgbRed == 200 && t.rgbGreen == 10 && t.rgbBlue == 10, c.carried) << c.type;
+  }
 }
 
 TEST(BatchHelp, ListsEveryOptionEffectAndKey) {

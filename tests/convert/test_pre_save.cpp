@@ -2,12 +2,18 @@
 // transparent colour and the status texts a watching host is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "convert/pre_save.h"
+#include "image/format_table.h"
 #include "image/image_file.h"
+#include "tests/support/corpus.h"
 
 TEST(PreSave, ColorToImageColor) {
   RGBQUAD c = ColorToImageColor(0x80000008);  // the window-text system colour
@@ -123,4 +129,84 @@ TEST(PreSave, StatusTextsAndTransparentColour) {
   PrepareForSave(s, quiet, ImageFormat::Gif);
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(quiet.Bpp(), 8);
+}
+
+namespace {
+
+// A picture of smooth gradients, wider than the 255 pixels ICO and WBMP hold.
+Image Gradient(int w, int h) {
+  Image image(w, h, 24, ImageFormat::Bmp);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.WriteColor(x, y, MakeRgbQuad(uint8_t(x * 255 / w), uint8_t(y * 255 / h), uint8_t(128)),
+                       false);
+  return Image(image, true, true);
+}
+
+// The largest difference of one colour channel between two pictures of the same size.
+int LargestDifference(const Image& a, const Image& b) {
+  int largest = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      RGBQUAD p = a.ReadColor(x, y, false), q = b.ReadColor(x, y, false);
+      largest = std::max({largest, std::abs(p.rgbRed - q.rgbRed), std::abs(p.rgbGreen - q.rgbGreen),
+                          std::abs(p.rgbBlue - q.rgbBlue)});
+    }
+  return largest;
+}
+
+// Saves `image` prepared for `format` under `path` and loads it back the way a run reads an
+// input; checks what the format table says the save needs on the file that was written.
+void RoundTrip(const ConversionSettings& s, const std::string& path, int format, int tolerance) {
+  SCOPED_TRACE(path);
+  const FormatRow* row = FindFormat(format);
+  ASSERT_NE(row, nullptr);
+  Image image = Gradient(300, 40);
+  PrepareForSave(s, image, format);
+  ApplyCodecOptions(s, image, format);
+  ASSERT_TRUE(SaveImageFile(image, path.c_str(), format)) << image.LastError();
+  Image back;
+  ASSERT_TRUE(LoadImageFile(back, path.c_str(), FormatFromExtension(path))) << back.LastError();
+  EXPECT_EQ(back.Width(), row->maxSide ? std::min(300, row->maxSide) : 300);
+  EXPECT_EQ(back.Height(), row->maxSide ? row->maxSide : 40);  // the limit resamples to a square
+  const CodecChoice* choice = FindCodecChoice(format, format == ImageFormat::Tif ? s.TifCompression : -1);
+  SaveDepth depth = choice && choice->needs != SaveDepth::Any ? choice->needs : row->depth;
+  switch (depth) {
+    case SaveDepth::Raise24: EXPECT_EQ(back.Bpp(), 24); break;
+    case SaveDepth::Palette256: EXPECT_EQ(back.Bpp(), 8); break;
+    case SaveDepth::OneBit: EXPECT_EQ(back.Bpp(), 1); break;
+    case SaveDepth::Any: EXPECT_EQ(back.Bpp(), 24); break;
+  }
+  ASSERT_EQ(back.Width(), image.Width());
+  ASSERT_EQ(back.Height(), image.Height());
+  EXPECT_LE(LargestDifference(image, back), tolerance);
+}
+
+}  // namespace
+
+// Every output type through its pre-save steps, a save and a load: the size limit, the depth
+// and the pixels the table promises reach the file (lossy codecs within a few levels).
+TEST(PreSave, EveryOutputTypeRoundTrips) {
+  ScratchDir dir;
+  ConversionSettings s;
+  s.TifCompression = 5;  // LZW
+  s.ImageQuality = 90;
+  const struct {
+    const char* type;
+    int tolerance;
+  } cases[] = {{"BMP", 0}, {"GIF", 0}, {"ICO", 0}, {"J2K", 8}, {"JP2", 8}, {"JPC", 8},
+               {"JPE", 8}, {"JPG", 8}, {"PCX", 0}, {"PNG", 0}, {"PNM", 0}, {"PPM", 0},
+               {"RAS", 0}, {"TGA", 0}, {"TIF", 0}, {"WBMP", 0}};
+  ASSERT_EQ(std::size(cases), OutputTypeNames().size());
+  for (const auto& c : cases) {
+    std::string ext = c.type;
+    for (char& ch : ext) ch = char(std::tolower((unsigned char)ch));
+    RoundTrip(s, dir.File(std::string("out.") + ext), FormatFromOutputType(c.type), c.tolerance);
+  }
+  // Each TIFF compression, with the depth its choice needs ("default" is JPEG for 24 bits).
+  const int tolerances[] = {8, 0, 0, 0, 0, 0, 8};
+  for (int t = 0; t < int(std::size(tolerances)); ++t) {
+    s.TifCompression = t;
+    RoundTrip(s, dir.File("tif" + std::to_string(t) + ".tif"), ImageFormat::Tif, tolerances[t]);
+  }
 }

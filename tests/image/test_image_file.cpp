@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "image/format_table.h"
 #include "image/image_file.h"
 #include "tests/support/corpus.h"
 
@@ -33,6 +36,7 @@ int FilesIn(const std::string& folder) {
   return n;
 }
 
+// The format table's contract, written out: a wrong row, a lost name or a changed order fails.
 TEST(FormatTables, ExtensionsAndOutputTypes) {
   struct {
     const char* path;
@@ -43,15 +47,54 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
                 {"t.pgm", ImageFormat::Pnm},     {"u.ras", ImageFormat::Ras},
                 {"v.tiff", ImageFormat::AutoDetect}, {"w.pgx", ImageFormat::AutoDetect},
                 {"noext", ImageFormat::AutoDetect}, {"dir.png/file", ImageFormat::AutoDetect},
-                {"z.wbmp", ImageFormat::Wbmp},  {"icon.ICO", ImageFormat::Ico}};
+                {"z.wbmp", ImageFormat::Wbmp},  {"icon.ICO", ImageFormat::Ico},
+                {"b.gif", ImageFormat::Gif},    {"c.jpg", ImageFormat::Jpg},
+                {"d.jp2", ImageFormat::Jp2},    {"e.pcx", ImageFormat::Pcx},
+                {"f.png", ImageFormat::Png},    {"g.pnm", ImageFormat::Pnm},
+                {"h.PPM", ImageFormat::Pnm},    {"i.tga", ImageFormat::Tga},
+                {"j.tif", ImageFormat::Tif},    {"k.wmf", ImageFormat::Wmf},
+                {"trailing.", ImageFormat::AutoDetect}, {"l.webp", ImageFormat::AutoDetect}};
   for (const auto& c : inputs) EXPECT_EQ(FormatFromExtension(c.path), c.id) << c.path;
+
+  // The output type list in its order, each name with its format.
   struct {
     const char* type;
     int id;
-  } outputs[] = {{"BMP", 1}, {"gif", 2}, {"ICO", 5}, {"J2K", 11}, {"JP2", 11}, {"JPC", 12},
+  } outputs[] = {{"BMP", 1}, {"GIF", 2}, {"ICO", 5}, {"J2K", 11}, {"JP2", 11}, {"JPC", 12},
                  {"JPE", 3}, {"JPG", 3}, {"PCX", 8}, {"PNG", 4},  {"PNM", 14}, {"PPM", 14},
-                 {"RAS", 15}, {"TGA", 7}, {"TIF", 6}, {"WBMP", 9}, {"webp", 1}, {"pgm", 14}};
-  for (const auto& c : outputs) EXPECT_EQ(FormatFromOutputType(c.type), c.id) << c.type;
+                 {"RAS", 15}, {"TGA", 7}, {"TIF", 6}, {"WBMP", 9}};
+  const std::vector<std::string>& list = OutputTypeList();
+  ASSERT_EQ(list.size(), std::size(outputs));
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i], outputs[i].type) << "place " << i;
+    EXPECT_EQ(FormatFromOutputType(outputs[i].type), outputs[i].id) << outputs[i].type;
+    const FormatRow* row = FindFormat(outputs[i].id);
+    ASSERT_NE(row, nullptr) << outputs[i].type;
+    EXPECT_TRUE(row->writable && row->encode != nullptr) << outputs[i].type;
+  }
+  // Any case; the other names of the lookup; unknown names fall back to BMP.
+  struct {
+    const char* type;
+    int id;
+  } others[] = {{"gif", 2}, {"Jpeg", 3}, {"pgm", 14}, {"emf", 10}, {"wmf", 10},
+                {"webp", 1}, {"tiff", 1}, {"pgx", 1},  {"", 1}};
+  for (const auto& c : others) EXPECT_EQ(FormatFromOutputType(c.type), c.id) << c.type;
+
+  // Add Folder's extension list: every extension the folder scan takes, in the order it groups
+  // a folder's files by (.tiff and .pgx included, though the lookups above do not map them).
+  const std::vector<std::string> folder = {"bmp", "emf", "gif", "ico", "j2k", "jpg", "jpe", "jpeg",
+                                           "jp2", "jpc", "pcx", "pgm", "png", "pnm", "ppm", "pgx",
+                                           "tga", "ras", "tif", "tiff", "wbmp", "wmf"};
+  EXPECT_EQ(FolderExtensions(), folder);
+
+  // Detection's order: BMP first, the JPEG 2000 family's own recognition last.
+  std::vector<int> detection;
+  for (const FormatRow* row : DetectionOrder()) detection.push_back(row->id);
+  const std::vector<int> expected = {ImageFormat::Bmp, ImageFormat::Jpg,  ImageFormat::Ico,
+                                     ImageFormat::Gif, ImageFormat::Png,  ImageFormat::Tif,
+                                     ImageFormat::Tga, ImageFormat::Pcx,  ImageFormat::Wbmp,
+                                     ImageFormat::Wmf, ImageFormat::AutoDetect};
+  EXPECT_EQ(detection, expected);
 }
 
 TEST(Loading, WrongExtensionFallsBackToDetection) {

@@ -12,6 +12,7 @@
 #include "convert/conversion_settings.h"
 #include "convert/stored_defaults.h"
 #include "fuzz/fuzz_limits.h"
+#include "image/format_table.h"
 #include "image/image_file.h"
 #include "platform/registry_store.h"
 #include "tests/support/corpus.h"
@@ -20,13 +21,13 @@ namespace {
 
 const std::string kRoot = std::string(TESSALY_SOURCE_DIR) + "/tests/fuzz";
 
-// The fuzz targets' names and their format numbers.
+// The fuzz targets' names and their format numbers: one target per row of the format table.
 const std::map<std::string, int>& TargetFormats() {
-  static const std::map<std::string, int> formats = {
-      {"auto", 0}, {"bmp", 1},  {"gif", 2},  {"jpg", 3},   {"png", 4},  {"ico", 5},
-      {"tif", 6},  {"tga", 7},  {"pcx", 8},  {"wbmp", 9},  {"wmf", 10}, {"jp2", 11},
-      {"jpc", 12}, {"pgx", 13}, {"pnm", 14}, {"ras", 15},
-  };
+  static const std::map<std::string, int> formats = [] {
+    std::map<std::string, int> m;
+    for (const FormatRow& row : FormatRows()) m[row.key] = row.id;
+    return m;
+  }();
   return formats;
 }
 
