@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <optional>
 
 #include "dialogs/ui_prompts.h"
 
@@ -65,8 +66,27 @@ class ScriptedPrompts : public UiPrompts {
                    const QString&) override {
     return {};
   }
-  std::optional<QColor> Color(QWidget*, const QColor&) override { return std::nullopt; }
-  std::optional<FontChoice> Font(QWidget*, const FontChoice&) override { return std::nullopt; }
+  // Colours and fonts the colour and font dialogs answer, first first; nullopt (or an empty
+  // script) is Cancel. What they were opened with is recorded.
+  std::deque<std::optional<QColor>> colors;
+  std::deque<std::optional<FontChoice>> fonts;
+  QList<QColor> colorsAsked;
+  QList<FontChoice> fontsAsked;
+
+  std::optional<QColor> Color(QWidget*, const QColor& initial) override {
+    colorsAsked.append(initial);
+    if (colors.empty()) return std::nullopt;
+    auto answer = colors.front();
+    colors.pop_front();
+    return answer;
+  }
+  std::optional<FontChoice> Font(QWidget*, const FontChoice& initial) override {
+    fontsAsked.append(initial);
+    if (fonts.empty()) return std::nullopt;
+    auto answer = fonts.front();
+    fonts.pop_front();
+    return answer;
+  }
   QStringList MessageTexts() const {
     QStringList texts;
     for (const Asked& a : messages) texts << a.text;

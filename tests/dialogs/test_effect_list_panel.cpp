@@ -1,0 +1,252 @@
+// The effect list: its rows, Item Settings following the selection by mouse and keyboard, the
+// moves, opening the dialogs, and the chain that a conversion gets from it.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "convert/conversion_run.h"
+#include "dialogs/effect_dialogs.h"
+#include "app/effect_list_panel.h"
+#include "tests/app/scripted_prompts.h"
+
+Q_DECLARE_METATYPE(EffectKind)
+
+namespace {
+
+using E = EffectKind;
+
+void ClickRow(QListWidget* list, int row) {
+  QRect rect = list->visualItemRect(list->item(row));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// A double-click as the user makes it: the first click selects, the second opens.
+void DoubleClickRow(QListWidget* list, int row) {
+  QPoint at = list->visualItemRect(list->item(row)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+int RowOf(const EffectListPanel& panel, EffectKind kind) {
+  auto rows = panel.Rows();
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (rows[r].kind == kind) return int(r);
+  return -1;
+}
+
+// Puts the effect's row at `row`, with Move Up and Move Down as the user would.
+void MoveTo(EffectListPanel& panel, EffectKind kind, int row) {
+  panel.EffectList()->setCurrentRow(RowOf(panel, kind));
+  while (RowOf(panel, kind) > row) panel.SettingsUpAction()->trigger();
+  while (RowOf(panel, kind) < row) panel.SettingsDownAction()->trigger();
+}
+
+void Check(EffectListPanel& panel, EffectKind kind, bool on) {
+  panel.EffectList()->item(RowOf(panel, kind))->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+}  // namespace
+
+class EffectListPanelTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { qRegisterMetaType<EffectKind>(); }
+
+  void startsInEffectOrderUncheckedWithItemSettingsOff() {
+    EffectListPanel panel;
+    const QStringList captions = {
+        "Resize*",    "Flip",        "Mirror",  "BPP*",    "Rotate*",   "Crop*",     "Thumbnail*",
+        "Add Text*",  "Repair*",     "Adjust RGB*", "Gamma*", "Median*", "Dilate*",  "Erode*",
+        "Light*",     "Colorize*",   "Threshold*",  "Negative", "Grayscale", "Dither"};
+    QListWidget* list = panel.EffectList();
+    QCOMPARE(list->count(), 20);
+    for (int r = 0; r < 20; ++r) {
+      QCOMPARE(list->item(r)->text(), captions[r]);
+      QCOMPARE(panel.Rows()[size_t(r)], (EffectListPanel::Row{EffectKind(r), false}));
+    }
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(!panel.SetSettingsAction()->isEnabled());
+    QCOMPARE(panel.findChild<QLabel*>("EffectsLabel")->text(), QString("Effects &"));
+    QCOMPARE(panel.findChild<QLabel*>("HasSettingsLabel")->text(),
+             QString("* - Item has settings"));
+    QCOMPARE(panel.SettingsUpAction()->objectName(), QString("SettingsUpAction"));
+    QCOMPARE(panel.SettingsDownAction()->toolTip(),
+             QString("Move selected effect down one position"));
+    QCOMPARE(panel.SetSettingsAction()->text(), QString("Item Settings"));
+  }
+
+  void itemSettingsFollowsMouseAndKeyboard() {
+    EffectListPanel panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QListWidget* list = panel.EffectList();
+    QAction* settings = panel.SetSettingsAction();
+    ClickRow(list, int(E::Flip));
+    QVERIFY(!settings->isEnabled());
+    ClickRow(list, int(E::Gamma));
+    QVERIFY(settings->isEnabled());
+    ClickRow(list, int(E::Dither));
+    QVERIFY(!settings->isEnabled());
+    // The keyboard: up from Dither to Grayscale (none), up twice more to Threshold (has one).
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->currentRow(), int(E::Grayscale));
+    QVERIFY(!settings->isEnabled());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->currentRow(), int(E::Threshold));
+    QVERIFY(settings->isEnabled());
+    // Space checks the row without touching the selection or Item Settings.
+    QTest::keyClick(list, Qt::Key_Space);
+    QVERIFY(panel.Rows()[size_t(E::Threshold)].checked);
+    QVERIFY(settings->isEnabled());
+  }
+
+  void movesCarryTheCheckMarkAndTheSelection() {
+    EffectListPanel panel;
+    Check(panel, E::Rotate, true);
+    panel.EffectList()->setCurrentRow(int(E::Rotate));
+    QVERIFY(panel.SetSettingsAction()->isEnabled());
+    for (int i = 0; i < 4; ++i) panel.SettingsUpAction()->trigger();
+    QCOMPARE(panel.Rows()[0], (EffectListPanel::Row{E::Rotate, true}));
+    QCOMPARE(panel.Rows()[1], (EffectListPanel::Row{E::Resize, false}));
+    QCOMPARE(panel.Rows()[4], (EffectListPanel::Row{E::Bpp, false}));
+    QCOMPARE(panel.EffectList()->currentRow(), 0);
+    QVERIFY(panel.EffectList()->currentItem()->isSelected());
+    QVERIFY(panel.SetSettingsAction()->isEnabled());
+
+    // Up on the first row and down on the last do nothing; the selection stays.
+    auto before = panel.Rows();
+    panel.SettingsUpAction()->trigger();
+    QCOMPARE(panel.Rows(), before);
+    QCOMPARE(panel.EffectList()->currentRow(), 0);
+    panel.EffectList()->setCurrentRow(19);
+    panel.SettingsDownAction()->trigger();
+    QCOMPARE(panel.Rows(), before);
+    QCOMPARE(panel.EffectList()->currentRow(), 19);
+
+    // With no row selected the moves do nothing.
+    panel.EffectList()->clearSelection();
+    panel.SettingsUpAction()->trigger();
+    QCOMPARE(panel.Rows(), before);
+  }
+
+  void doubleClickAndItemSettingsAskForTheDialog() {
+    EffectListPanel panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy requested(&panel, &EffectListPanel::SettingsRequested);
+    QListWidget* list = panel.EffectList();
+    DoubleClickRow(list, int(E::Dither));
+    QCOMPARE(requested.count(), 0);
+    DoubleClickRow(list, int(E::Gamma));
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.takeFirst().at(0).value<EffectKind>(), E::Gamma);
+    list->setCurrentRow(int(E::Crop));
+    panel.SetSettingsAction()->trigger();
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.takeFirst().at(0).value<EffectKind>(), E::Crop);
+  }
+
+  void itemSettingsOpensTheEffectsDialog() {
+    ScriptedPrompts prompts;
+    EffectListPanel panel;
+    EffectDialogs dialogs(&panel);
+    panel.SetDialogs(&dialogs);
+    panel.EffectList()->setCurrentRow(int(E::Gamma));
+    QString opened;
+    // The dialog runs modally: answer it from the event loop it runs.
+    QTimer::singleShot(0, this, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      opened = modal->objectName();
+      static_cast<QDialog*>(modal)->reject();
+    });
+    panel.SetSettingsAction()->trigger();
+    QCOMPARE(opened, QString("TGammaForm"));
+  }
+
+  // The rows become Do and Place of the record; the run applies the checked effects in row order
+  // and leaves the unchecked ones out.
+  void chainReachesTheRunInRowOrder() {
+    EffectListPanel panel;
+    EffectDialogs dialogs;
+    ConversionSettings held;
+    held.CropLeft = 0, held.CropTop = 0, held.CropRight = 2, held.CropBottom = 2;
+    held.ResizeMode = 0, held.ResizeWidth = 10, held.ResizeHeight = 10;
+    held.ThumbWidth = 50, held.ThumbHeight = 50;
+    dialogs.SetHeld(held);
+
+    // What a start of a conversion fills, and the size of a 6 x 4 picture after the chain.
+    ConversionSettings s;
+    auto run = [&] {
+      s = ConversionSettings();
+      s.Do[int(E::Negative)] = true;  // a left-over from an earlier run
+      panel.FillChain(s);
+      dialogs.CopyHeldTo(s);
+      QuietRunHost host;
+      Image image(6, 4, 24, ImageFormat::Bmp);
+      ConversionRun(s, host).ApplyEffects(image);
+      return QSize(image.Width(), image.Height());
+    };
+
+    Check(panel, E::Resize, true);
+    Check(panel, E::Crop, true);
+    MoveTo(panel, E::Resize, 7);
+    MoveTo(panel, E::Crop, 3);
+    QCOMPARE(run(), QSize(10, 10));  // crop to 2 x 2, then resize to 10 x 10
+    QCOMPARE(s.Place[int(E::Crop)], 3);
+    QCOMPARE(s.Place[int(E::Resize)], 7);
+    QCOMPARE(s.EffectCount, 20);
+    for (int k = 0; k < EffectKindCount; ++k)
+      QCOMPARE(s.Do[k], k == int(E::Resize) || k == int(E::Crop));
+
+    MoveTo(panel, E::Resize, 0);
+    QCOMPARE(run(), QSize(2, 2));  // resize first, then crop
+    QCOMPARE(s.Place[int(E::Resize)], 0);
+
+    Check(panel, E::Resize, false);
+    QCOMPARE(run(), QSize(2, 2));
+    QVERIFY(!s.Do[int(E::Resize)]);
+    // The unchecked Thumbnail (50 x 50) never ran.
+  }
+
+  void showChainRebuildsTheRowsWithNothingSelected() {
+    EffectListPanel panel;
+    ConversionSettings s;
+    SetEffectRows(s, {E::Dither, E::Rotate, E::Resize, E::Flip, E::Mirror, E::Bpp, E::Crop,
+                      E::Thumbnail, E::AddText, E::Repair, E::AdjustRgb, E::Gamma, E::Median,
+                      E::Dilate, E::Erode, E::Light, E::Colorize, E::Threshold, E::Negative,
+                      E::Grayscale});
+    s.Do[int(E::Rotate)] = true;
+    s.Do[int(E::Dither)] = true;
+    panel.EffectList()->setCurrentRow(int(E::Gamma));
+    panel.ShowChain(s);
+    QCOMPARE(panel.Rows()[0], (EffectListPanel::Row{E::Dither, true}));
+    QCOMPARE(panel.Rows()[1], (EffectListPanel::Row{E::Rotate, true}));
+    QCOMPARE(panel.Rows()[2], (EffectListPanel::Row{E::Resize, false}));
+    QCOMPARE(panel.EffectList()->item(1)->text(), QString("Rotate*"));
+    QVERIFY(panel.EffectList()->selectedItems().isEmpty());
+    // Nothing is selected, so there is nothing for Item Settings to open.
+    QVERIFY(!panel.SetSettingsAction()->isEnabled());
+
+    ConversionSettings back;
+    panel.FillChain(back);
+    QCOMPARE(EffectRows(back), EffectRows(s));
+
+    panel.Clear();
+    panel.AppendRow(E::Gamma, true);
+    QCOMPARE(panel.Rows(), (std::vector<EffectListPanel::Row>{{E::Gamma, true}}));
+    panel.FillChain(back);
+    QCOMPARE(back.EffectCount, 1);
+  }
+};
+
+QTEST_MAIN(EffectListPanelTest)
+#include "test_effect_list_panel.moc"
