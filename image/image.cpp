@@ -1,5 +1,7 @@
 #include "image/image.h"
 
+#include "image/pixel_access.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -239,32 +241,12 @@ uint8_t Image::ReadIndex(int x, int y) const {
     if (settings_.transparentIndex != -1) return uint8_t(settings_.transparentIndex);
     return settings_.pixels[0];
   }
-  const uint8_t* row = settings_.pixels + size_t(y) * settings_.rowBytes;
-  switch (Bpp()) {
-    case 8: return row[x];
-    case 4: return (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
-    default: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-  }
+  return GetIndex(settings_.pixels + size_t(y) * settings_.rowBytes, size_t(x), Bpp());
 }
 
 void Image::WriteIndex(int x, int y, uint8_t index) {
   if (block_ == nullptr || header_.biClrUsed == 0 || !Contains(x, y)) return;
-  uint8_t* row = settings_.pixels + size_t(y) * settings_.rowBytes;
-  switch (Bpp()) {
-    case 8: row[x] = index; break;
-    case 4: {
-      uint8_t& b = row[x >> 1];
-      if (x & 1) b = uint8_t((b & 0xF0) | (index & 15));
-      else b = uint8_t((b & 0x0F) | ((index & 15) << 4));
-      break;
-    }
-    default: {
-      uint8_t& b = row[x >> 3];
-      uint8_t mask = uint8_t(0x80 >> (x & 7));
-      b = (index & 1) ? uint8_t(b | mask) : uint8_t(b & ~mask);
-      break;
-    }
-  }
+  PutIndex(settings_.pixels + size_t(y) * settings_.rowBytes, size_t(x), Bpp(), index);
 }
 
 RGBQUAD Image::ReadColor(int x, int y, bool withAlpha) const {
@@ -291,15 +273,7 @@ RGBQUAD Image::ReadColor(int x, int y, bool withAlpha) const {
 
 RGBQUAD Image::ReadColorUnchecked(int x, int y) const {
   const uint8_t* row = settings_.pixels + size_t(y) * settings_.rowBytes;
-  if (header_.biClrUsed != 0) {
-    uint8_t index;
-    switch (Bpp()) {
-      case 8: index = row[x]; break;
-      case 4: index = (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4); break;
-      default: index = (row[x >> 3] >> (7 - (x & 7))) & 1; break;
-    }
-    return Palette()[index];
-  }
+  if (header_.biClrUsed != 0) return Palette()[GetIndex(row, size_t(x), Bpp())];
   const uint8_t* p = row + size_t(x) * 3;
   return MakeRgbQuad(p[2], p[1], p[0],
                      alpha_ != nullptr ? alpha_[size_t(x) + size_t(y) * Width()] : 0);
@@ -587,6 +561,15 @@ bool Image::FlipAlpha() {
   for (int top = 0, bottom = Height() - 1; top < bottom; ++top, --bottom)
     std::swap_ranges(alpha_ + top * w, alpha_ + top * w + w, alpha_ + bottom * w);
   return true;
+}
+
+void Image::FlipRows() {
+  if (block_ != nullptr) {
+    const size_t rowBytes = settings_.rowBytes;
+    for (int top = 0, bottom = Height() - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(RowPointer(top), RowPointer(top) + rowBytes, RowPointer(bottom));
+  }
+  FlipAlpha();
 }
 
 bool Image::MirrorAlpha() {

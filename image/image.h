@@ -228,6 +228,9 @@ class Image {
   void SetAlphaAt(int x, int y, uint8_t value);
   bool CopyAlphaFrom(const Image& source);
   bool FlipAlpha();
+  // Reverses the order of the rows of the raster and of the alpha plane, exchanging whole rows
+  // in place (bottom-up rows become top-down and back).
+  void FlipRows();
   bool MirrorAlpha();
   bool AlphaToGrayImage(Image& destination) const;
   bool PaletteHasAlpha() const;

@@ -1,5 +1,6 @@
 // What every codec shares: the raised error text and the entry-point guard that turns it into
-// the image's last-error text and a false result.
+// the image's last-error text and a false result; the encoders' input check and the decoders'
+// transparency reset; exact reads and writes; byte-order field access.
 #pragma once
 
 #include <new>
@@ -35,6 +36,14 @@ bool RunCodec(Image& image, Body&& body) {
 inline void CheckEncoderInputs(const Image& image, const ByteStream* file) {
   if (file == nullptr) RaiseCodecError("null file handler");
   if (!image.HasBlock()) RaiseCodecError("null image!!!");
+}
+
+// Clears the transparency a decoder is about to read (transparent index and colour, alpha in
+// the colour table), so that it describes the file being read, never an earlier picture.
+inline void ResetTransparency(Image& image) {
+  image.SetTransparentIndex(-1);
+  image.SetTransparentColor(RGBQUAD{});
+  image.Settings().alphaPalette = false;
 }
 
 // Reads exactly `size` bytes or raises `text`.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "image/image_codec.h"
+#include "image/pixel_access.h"
 
 namespace gif {
 
@@ -61,18 +62,7 @@ class IndexCursor {
  private:
   void Load() {
     x_ = 0;
-    const uint8_t* src = image_.RowPointer(y_);
-    switch (image_.Bpp()) {
-      case 8:
-        std::memcpy(row_.data(), src, size_t(width_));
-        break;
-      case 4:
-        for (int x = 0; x < width_; ++x) row_[size_t(x)] = (x & 1) ? src[x >> 1] & 15 : src[x >> 1] >> 4;
-        break;
-      default:
-        for (int x = 0; x < width_; ++x) row_[size_t(x)] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-        break;
-    }
+    UnpackRowIndices(image_.RowPointer(y_), width_, image_.Bpp(), row_.data());
   }
   const Image& image_;
   int width_;
@@ -81,12 +71,56 @@ class IndexCursor {
   std::vector<uint8_t> row_;
 };
 
-// The code writer shared by the Lzw and Uncompressed codings: codes of a growing width packed
-// least significant bit first into sub-blocks of 254 bytes.
+// Codes packed least significant bit first into data sub-blocks of at most `limit` bytes, each
+// behind its length byte; Finish() ends the data with the block terminator.
+class SubBlockWriter {
+ public:
+  SubBlockWriter(Output& out, size_t limit) : out_(out), limit_(limit) {}
+  void PutCode(int code, int width) {
+    acc_ |= uint32_t(code) << bits_;
+    bits_ += width;
+    while (bits_ >= 8) {
+      Put(uint8_t(acc_));
+      acc_ >>= 8;
+      bits_ -= 8;
+    }
+  }
+  // The bits still held (fewer than 8, padded with zeros), the last sub-block, the terminator;
+  // then checks the stream.
+  void Finish() {
+    if (bits_ > 0) Put(uint8_t(acc_));
+    acc_ = 0;
+    bits_ = 0;
+    WriteBlock();
+    out_.Put(0);
+    out_.FlushAndCheck();
+  }
+
+ private:
+  void Put(uint8_t b) {
+    block_[used_++] = b;
+    if (used_ == limit_) WriteBlock();
+  }
+  void WriteBlock() {
+    if (used_ == 0) return;
+    out_.Put(uint8_t(used_));
+    out_.Put(block_, used_);
+    used_ = 0;
+  }
+  Output& out_;
+  size_t limit_;
+  uint32_t acc_ = 0;
+  int bits_ = 0;
+  uint8_t block_[255];
+  size_t used_ = 0;
+};
+
+// The code writer shared by the Lzw and Uncompressed codings: codes of a growing width in
+// sub-blocks of 254 bytes.
 class CodeWriter {
  public:
   CodeWriter(Output& out, int initWidth)
-      : out_(out), n_(initWidth), w_(initWidth), max_((1 << initWidth) - 1) {
+      : blocks_(out, 254), n_(initWidth), w_(initWidth), max_((1 << initWidth) - 1) {
     clear_ = 1 << (initWidth - 1);
     end_ = clear_ + 1;
     free_ = clear_ + 2;
@@ -97,13 +131,7 @@ class CodeWriter {
   bool clearPending_ = false;
 
   void Emit(int code) {
-    acc_ |= uint32_t(code) << bits_;
-    bits_ += w_;
-    while (bits_ >= 8) {
-      Append(uint8_t(acc_));
-      acc_ >>= 8;
-      bits_ -= 8;
-    }
+    blocks_.PutCode(code, w_);
     if (free_ > max_ || clearPending_) {
       if (clearPending_) {
         w_ = n_;
@@ -114,36 +142,13 @@ class CodeWriter {
         max_ = (w_ == 12) ? 4096 : (1 << w_) - 1;
       }
     }
-    if (code == end_) {
-      while (bits_ > 0) {
-        Append(uint8_t(acc_));
-        acc_ >>= 8;
-        bits_ = bits_ > 8 ? bits_ - 8 : 0;
-      }
-      WritePacket();
-      out_.Put(0);  // block terminator
-      out_.FlushAndCheck();
-    }
+    if (code == end_) blocks_.Finish();
   }
 
  private:
-  void Append(uint8_t b) {
-    packet_[used_++] = b;
-    if (used_ == 254) WritePacket();
-  }
-  void WritePacket() {
-    if (used_ == 0) return;
-    out_.Put(uint8_t(used_));
-    out_.Put(packet_, used_);
-    used_ = 0;
-  }
-  Output& out_;
+  SubBlockWriter blocks_;
   int n_, w_, max_;
   int clear_, end_;
-  uint32_t acc_ = 0;
-  int bits_ = 0;
-  uint8_t packet_[254];
-  size_t used_ = 0;
 };
 
 // Greedy LZW with a 5003-entry open-addressing dictionary, reset as soon as it is full.
@@ -222,10 +227,10 @@ void CodeUncompressed(Output& out, const Image& frame, int initWidth) {
 
 // Run-length coding whose codes any LZW decoder reads: runs are sent as codes of table
 // entries that the decoder builds from repeated pixels, restarting with a clear code before
-// the table would need a code beyond 12 bits.
+// the table would need a code beyond 12 bits. Sub-blocks of 255 bytes.
 class RleCoder {
  public:
-  RleCoder(Output& out, int initWidth) : out_(out), n_(initWidth) {
+  RleCoder(Output& out, int initWidth) : blocks_(out, 255), n_(initWidth) {
     clear_ = 1 << (initWidth - 1);
     end_ = clear_ + 1;
     base_ = clear_ + 2;
@@ -250,10 +255,7 @@ class RleCoder {
     }
     if (runLength_ > 0) Flush();
     EmitRaw(end_);
-    if (bits_ > 0) Append(uint8_t(acc_));
-    WriteBlock();
-    out_.Put(0);  // block terminator
-    out_.FlushAndCheck();
+    blocks_.Finish();
   }
 
  private:
@@ -265,15 +267,7 @@ class RleCoder {
     tableLength_ = 0;
     justCleared_ = true;
   }
-  void EmitRaw(int code) {
-    acc_ |= uint32_t(code) << bits_;
-    bits_ += w_;
-    while (bits_ >= 8) {
-      Append(uint8_t(acc_));
-      acc_ >>= 8;
-      bits_ -= 8;
-    }
-  }
+  void EmitRaw(int code) { blocks_.PutCode(code, w_); }
   void EmitPlain(int code) {
     justCleared_ = false;
     EmitRaw(code);
@@ -383,28 +377,13 @@ class RleCoder {
     }
     runLength_ = 0;
   }
-  void Append(uint8_t b) {
-    block_[used_++] = b;
-    if (used_ == 255) WriteBlock();
-  }
-  void WriteBlock() {
-    if (used_ == 0) return;
-    out_.Put(uint8_t(used_));
-    out_.Put(block_, used_);
-    used_ = 0;
-  }
-
-  Output& out_;
+  SubBlockWriter blocks_;
   int n_;
   int clear_, end_, base_, initBump_, initClear_, maxCodes_;
   int w_ = 0, bump_ = 0, clearLimit_ = 0, codeCount_ = 0;
   int runPixel_ = -1, runLength_ = 0;
   int tablePixel_ = -1, tableLength_ = 0;
   bool justCleared_ = true;
-  uint32_t acc_ = 0;
-  int bits_ = 0;
-  uint8_t block_[255];
-  size_t used_ = 0;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/image_codec.h"
+#include "image/pixel_access.h"
 #include "image/codecs/image_jpg.h"
 #include "image/codecs/image_png.h"
 
@@ -127,19 +128,6 @@ DibInfo ReadInfoHeader(ByteStream* file) {
   return info;
 }
 
-void ReverseRows(Image& image) {
-  uint32_t rowBytes = image.RowBytes();
-  std::vector<uint8_t> tmp(rowBytes);
-  for (int top = 0, bottom = image.Height() - 1; top < bottom; ++top, --bottom) {
-    uint8_t* a = image.RowPointer(top);
-    uint8_t* b = image.RowPointer(bottom);
-    std::memcpy(tmp.data(), a, rowBytes);
-    std::memcpy(a, b, rowBytes);
-    std::memcpy(b, tmp.data(), rowBytes);
-  }
-  image.FlipAlpha();
-}
-
 // Run-length decoding of 8-bit and 4-bit bitmaps. Rows count from the bottom; nothing is ever
 // written outside the pixel rows. Pixels of a run or literal that pass the end of a row are
 // dropped and decoding goes on (ending there would lose the rest of a picture other programs
@@ -195,8 +183,7 @@ void DecodeRle(Image& image, ByteStream* file, bool fourBit) {
         literal[i] = uint8_t(c);
       }
       for (int i = 0; i < n; ++i, ++x) {
-        uint8_t v = fourBit ? uint8_t((i & 1) ? (literal[i / 2] & 15) : (literal[i / 2] >> 4))
-                            : literal[i];
+        uint8_t v = fourBit ? IndexAt<4>(literal, size_t(i)) : literal[i];
         put(x, y, v);
       }
     }
@@ -394,11 +381,7 @@ bool ImageBMP::Decode(ByteStream* file, bool withFileHeader, int64_t dibPixelOff
     for (int64_t y = 0; y < height; ++y) {
       ReadExact(file, row.data(), row.size(), "Error reading BMP data");
       uint8_t* dst = RowPointer(int(y));
-      for (int64_t x = 0; x < width; ++x) {
-        uint8_t v = (row[size_t(x >> 2)] >> (6 - 2 * (x & 3))) & 3;
-        if (x & 1) dst[x >> 1] |= v;
-        else dst[x >> 1] = uint8_t(v << 4);
-      }
+      for (int64_t x = 0; x < width; ++x) SetIndexAt<4>(dst, size_t(x), IndexAt<2>(row.data(), size_t(x)));
     }
   } else {
     // 16 and 32 bits become 24; an alpha mask gives an alpha plane.
@@ -434,7 +417,7 @@ bool ImageBMP::Decode(ByteStream* file, bool withFileHeader, int64_t dibPixelOff
       }
     }
   }
-  if (info.topDown) ReverseRows(*this);
+  if (info.topDown) FlipRows();
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "image/codecs/gif_coding.h"
 #include "image/image_codec.h"
+#include "image/pixel_access.h"
 
 GifCoding GifCodingFromOption(uint32_t option) {
   if (option == 1) return GifCoding::Uncompressed;
@@ -98,23 +99,12 @@ class FrameWriter : public gif::PixelSink {
         break;
       case 4:
         for (int i = begin; i < end; ++i) {
-          if (pixels[i] == transparent_) continue;
-          const int x = sx + i;
-          uint8_t& b = dst[x >> 1];
-          const uint8_t v = pixels[i] & 15;
-          b = (x & 1) ? uint8_t((b & 0xF0) | v) : uint8_t((b & 0x0F) | (v << 4));
+          if (pixels[i] != transparent_) SetIndexAt<4>(dst, size_t(sx + i), pixels[i]);
         }
         break;
       default:
         for (int i = begin; i < end; ++i) {
-          if (pixels[i] == transparent_) continue;
-          const int x = sx + i;
-          const uint8_t bit = uint8_t(0x80 >> (x & 7));
-          if (pixels[i] & 1) {
-            dst[x >> 3] |= bit;
-          } else {
-            dst[x >> 3] &= uint8_t(~bit);
-          }
+          if (pixels[i] != transparent_) SetIndexAt<1>(dst, size_t(sx + i), pixels[i]);
         }
         break;
     }
@@ -130,27 +120,7 @@ class FrameWriter : public gif::PixelSink {
 };
 
 void WriteIndexUnchecked(Image& image, int x, int y, uint8_t v) {
-  uint8_t* row = image.RowPointer(y);
-  switch (image.Bpp()) {
-    case 8:
-      row[x] = v;
-      break;
-    case 4: {
-      uint8_t& b = row[x >> 1];
-      v &= 15;
-      b = (x & 1) ? uint8_t((b & 0xF0) | v) : uint8_t((b & 0x0F) | (v << 4));
-      break;
-    }
-    default: {
-      const uint8_t bit = uint8_t(0x80 >> (x & 7));
-      if (v & 1) {
-        row[x >> 3] |= bit;
-      } else {
-        row[x >> 3] &= uint8_t(~bit);
-      }
-      break;
-    }
-  }
+  PutIndex(image.RowPointer(y), size_t(x), image.Bpp(), v);
 }
 
 int DepthForTable(int entries) { return entries <= 2 ? 1 : entries <= 16 ? 4 : 8; }

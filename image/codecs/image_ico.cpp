@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "image/image_codec.h"
+#include "image/pixel_access.h"
 #include "image/codecs/image_png.h"
 #include "image/ops/tone.h"
 
 namespace {
 
 inline bool MaskBit(const uint8_t* mask, size_t maskRow, int x, int y) {
-  return (mask[size_t(y) * maskRow + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+  return IndexAt<1>(mask + size_t(y) * maskRow, size_t(x)) != 0;
 }
 
 // The AND mask of an entry without a working alpha channel: masked pixels become transparent,
@@ -171,10 +172,7 @@ ImageICO::ImageICO() : Image(ImageFormat::Ico) {}
 bool ImageICO::DecodeFrom(ByteStream* file) {
   return RunCodec(*this, [&]() -> bool {
     if (file == nullptr) RaiseCodecError("Not an ICO");
-    // Transparency describes the file being read, never an earlier picture.
-    SetTransparentIndex(-1);
-    SetTransparentColor(RGBQUAD{});
-    Settings().alphaPalette = false;
+    ResetTransparency(*this);
     const int64_t start = file->Position();
     uint8_t dir[6];
     if (file->ReadItems(dir, 1, sizeof dir) != sizeof dir) RaiseCodecError("Not an ICO");
@@ -281,7 +279,7 @@ bool ImageICO::EncodeTo(ByteStream* file) {
               c.rgbBlue == key.rgbBlue)
             transparent = true;
         }
-        if (transparent) m[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        if (transparent) SetIndexAt<1>(m, size_t(x), 1);
       }
     }
     WriteExact(file, mask.data(), mask.size());

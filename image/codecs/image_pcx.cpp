@@ -6,6 +6,7 @@
 
 #include "image/codecs/chunk_reader.h"
 #include "image/image_codec.h"
+#include "image/pixel_access.h"
 #include "image/ops/tone.h"
 
 namespace {
@@ -36,10 +37,7 @@ ImagePCX::ImagePCX() : Image(ImageFormat::Pcx) {}
 bool ImagePCX::DecodeFrom(ByteStream* file) {
   return RunCodec(*this, [&]() -> bool {
     if (file == nullptr) RaiseCodecError("Can't read PCX image");
-    // Transparency describes the file being read, never an earlier picture.
-    SetTransparentIndex(-1);
-    SetTransparentColor(RGBQUAD{});
-    Settings().alphaPalette = false;
+    ResetTransparency(*this);
     uint8_t h[128];
     if (file->ReadItems(h, 1, sizeof h) != sizeof h) RaiseCodecError("Can't read PCX image");
     if (h[0] != 10) RaiseCodecError("Error: Not a PCX file");
@@ -142,17 +140,14 @@ bool ImagePCX::DecodeFrom(ByteStream* file) {
         // 1, 4 and 8 bits are packed the way the image stores them.
         std::memcpy(row, line, (size_t(w) * size_t(bits) + 7) / 8);
       } else if (packed) {
-        for (int x = 0; x < w; ++x) {
-          uint8_t v = uint8_t((line[x >> 2] >> (6 - 2 * (x & 3))) & 3);
-          row[x >> 1] = (x & 1) ? uint8_t((row[x >> 1] & 0xF0) | v) : uint8_t(v << 4);
-        }
+        for (int x = 0; x < w; ++x) SetIndexAt<4>(row, size_t(x), IndexAt<2>(line, size_t(x)));
       } else {
         for (int x = 0; x < w; ++x) {
           uint8_t v = 0;
           const int shift = 7 - (x & 7);
           for (int p = 0; p < planes; ++p)
             v |= uint8_t(((line[size_t(p) * bytesPerLine + size_t(x >> 3)] >> shift) & 1) << p);
-          row[x >> 1] = (x & 1) ? uint8_t((row[x >> 1] & 0xF0) | v) : uint8_t(v << 4);
+          SetIndexAt<4>(row, size_t(x), v);
         }
       }
     }
@@ -226,14 +221,13 @@ bool ImagePCX::EncodeTo(ByteStream* file) {
         if (oddPad) out.push_back(0);
       } else {
         for (int x = 0; x < w; ++x) {
-          uint8_t v = bpp == 4 ? uint8_t((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15)
-                               : uint8_t((row[x >> 3] >> (7 - (x & 7))) & 1);
+          const uint8_t v = GetIndex(row, size_t(x), bpp);
           indices[x] = invert ? uint8_t(v ^ 1) : v;
         }
         for (int p = 0; p < planes; ++p) {
           std::fill(plane.begin(), plane.begin() + bytesPerLine, 0);
           for (int x = 0; x < w; ++x)
-            if ((indices[x] >> p) & 1) plane[x >> 3] |= uint8_t(0x80 >> (x & 7));
+            if ((indices[x] >> p) & 1) SetIndexAt<1>(plane.data(), size_t(x), 1);
           EncodeLine(plane.data(), bytesPerLine, out);
         }
       }

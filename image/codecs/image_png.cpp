@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "image/image_codec.h"
+#include "image/pixel_access.h"
 
 // libpng reports fatal errors by a longjmp to the setjmp of the frame that drives it. The
 // library objects and work buffers therefore live in state records owned by the codec's entry
@@ -293,17 +294,6 @@ void FlushDataFn(png_structp png) {
   if (!s->file->FlushOut()) png_error(png, "Flush Error");
 }
 
-inline int IndexAt(const uint8_t* row, int x, int bpp) {
-  switch (bpp) {
-    case 8:
-      return row[x];
-    case 4:
-      return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    default:
-      return (row[x >> 3] >> (7 - (x & 7))) & 1;
-  }
-}
-
 // One output row of 8-bit red, green, blue, alpha from image row y.
 void BuildRgbaRow(const Image& image, const PngWriteState* s, int y, uint8_t* out) {
   const int w = image.Width();
@@ -323,7 +313,7 @@ void BuildRgbaRow(const Image& image, const PngWriteState* s, int y, uint8_t* ou
       if (s->alphaFromColor && p[0] == tc.rgbBlue && p[1] == tc.rgbGreen && p[2] == tc.rgbRed)
         a = 0;
     } else {
-      const int index = IndexAt(row, x, bpp);
+      const int index = GetIndex(row, size_t(x), bpp);
       const RGBQUAD c = table[index];
       out[0] = c.rgbRed;
       out[1] = c.rgbGreen;
@@ -422,7 +412,7 @@ int HighestIndexUsed(const Image& image, const PngWriteState* s) {
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = image.RowPointer(y);
     for (int x = 0; x < w; ++x) {
-      int index = IndexAt(row, x, bpp);
+      int index = GetIndex(row, size_t(x), bpp);
       if (s->mapIndices) index = index == 0 ? s->alphaIndex : index == s->alphaIndex ? 0 : index;
       if (index > highest) highest = index;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/image_codec.h"
+#include "image/pixel_access.h"
 #include "image/codecs/j2k_components.h"
 
 namespace {
@@ -185,7 +186,7 @@ void DecodePnm(Image& image, const std::vector<uint8_t>& data, int format) {
       const uint8_t* src = s.Here();
       for (uint32_t y = 0; y < r.h; ++y, src += rowBytes)
         for (uint32_t x = 0; x < r.w; ++x)
-          p[size_t(uint64_t(y) * r.w + x)] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+          p[size_t(uint64_t(y) * r.w + x)] = IndexAt<1>(src, x);
     } else if (plain) {
       ReadPlain(s, r);
     } else {

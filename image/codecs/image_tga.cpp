@@ -40,10 +40,7 @@ ImageTGA::ImageTGA() : Image(ImageFormat::Tga) {}
 bool ImageTGA::DecodeFrom(ByteStream* file) {
   return RunCodec(*this, [&]() -> bool {
     if (file == nullptr) RaiseCodecError("Not a TGA");
-    // Transparency describes the file being read, never an earlier picture.
-    SetTransparentIndex(-1);
-    SetTransparentColor(RGBQUAD{});
-    Settings().alphaPalette = false;
+    ResetTransparency(*this);
     uint8_t h[18];
     if (file->ReadItems(h, 1, sizeof h) != sizeof h) RaiseCodecError("Not a TGA");
     const int idLength = h[0];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/image_codec.h"
+#include "image/pixel_access.h"
 #include "image/ops/tone.h"
 #include "image/codecs/tiff_orient.h"
 
@@ -163,9 +164,9 @@ class SampleReader {
       case 24: return HighByte(row + index * 3, 3);
       case 32: return HighByte(row + index * 4, 4);
       case 64: return HighByte(row + index * 8, 8);
-      case 1: return (row[index >> 3] >> (7 - (index & 7))) & 1;
-      case 2: return (row[index >> 2] >> (6 - 2 * (index & 3))) & 3;
-      case 4: return (index & 1) ? (row[index >> 1] & 15) : (row[index >> 1] >> 4);
+      case 1: return IndexAt<1>(row, size_t(index));
+      case 2: return IndexAt<2>(row, size_t(index));
+      case 4: return IndexAt<4>(row, size_t(index));
       default: {
         // Other sizes: the sample's first (most significant) bits, at most 8 of them, so that
         // samples wider than 32 bits shift nothing out of range.
@@ -803,10 +804,9 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
         if (bpp == 8) {
           dst[x] = v;
         } else if (bpp == 4) {
-          uint8_t& d = dst[x >> 1];
-          d = (x & 1) ? uint8_t((d & 0xF0) | (v & 15)) : uint8_t((d & 0x0F) | (v << 4));
-        } else if (v & 1) {
-          dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
+          SetIndexAt<4>(dst, x, v);
+        } else {
+          SetIndexAt<1>(dst, x, v);
         }
         if (a) {
           const uint8_t av = in[size_t(x) * used + 1];

@@ -47,10 +47,7 @@ ImageWBMP::ImageWBMP() : Image(ImageFormat::Wbmp) {}
 bool ImageWBMP::DecodeFrom(ByteStream* file) {
   return RunCodec(*this, [&]() -> bool {
     if (file == nullptr) RaiseCodecError("Not a WBMP");
-    // Transparency describes the file being read, never an earlier picture.
-    SetTransparentIndex(-1);
-    SetTransparentColor(RGBQUAD{});
-    Settings().alphaPalette = false;
+    ResetTransparency(*this);
     int type = file->GetByte();
     if (type < 0) RaiseCodecError("Not a WBMP");
     if (type != 0) RaiseCodecError("Unsupported WBMP type");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/image_codec.h"
+#include "image/pixel_access.h"
 
 namespace {
 
@@ -140,11 +141,9 @@ void BuildFrame(Image& image, const J2kPlane& p, const J2kPlane* alphaPlane, int
     if (bpp == 8) {
       for (uint32_t x = 0; x < p.w; ++x) dst[x] = scale(src[x]);
     } else if (bpp == 4) {
-      for (uint32_t x = 0; x < p.w; ++x)
-        dst[x >> 1] |= uint8_t((x & 1) ? scale(src[x]) : scale(src[x]) << 4);
+      for (uint32_t x = 0; x < p.w; ++x) SetIndexAt<4>(dst, x, scale(src[x]));
     } else {
-      for (uint32_t x = 0; x < p.w; ++x)
-        if (scale(src[x])) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
+      for (uint32_t x = 0; x < p.w; ++x) SetIndexAt<1>(dst, x, scale(src[x]));
     }
     if (alphaPlane != nullptr) {
       const SampleScaler as(*alphaPlane, 255);
@@ -223,16 +222,5 @@ std::vector<uint8_t> ReadRemaining(ByteStream* file, const char* failText) {
 
 void ReadIndexRow(const Image& image, int topDownRow, uint8_t* row) {
   const int w = image.Width();
-  const uint8_t* src = RowAt(image, int64_t(image.Height()) - 1 - topDownRow);
-  switch (image.Bpp()) {
-    case 8:
-      std::memcpy(row, src, size_t(w));
-      break;
-    case 4:
-      for (int x = 0; x < w; ++x) row[x] = (x & 1) ? (src[x >> 1] & 15) : (src[x >> 1] >> 4);
-      break;
-    default:
-      for (int x = 0; x < w; ++x) row[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-      break;
-  }
+  UnpackRowIndices(RowAt(image, int64_t(image.Height()) - 1 - topDownRow), w, image.Bpp(), row);
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "image/pixel_access.h"
+
 namespace {
 
 inline uint8_t* RowAt(const Image& image, int64_t y) {
@@ -14,17 +16,8 @@ template <int Bpp>
 inline void CopyPixel(const uint8_t* src, int64_t sx, uint8_t* dst, int64_t dx) {
   if constexpr (Bpp == 24) {
     std::memcpy(dst + 3 * size_t(dx), src + 3 * size_t(sx), 3);
-  } else if constexpr (Bpp == 8) {
-    dst[dx] = src[sx];
-  } else if constexpr (Bpp == 4) {
-    uint8_t v = (sx & 1) ? (src[sx >> 1] & 0x0F) : (src[sx >> 1] >> 4);
-    uint8_t& d = dst[dx >> 1];
-    d = (dx & 1) ? uint8_t((d & 0xF0) | v) : uint8_t((d & 0x0F) | (v << 4));
   } else {
-    uint8_t v = (src[sx >> 3] >> (7 - (sx & 7))) & 1;
-    uint8_t mask = uint8_t(0x80 >> (dx & 7));
-    uint8_t& d = dst[dx >> 3];
-    d = v ? uint8_t(d | mask) : uint8_t(d & ~mask);
+    SetIndexAt<Bpp>(dst, size_t(dx), IndexAt<Bpp>(src, size_t(sx)));
   }
 }
 

@@ -117,7 +117,3 @@ class NearestColorIndex {
   std::vector<uint32_t> cacheKeys_;
   std::vector<uint8_t> cacheValues_;
 };
-
-// Unpacks one row of a 1-, 4- or 8-bit image into one index byte per pixel, and packs it back.
-void UnpackRowIndices(const uint8_t* row, int width, int bpp, uint8_t* indices);
-void PackRowIndices(const uint8_t* indices, int width, int bpp, uint8_t* row);

@@ -6,39 +6,19 @@
 #include <cstring>
 #include <vector>
 
-#include "image/ops/resample_internal.h"
+#include "image/ops/op_result.h"
+#include "image/ops/sampling.h"
 
 namespace {
 
-using pixops::GetIndex;
-using pixops::PutIndex;
+using pixops::Deliver;
 using pixops::Sampler;
+using pixops::SetProgress;
+using pixops::StartLike;
 
 // Side of the square tiles the quarter turns walk, so that reads and writes stay within a
 // small area of memory.
 constexpr int kTile = 64;
-
-// The new image of a turn: the target's settings, depth, format, colour table and an alpha
-// plane when the target has one.
-bool StartLike(const Image& target, Image& out, int64_t width, int64_t height) {
-  out.CopySettingsFrom(target);
-  if (out.Create(width, height, target.Bpp(), target.Format()) == nullptr) return false;
-  if (target.Palette() != nullptr) out.LoadPalette(target.Palette(), 256);
-  if (target.HasAlpha()) {
-    out.CreateAlpha();
-    if (!out.HasAlpha()) return false;
-  }
-  return true;
-}
-
-void Deliver(Image& target, Image* destination, Image& out) {
-  if (destination != nullptr && destination != &target) destination->TakeOver(out);
-  else target.TakeOver(out);
-}
-
-inline void SetProgress(Image& image, int64_t row, int64_t rows) {
-  image.Settings().progress = rows > 0 ? int32_t(row * 100 / rows) : 0;
-}
 
 // Fills `out` (already sized) so that pixel (x', y') is the target's pixel map(x', y'), walking
 // the destination in tiles. Pixels, then the alpha plane the same way.
@@ -222,17 +202,7 @@ bool RotateImage(Image& target, float angle, Image* destination, int kernel, int
 
 bool FlipVertical(Image& target) {
   if (!target.HasBlock()) return false;
-  // Row y and row H − 1 − y exchanged whole, in place.
-  const size_t rowBytes = target.RowBytes();
-  std::vector<uint8_t> tmp(rowBytes);
-  for (int top = 0, bottom = target.Height() - 1; top < bottom; ++top, --bottom) {
-    uint8_t* a = target.RowPointer(top);
-    uint8_t* b = target.RowPointer(bottom);
-    std::memcpy(tmp.data(), a, rowBytes);
-    std::memcpy(a, b, rowBytes);
-    std::memcpy(b, tmp.data(), rowBytes);
-  }
-  target.FlipAlpha();
+  target.FlipRows();
   return true;
 }
 

@@ -14,7 +14,8 @@
 #include <limits>
 #include <vector>
 
-#include "image/ops/resample_internal.h"
+#include "image/ops/op_result.h"
+#include "image/ops/sampling.h"
 
 namespace pixops {
 namespace {
@@ -268,34 +269,6 @@ RGBQUAD Sampler::Area(float x, float y, float w, float h) const {
 }
 
 namespace {
-
-// The new image of a size change: the target's settings, depth, format and colour table,
-// an alpha plane when the target has one (when `withAlpha`).
-bool StartLike(const Image& target, Image& out, int64_t width, int64_t height, bool withAlpha) {
-  out.CopySettingsFrom(target);
-  if (out.Create(width, height, target.Bpp(), target.Format()) == nullptr) return false;
-  if (target.Palette() != nullptr) out.LoadPalette(target.Palette(), 256);
-  if (withAlpha && target.HasAlpha()) {
-    out.CreateAlpha();
-    if (!out.HasAlpha()) return false;
-  }
-  return true;
-}
-
-void Deliver(Image& target, Image* destination, Image& out) {
-  if (destination != nullptr && destination != &target) destination->TakeOver(out);
-  else target.TakeOver(out);
-}
-
-bool CopyInto(const Image& target, Image* destination) {
-  if (destination == nullptr || destination == &target) return true;
-  destination->CopyFrom(target, true, true);
-  return destination->HasBlock();
-}
-
-inline void SetProgress(Image& image, int64_t row, int64_t rows) {
-  image.Settings().progress = rows > 0 ? int32_t(row * 100 / rows) : 0;
-}
 
 inline bool Escaped(const Image& image) { return image.Settings().escape != 0; }
 

@@ -5,12 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "image/ops/resample_internal.h"
+#include "image/pixel_access.h"
 
 namespace {
-
-using pixops::GetIndex;
-using pixops::PutIndex;
 
 inline uint8_t ClampChannel(int64_t v) { return uint8_t(std::clamp<int64_t>(v, 0, 255)); }
 
@@ -33,19 +30,27 @@ inline size_t PixelBytes(const Image& image) {
 // other entry stays as the formula gives it.
 constexpr double kGammaEpsilon = 1e-12;
 
+// Passes the blue, green and red of every colour table entry through one table per channel.
+void MapPalette(Image& target, const uint8_t blue[256], const uint8_t green[256],
+                const uint8_t red[256]) {
+  RGBQUAD* pal = target.Palette();
+  for (int i = 0; i < target.PaletteSize(); ++i) {
+    pal[i].rgbBlue = blue[pal[i].rgbBlue];
+    pal[i].rgbGreen = green[pal[i].rgbGreen];
+    pal[i].rgbRed = red[pal[i].rgbRed];
+  }
+  target.InvalidateMemo();
+}
+
 }  // namespace
 
 bool ApplyLookupTable(Image& target, const uint8_t table[256]) {
   if (!target.HasBlock() || table == nullptr) return false;
-  if (RGBQUAD* pal = target.Palette()) {
-    for (int i = 0; i < target.PaletteSize(); ++i) {
-      pal[i].rgbBlue = table[pal[i].rgbBlue];
-      pal[i].rgbGreen = table[pal[i].rgbGreen];
-      pal[i].rgbRed = table[pal[i].rgbRed];
-    }
-    target.InvalidateMemo();
+  if (target.Palette() != nullptr) {
+    MapPalette(target, table, table, table);
     return true;
   }
+  // Every byte of the raster, row padding included, goes through the table.
   uint8_t* p = target.Pixels();
   const size_t n = size_t(target.ImageBytes());
   for (size_t k = 0; k < n; ++k) p[k] = table[p[k]];
@@ -95,13 +100,8 @@ bool ShiftChannels(Image& target, int red, int green, int blue) {
     tg[v] = ClampChannel(int64_t(v) + green);
     tb[v] = ClampChannel(int64_t(v) + blue);
   }
-  if (RGBQUAD* pal = target.Palette()) {
-    for (int i = 0; i < target.PaletteSize(); ++i) {
-      pal[i].rgbBlue = tb[pal[i].rgbBlue];
-      pal[i].rgbGreen = tg[pal[i].rgbGreen];
-      pal[i].rgbRed = tr[pal[i].rgbRed];
-    }
-    target.InvalidateMemo();
+  if (target.Palette() != nullptr) {
+    MapPalette(target, tb, tg, tr);
     return true;
   }
   const int W = target.Width();

@@ -10,6 +10,7 @@
 
 #include "image/ops/color_depth.h"
 #include "image/ops/tone.h"
+#include "image/pixel_access.h"
 
 namespace {
 

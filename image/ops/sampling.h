@@ -1,5 +1,6 @@
-// Private helpers of the pixel operations: unchecked raster reads for positions the caller has
-// already checked, index packing and a nearest-colour cache.
+// The sampling set-up shared by resizing and rotation: kernel and overflow codes made valid,
+// the window of a kernel, the Sampler that reads colours at real positions of an image with a
+// fixed kernel and overflow method, and a nearest-colour cache for writing palette results.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "image/image.h"
+#include "image/pixel_access.h"
 #include "image/ops/resample.h"
 
 namespace pixops {
@@ -20,74 +22,6 @@ inline int NormalizeKernel(int kernel) {
 inline int NormalizeOverflow(int overflow) {
   return (overflow >= 1 && overflow <= 6) ? overflow : OverflowMethod::Color;
 }
-
-inline uint8_t GetIndex(const uint8_t* row, int x, int bpp) {
-  switch (bpp) {
-    case 8: return row[x];
-    case 4: return (x & 1) ? uint8_t(row[x >> 1] & 15) : uint8_t(row[x >> 1] >> 4);
-    default: return uint8_t((row[x >> 3] >> (7 - (x & 7))) & 1);
-  }
-}
-
-inline void PutIndex(uint8_t* row, int x, int bpp, uint8_t index) {
-  switch (bpp) {
-    case 8: row[x] = index; break;
-    case 4: {
-      uint8_t& b = row[x >> 1];
-      if (x & 1) b = uint8_t((b & 0xF0) | (index & 15));
-      else b = uint8_t((b & 0x0F) | ((index & 15) << 4));
-      break;
-    }
-    default: {
-      uint8_t& b = row[x >> 3];
-      const uint8_t mask = uint8_t(0x80 >> (x & 7));
-      b = (index & 1) ? uint8_t(b | mask) : uint8_t(b & ~mask);
-      break;
-    }
-  }
-}
-
-// The raster of an image for reads at positions known to be inside. At() gives what
-// ReadColorUnchecked gives: the colour table entry for palette images (fourth byte from the
-// table), blue, green, red and the alpha plane's value (or 0) for 24 bits.
-struct SourceView {
-  const uint8_t* pixels = nullptr;
-  size_t rowBytes = 0;
-  int width = 0;
-  int height = 0;
-  int bpp = 0;
-  const RGBQUAD* palette = nullptr;
-  const uint8_t* alpha = nullptr;
-
-  explicit SourceView(const Image& image) {
-    if (!image.HasBlock()) return;
-    pixels = image.Pixels();
-    rowBytes = image.RowBytes();
-    width = image.Width();
-    height = image.Height();
-    bpp = image.Bpp();
-    palette = image.Palette();
-    alpha = image.AlphaPlane();
-  }
-  bool Inside(int x, int y) const {
-    return unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height);
-  }
-  const uint8_t* Row(int y) const { return pixels + size_t(y) * rowBytes; }
-  uint8_t Index(const uint8_t* row, int x) const { return GetIndex(row, x, bpp); }
-  RGBQUAD At(int x, int y) const {
-    const uint8_t* row = Row(y);
-    if (bpp == 24) {
-      const uint8_t* p = row + 3 * size_t(x);
-      RGBQUAD c;
-      c.rgbBlue = p[0];
-      c.rgbGreen = p[1];
-      c.rgbRed = p[2];
-      c.rgbReserved = alpha != nullptr ? alpha[size_t(y) * size_t(width) + size_t(x)] : 0;
-      return c;
-    }
-    return palette[GetIndex(row, x, bpp)];
-  }
-};
 
 // Image::NearestIndex depends only on the colour's blue, green and red and on the colour
 // table, so its answers can be remembered per colour. A direct-mapped table of recent colours
@@ -130,7 +64,6 @@ inline bool IsOutsideValueMethod(int overflow) {
          overflow == OverflowMethod::Transparent;
 }
 
-// Everything a sampling call needs, fixed for the whole operation.
 // One sampling set-up (kernel, overflow method, fill colour) over one image, fixed for a whole
 // operation. Read() is ReadColorOverflow, Sample() SampleColor and Area() AreaColor.
 struct Sampler {
