@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "convert/effect_table.h"
+#include "platform/text_compare.h"
 
 const char* const kSettingsKey = "HKEY_CURRENT_USER\\Software\\Tessaly\\Settings";
 
@@ -40,13 +41,6 @@ int32_t RealToStoredInt(double v) {
 }
 
 std::string EffectName(EffectKind k) { return EffectInfoOf(k).name; }
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-  return true;
-}
 
 // A real value is stored cut to a whole number, as older builds read it, and beside it as text
 // under this suffix with the exact number, which loading prefers when it is there: gamma 0.5

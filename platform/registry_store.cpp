@@ -10,19 +10,13 @@
 #include <filesystem>
 
 #include "platform/atomic_file.h"
+#include "platform/text_compare.h"
 
 namespace {
 
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
 // A stored-defaults file is small; anything far larger is not one.
 constexpr size_t kMaxFileBytes = 16u << 20;
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-  return true;
-}
 
 std::string TrimRight(const std::string& s) {
   size_t end = s.size();
