@@ -2,6 +2,9 @@
 // graphics device context (mapping, selected pen, brush, font and palette, colours, modes,
 // clipping, saved states, the path bracket) that draws through cairo into the output picture.
 // Everything is built in output-pixel coordinates; cairo's own transform stays the identity.
+// The canvas is defined by trade: state and mapping in metafile_canvas.cpp, drawing and figures
+// in metafile_draw.cpp, text in metafile_text.cpp, bitmaps in metafile_bitmaps.cpp, the path
+// bracket and clipping in metafile_clip.cpp.
 #pragma once
 
 #include <cairo.h>
@@ -279,6 +282,12 @@ class Canvas {
   double PenWidthOutput() const;
   void EllipsePath(Path& path, double l, double t, double r, double b) const;
   Point Map(const Affine& m, Point p) const;
+  // Appends the rectangle with corners (l, t) and (r, b) in logical units, mapped through `m`,
+  // as one closed figure.
+  void AddMappedRect(Path& path, const Affine& m, double l, double t, double r, double b) const;
+  // False when a figure of the fills, blits and gradients is not to be painted now: inside a
+  // path bracket (where they draw nothing) or on a measuring canvas (which takes its bounds).
+  bool PaintsNow(const Path& path);
 
   cairo_t* cr_;
   // Ends the path bracket and hands over its figures, leaving none behind.

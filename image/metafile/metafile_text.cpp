@@ -1,9 +1,13 @@
-// Character codes of metafile text records turned into Unicode code points.
+// Text of metafile records: character codes turned into Unicode code points, and text runs
+// drawn on the canvas in the selected font, aligned, spaced and clipped as the record asks.
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "image/metafile/metafile_canvas.h"
+#include "image/metafile/metafile_canvas_parts.h"
 
 namespace metafile {
 
@@ -98,6 +102,188 @@ std::vector<uint32_t> DecodeUtf16Text(const uint8_t* text, size_t n, const Font&
     out.push_back(Printable(c));
   }
   return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing text
+
+namespace {
+
+std::string Utf8(uint32_t c) {
+  std::string s;
+  if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  if (c < 0x80) {
+    s += char(c);
+  } else if (c < 0x800) {
+    s += char(0xC0 | (c >> 6));
+    s += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += char(0xE0 | (c >> 12));
+    s += char(0x80 | ((c >> 6) & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  } else {
+    s += char(0xF0 | (c >> 18));
+    s += char(0x80 | ((c >> 12) & 0x3F));
+    s += char(0x80 | ((c >> 6) & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+}  // namespace
+
+void Canvas::Text(Point ref, const TextRun& run, uint32_t options, const double* rect) {
+  const Affine m = LogicalToOutput();
+  const DcState& s = state_;
+  constexpr uint32_t kOpaque = 0x0002, kClipped = 0x0004, kGlyphIndex = 0x0010;
+  Path rectPath;
+  if (rect != nullptr) AddMappedRect(rectPath, m, rect[0], rect[1], rect[2], rect[3]);
+  const bool updateCp = (s.textAlign & 1) != 0;
+  if (updateCp) ref = s.cp;
+  Point origin = Map(m, ref);
+  if (cr_ == nullptr) {
+    if (!run.chars.empty()) MeasurePoint(origin);
+    if (rect != nullptr && (options & kOpaque)) Measure(rectPath);
+    return;
+  }
+  if (pathOpen_) return;
+  if (rect != nullptr && (options & kOpaque) && Spend(rectPath, 1)) {
+    cairo_save(cr_);
+    SetRgb(cr_, Resolve(s.bkColor));
+    SetCairoPath(rectPath);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    ++stats_.drawn;
+  }
+  if (run.chars.empty() || (options & kGlyphIndex)) return;
+
+  // The font at its size on the picture.
+  const Font& font = s.font;
+  double yScale = Length(m.ApplyVector({0, 1})), xScale = Length(m.ApplyVector({1, 0}));
+  double height = std::fabs(font.height) * yScale;
+  if (font.height == 0) height = 12 * Length(base_.ApplyVector({0, 1}));
+  if (!std::isfinite(height) || height < 0.5 || height > 20000) return;
+  // Each glyph costs at least a small square, so that long runs of tiny text are bounded too.
+  if (!SpendArea(double(run.chars.size()) * (height * height + 1024))) return;
+  cairo_save(cr_);
+  std::string face = DrawingFace(font);
+  cairo_select_font_face(cr_, face.c_str(),
+                         font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         font.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr_, 100);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr_, &fe);
+  double cell = (fe.ascent + fe.descent) / 100;
+  double em = font.height > 0 && cell > 0.1 ? height / cell : height;
+  double sx = 1;
+  if (font.width != 0) {
+    cairo_text_extents_t xe;
+    cairo_text_extents(cr_, "x", &xe);
+    double average = xe.x_advance / 100 * em;
+    double wanted = std::fabs(font.width) * xScale;
+    if (average > 0 && std::isfinite(wanted)) sx = std::clamp(wanted / average, 0.1, 10.0);
+  }
+  cairo_matrix_t fm;
+  cairo_matrix_init_scale(&fm, em * sx, em);
+  cairo_set_font_matrix(cr_, &fm);
+  cairo_font_extents(cr_, &fe);
+
+  // Positions along the baseline: the file's advances when it gives them.
+  std::vector<std::string> glyphs;
+  glyphs.reserve(run.chars.size());
+  for (uint32_t c : run.chars) glyphs.push_back(Utf8(c));
+  std::vector<double> pos(glyphs.size() + 1, 0);
+  double extra = s.charExtra * xScale;
+  if (!run.dx.empty()) {
+    for (size_t i = 0; i < glyphs.size(); ++i)
+      pos[i + 1] = pos[i] + (i < run.dx.size() ? run.dx[i] * xScale : 0);
+  } else {
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      cairo_text_extents_t te;
+      cairo_text_extents(cr_, glyphs[i].c_str(), &te);
+      pos[i + 1] = pos[i] + te.x_advance + extra;
+    }
+  }
+  double total = pos.back();
+  double x0 = 0;
+  switch (s.textAlign & 6) {
+    case 2: x0 = -total; break;      // TA_RIGHT
+    case 6: x0 = -total / 2; break;  // TA_CENTER
+    default: break;
+  }
+  double y0 = 0;
+  switch (s.textAlign & 24) {
+    case 0: y0 = fe.ascent; break;     // TA_TOP
+    case 8: y0 = -fe.descent; break;   // TA_BOTTOM
+    default: break;                    // TA_BASELINE
+  }
+  if (rect != nullptr && (options & kClipped)) {
+    SetCairoPath(rectPath);
+    cairo_clip(cr_);
+  }
+  // The escapement turns counter-clockwise as seen on the picture, unless the mapping mirrors
+  // one axis: then it turns with the logical axes. The glyphs themselves stay upright.
+  double angle = -font.escapement / 10.0 * kPi / 180.0;
+  if (m.a * m.d - m.b * m.c < 0) angle = -angle;
+  // A world transform that turns the picture turns its text with it.
+  const Affine& w = s.world;
+  if (std::fabs(w.b) > 1e-9 || std::fabs(w.c) > 1e-9) {
+    Point base = m.ApplyVector({1, 0});
+    angle += std::atan2(base.y, base.x);
+  }
+  cairo_translate(cr_, origin.x, origin.y);
+  cairo_rotate(cr_, angle);
+  if (s.bkMode == 2 && !(options & kOpaque)) {
+    SetRgb(cr_, Resolve(s.bkColor));
+    cairo_rectangle(cr_, x0, y0 - fe.ascent, total, fe.ascent + fe.descent);
+    cairo_fill(cr_);
+  }
+  uint32_t rgb = Resolve(s.textColor);
+  SetRgb(cr_, rgb);
+  if (run.dx.empty() && extra == 0) {
+    std::string all;
+    for (const std::string& g : glyphs) all += g;
+    cairo_move_to(cr_, x0, y0);
+    cairo_show_text(cr_, all.c_str());
+  } else {
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      // A glyph much wider than the advance the file gives it (the file's font was narrower)
+      // is narrowed to its place rather than overlapping its neighbours.
+      double room = pos[i + 1] - pos[i];
+      cairo_text_extents_t te;
+      cairo_text_extents(cr_, glyphs[i].c_str(), &te);
+      if (!run.dx.empty() && room > 0 && te.x_advance > room * 1.15) {
+        cairo_save(cr_);
+        cairo_translate(cr_, x0 + pos[i], y0);
+        cairo_scale(cr_, room / te.x_advance, 1);
+        cairo_move_to(cr_, 0, 0);
+        cairo_show_text(cr_, glyphs[i].c_str());
+        cairo_restore(cr_);
+        continue;
+      }
+      cairo_move_to(cr_, x0 + pos[i], y0);
+      cairo_show_text(cr_, glyphs[i].c_str());
+    }
+  }
+  double thick = std::max(1.0, em / 14);
+  if (font.underline) {
+    cairo_rectangle(cr_, x0, y0 + em * 0.1, total, thick);
+    cairo_fill(cr_);
+  }
+  if (font.strikeout) {
+    cairo_rectangle(cr_, x0, y0 - fe.ascent * 0.3, total, thick);
+    cairo_fill(cr_);
+  }
+  cairo_restore(cr_);
+  ++stats_.drawn;
+  if (updateCp) {
+    Affine inv;
+    if (m.Invert(inv)) {
+      Point adv{total * std::cos(angle), total * std::sin(angle)};
+      Point d = inv.ApplyVector(adv);
+      state_.cp = {state_.cp.x + d.x, state_.cp.y + d.y};
+    }
+  }
 }
 
 }  // namespace metafile
