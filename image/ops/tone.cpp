@@ -42,6 +42,15 @@ void MapPalette(Image& target, const uint8_t blue[256], const uint8_t green[256]
   target.InvalidateMemo();
 }
 
+// The 8-bit grey result of ConvertToGray: the target's settings, size and alpha plane, the grey
+// ramp as its colour table. False when memory runs out.
+bool StartGreyResult(const Image& target, Image& out) {
+  out.CopySettingsFrom(target);
+  if (out.Create(target.Width(), target.Height(), 8, target.Format()) == nullptr) return false;
+  out.LoadGrayRamp();
+  return !target.HasAlpha() || out.CopyAlphaFrom(target);
+}
+
 }  // namespace
 
 bool ApplyLookupTable(Image& target, const uint8_t table[256]) {
@@ -234,10 +243,7 @@ bool ConvertToGray(Image& target) {
   const int bpp = target.Bpp();
   if (bpp == 24) {
     Image out;
-    out.CopySettingsFrom(target);
-    if (out.Create(W, H, 8, target.Format()) == nullptr) return false;
-    out.LoadGrayRamp();
-    if (target.HasAlpha() && !out.CopyAlphaFrom(target)) return false;
+    if (!StartGreyResult(target, out)) return false;
     for (int y = 0; y < H; ++y) {
       const uint8_t* s = target.RowPointer(y);
       uint8_t* d = out.RowPointer(y);
@@ -266,10 +272,7 @@ bool ConvertToGray(Image& target) {
     return true;
   }
   Image out;
-  out.CopySettingsFrom(target);
-  if (out.Create(W, H, 8, target.Format()) == nullptr) return false;
-  out.LoadGrayRamp();
-  if (target.HasAlpha() && !out.CopyAlphaFrom(target)) return false;
+  if (!StartGreyResult(target, out)) return false;
   for (int y = 0; y < H; ++y) {
     const uint8_t* s = target.RowPointer(y);
     uint8_t* d = out.RowPointer(y);
