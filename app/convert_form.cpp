@@ -1,0 +1,278 @@
+#include "app/convert_form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMovie>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <thread>
+
+#include "dialogs/ui_prompts.h"
+#include "platform/data_files.h"
+
+namespace {
+
+QLabel* SunkenPanel(const QString& text, const char* name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label->setAlignment(Qt::AlignCenter);
+  label->setAccessibleName(text.isEmpty() ? QString::fromLatin1(name) : text);
+  return label;
+}
+
+int CoreCount() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+
+}  // namespace
+
+TConvertForm::TConvertForm(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint),
+      jobs_(CoreCount()) {
+  setObjectName(QStringLiteral("TConvertForm"));
+  setWindowTitle(tr("Converting Images"));
+  setAccessibleName(tr("Converting Images"));
+  setModal(true);
+
+  animation_ = new QLabel(this);
+  animation_->setObjectName(QStringLiteral("Animation"));
+  animation_->setAccessibleName(tr("Progress animation"));
+  animation_->setFixedSize(28, 28);
+
+  auto* times = new QGridLayout;
+  times->setSpacing(2);
+  struct Heading {
+    const char* heading;
+    const char* headingName;
+    const char* valueName;
+    QLabel** value;
+  };
+  const Heading headings[] = {
+      {"Elapsed", "elapsedstatic", "ElapsedTime", &elapsed_},
+      {"Estimated", "estimatedstatic", "EstimatedTime", &estimated_},
+      {"Remaining", "remainingstatic", "RemainingTime", &remaining_},
+  };
+  for (int i = 0; i < 3; ++i) {
+    QLabel* heading = SunkenPanel(tr(headings[i].heading), headings[i].headingName, this);
+    QLabel* value = SunkenPanel(QString(), headings[i].valueName, this);
+    value->setAccessibleName(tr("%1 time").arg(tr(headings[i].heading)));
+    heading->setFixedHeight(17);
+    value->setFixedHeight(17);
+    times->addWidget(heading, 0, i);
+    times->addWidget(value, 1, i);
+    *headings[i].value = value;
+  }
+  auto* top = new QHBoxLayout;
+  top->setSpacing(6);
+  top->addWidget(animation_, 0, Qt::AlignVCenter);
+  top->addLayout(times, 1);
+
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("Progress"));
+  progress_->setAccessibleName(tr("Progress"));
+  progress_->setMinimum(0);
+  progress_->setMaximum(0);
+  progress_->setTextVisible(false);
+  progress_->setFixedHeight(14);
+  {
+    // Hiding the bar keeps its place, so the window does not jump.
+    QSizePolicy policy = progress_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(policy);
+  }
+  progress_->hide();
+
+  status_ = SunkenPanel(QString(), "Status", this);
+  status_->setAccessibleName(tr("Status"));
+  status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // A long path shows its end (the file's name); it never widens the window.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  status_->setFixedHeight(22);
+
+  cancelButton_ = new QPushButton(tr("Cancel"), this);
+  cancelButton_->setObjectName(QStringLiteral("CancelButton"));
+  cancelButton_->setAccessibleName(tr("Cancel"));
+  cancelButton_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  cancelButton_->setAutoDefault(false);
+  cancelButton_->setDefault(true);
+  auto* statusRow = new QHBoxLayout;
+  statusRow->setSpacing(6);
+  statusRow->addWidget(status_, 1);
+  statusRow->addWidget(cancelButton_);
+
+  auto* logHeading = new QLabel(tr("Error Log"), this);
+  logHeading->setObjectName(QStringLiteral("StaticText3"));
+  log_ = new QTreeWidget(this);
+  log_->setObjectName(QStringLiteral("LogListView"));
+  log_->setAccessibleName(tr("Error Log"));
+  logHeading->setBuddy(log_);
+  log_->setColumnCount(2);
+  log_->setHeaderLabels({tr("Item"), tr("Details")});
+  log_->setColumnWidth(0, 100);
+  log_->setColumnWidth(1, 190);
+  log_->setRootIsDecorated(false);
+  log_->setUniformRowHeights(true);
+  log_->setIconSize(QSize(16, 16));
+  log_->setSelectionMode(QAbstractItemView::SingleSelection);
+  log_->setFixedHeight(110);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 4, 6, 4);
+  layout->setSpacing(3);
+  layout->addLayout(top);
+  layout->addWidget(progress_);
+  layout->addLayout(statusRow);
+  layout->addWidget(logHeading);
+  layout->addWidget(log_);
+  setFixedSize(342, 218);
+
+  SetClipPath(QString::fromStdString(DataFilePath("convert.gif")));
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+}
+
+TConvertForm::~TConvertForm() = default;
+
+void TConvertForm::SetClipPath(const QString& path) {
+  clip_.reset();
+  animation_->clear();
+  if (path.isEmpty()) return;
+  auto movie = std::make_unique<QMovie>(path);
+  movie->setCacheMode(QMovie::CacheAll);
+  if (!movie->isValid() || !movie->jumpToFrame(0)) return;
+  clip_ = std::move(movie);
+  animation_->setPixmap(clip_->currentPixmap());
+}
+
+bool TConvertForm::HasClip() const { return clip_ != nullptr; }
+
+int TConvertForm::Execute(const ConversionSettings& settings) {
+  settings_ = settings;
+  runPending_ = true;
+  int result = exec();
+  // The record's file list is not kept once the window has closed.
+  settings_.Files.clear();
+  return result;
+}
+
+void TConvertForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // One run per showing, started once the window is on the screen, never on a later
+  // activation (a question closing re-activates the window).
+  if (runPending_) {
+    runPending_ = false;
+    QTimer::singleShot(0, this, [this] { StartRun(); });
+  }
+}
+
+void TConvertForm::StartRun() {
+  running_ = true;
+  ConversionRun run(settings_, *this);
+  run.SetJobs(jobs_);
+  run.SetAnimationFrame(animationFrame_);
+  outcome_ = run.Run();
+  animationFrame_ = run.AnimationFrame();
+  running_ = false;
+  cancelButton_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  emit RunFinished();
+}
+
+void TConvertForm::CancelButtonClick() {
+  if (running_) {
+    cancelRequested_ = true;
+    return;
+  }
+  accept();
+}
+
+void TConvertForm::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    cancelRequested_ = true;
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TConvertForm::reject() {
+  if (running_) {
+    cancelRequested_ = true;
+    return;
+  }
+  QDialog::reject();
+}
+
+void TConvertForm::AddLogItem(LogIcon icon, const std::string& item,
+                              const std::string& details) {
+  auto* entry = new QTreeWidgetItem(log_);
+  QStyle::StandardPixmap picture = QStyle::SP_MessageBoxInformation;
+  if (icon == LogIcon::Error) picture = QStyle::SP_MessageBoxCritical;
+  if (icon == LogIcon::Warning) picture = QStyle::SP_MessageBoxWarning;
+  entry->setIcon(0, style()->standardIcon(picture));
+  entry->setText(0, QString::fromStdString(item));
+  entry->setText(1, QString::fromStdString(details));
+  entry->setToolTip(1, entry->text(1));
+  entry->setData(0, Qt::UserRole, int(icon));
+  log_->scrollToItem(entry);
+  emit LogItemAdded();
+}
+
+void TConvertForm::ClearLog() { log_->clear(); }
+
+void TConvertForm::SetStatus(const std::string& text) {
+  status_->setText(QString::fromStdString(text));
+  status_->setToolTip(status_->text());
+  emit StatusShown(status_->text());
+}
+
+void TConvertForm::SetProgressVisible(bool visible) { progress_->setVisible(visible); }
+
+void TConvertForm::SetProgressMaximum(int maximum) { progress_->setMaximum(std::max(0, maximum)); }
+
+void TConvertForm::SetProgressPosition(int position) {
+  progress_->setValue(std::clamp(position, progress_->minimum(), progress_->maximum()));
+}
+
+void TConvertForm::SetElapsedTime(const std::string& text) {
+  elapsed_->setText(QString::fromStdString(text));
+}
+
+void TConvertForm::SetEstimatedTime(const std::string& text) {
+  estimated_->setText(QString::fromStdString(text));
+}
+
+void TConvertForm::SetRemainingTime(const std::string& text) {
+  remaining_->setText(QString::fromStdString(text));
+}
+
+void TConvertForm::ShowAnimationFrame(int frame) {
+  if (!clip_) return;
+  const int count = std::max(1, clip_->frameCount());
+  if (clip_->jumpToFrame((frame - 1) % count)) animation_->setPixmap(clip_->currentPixmap());
+}
+
+void TConvertForm::SetButtonCaption(const std::string& caption) {
+  cancelButton_->setText(QString::fromStdString(caption));
+  cancelButton_->setAccessibleName(cancelButton_->text());
+}
+
+Answer TConvertForm::Ask(QuestionKind kind, const std::string& text) {
+  const bool loadError = kind == QuestionKind::LoadError;
+  QMessageBox::StandardButton reply = Prompts().Message(
+      this, loadError ? UiPrompts::Icon::Error : UiPrompts::Icon::Warning,
+      loadError ? tr("Error") : tr("Warning"), QString::fromStdString(text),
+      QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::YesToAll, QMessageBox::Yes);
+  if (reply == QMessageBox::Yes) return Answer::Yes;
+  if (reply == QMessageBox::YesToAll) return Answer::YesToAll;
+  return Answer::Cancel;  // also a closed box
+}
+
+void TConvertForm::PumpEvents() { QCoreApplication::processEvents(); }

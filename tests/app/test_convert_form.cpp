@@ -1,0 +1,244 @@
+// The conversion window: one run per showing, its log and questions, the times and progress,
+// Cancel and the close box during a run, the progress animation.
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "app/convert_form.h"
+#include "app_test_main.h"
+#include "scripted_prompts.h"
+#include "test_pictures.h"
+
+namespace {
+
+struct Entry {
+  int icon;
+  QString item;
+  QString details;
+  bool operator==(const Entry&) const = default;
+};
+
+QList<Entry> LogOf(const TConvertForm& form) {
+  QList<Entry> entries;
+  for (int i = 0; i < form.LogListView()->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* it = form.LogListView()->topLevelItem(i);
+    entries.append({it->data(0, Qt::UserRole).toInt(), it->text(0), it->text(1)});
+  }
+  return entries;
+}
+
+// Runs the window once; `during` is called once the run has ended, before the window is
+// closed with its button.
+template <typename F>
+void RunOnce(TConvertForm& form, const ConversionSettings& s, F after) {
+  bool finished = false;
+  auto connection = QObject::connect(&form, &TConvertForm::RunFinished, &form, [&] {
+    finished = true;
+    after();
+    form.CancelButton()->click();  // "Close"
+  });
+  form.Execute(s);
+  QObject::disconnect(connection);
+  QVERIFY(finished);
+  QVERIFY(!form.isVisible());
+}
+
+}  // namespace
+
+namespace QTest {
+template <>
+char* toString(const Entry& e) {
+  return qstrdup(QStringLiteral("(%1, %2, %3)").arg(e.icon).arg(e.item, e.details).toUtf8());
+}
+}  // namespace QTest
+
+class ConvertFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void windowControls() {
+    TConvertForm form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Converting Images"));
+    QCOMPARE(form.size(), QSize(342, 218));
+    QVERIFY(form.windowFlags() & Qt::Tool);
+    for (const char* name : {"Animation", "elapsedstatic", "estimatedstatic", "remainingstatic",
+                             "ElapsedTime", "EstimatedTime", "RemainingTime", "Progress", "Status",
+                             "CancelButton", "StaticText3", "LogListView"})
+      QVERIFY2(form.findChild<QWidget*>(QString::fromLatin1(name)) != nullptr, name);
+    QCOMPARE(form.findChild<QLabel*>("elapsedstatic")->text(), QStringLiteral("Elapsed"));
+    QCOMPARE(form.findChild<QLabel*>("estimatedstatic")->text(), QStringLiteral("Estimated"));
+    QCOMPARE(form.findChild<QLabel*>("remainingstatic")->text(), QStringLiteral("Remaining"));
+    QCOMPARE(form.findChild<QLabel*>("StaticText3")->text(), QStringLiteral("Error Log"));
+    QCOMPARE(form.Status()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QTreeWidget* log = form.LogListView();
+    QCOMPARE(log->headerItem()->text(0), QStringLiteral("Item"));
+    QCOMPARE(log->headerItem()->text(1), QStringLiteral("Details"));
+    QCOMPARE(log->columnWidth(0), 100);
+    QCOMPARE(log->columnWidth(1), 190);
+    QCOMPARE(log->height(), 110);
+    QCOMPARE(form.Animation()->size(), QSize(28, 28));
+    QVERIFY(form.Progress()->isHidden());
+    QCOMPARE(form.CancelButton()->text(), QStringLiteral("Cancel"));
+  }
+
+  // The second file does not load and the question is answered Yes: the other files are
+  // converted and the log tells it.
+  void loadErrorAnsweredYes() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    prompts.replies = {QMessageBox::Yes};
+    ConversionSettings s = PlainRun(dir, {WritePicture(dir, "a.png", Qt::red),
+                                          WriteJunk(dir, "b.png"),
+                                          WritePicture(dir, "c.png", Qt::blue)});
+    TConvertForm form;
+    QStringList seen;
+    RunOnce(form, s, [&] {
+      QVERIFY(QApplication::activeModalWidget() == &form);
+      QCOMPARE(form.CancelButton()->text(), QStringLiteral("Close"));
+      QVERIFY(form.Progress()->isHidden());
+      QVERIFY(form.Status()->text().isEmpty());
+      QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(form.ElapsedTime()->text()).hasMatch());
+      QVERIFY(form.EstimatedTime()->text().isEmpty());
+      QVERIFY(form.RemainingTime()->text().isEmpty());
+    });
+    const QString bad = dir.filePath("b.png");
+    QCOMPARE(LogOf(form), (QList<Entry>{{2, "Converting...", ""},
+                                        {0, "Load Error", bad},
+                                        {2, "Finished", ""}}));
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].text, "Couldn't load " + bad + "\nContinue?");
+    QCOMPARE(prompts.messages[0].icon, UiPrompts::Icon::Error);
+    QCOMPARE(prompts.messages[0].buttons,
+             QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::YesToAll);
+    QVERIFY(QFile::exists(dir.filePath("out/a.bmp")));
+    QVERIFY(!QFile::exists(dir.filePath("out/b.bmp")));
+    QCOMPARE(QImage(dir.filePath("out/c.bmp")).pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(form.Outcome().loadErrors, 1);
+    QCOMPARE(form.Outcome().saved, 2);
+  }
+
+  // Yes to All silences the questions for the rest of that run only; Cancel ends the run at
+  // once, and "Finished" is still logged.
+  void yesToAllAndCancelOnTheQuestion() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    ConversionSettings s =
+        PlainRun(dir, {WriteJunk(dir, "a.png"), WriteJunk(dir, "b.png"),
+                       WritePicture(dir, "c.png", Qt::green), WriteJunk(dir, "d.png")});
+    TConvertForm form;
+    prompts.replies = {QMessageBox::YesToAll};
+    RunOnce(form, s, [] {});
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(form.Outcome().loadErrors, 3);
+    QVERIFY(QFile::exists(dir.filePath("out/c.bmp")));
+
+    // The next showing asks again; Cancel stops before c.png.
+    QFile::remove(dir.filePath("out/c.bmp"));
+    prompts.replies = {QMessageBox::Cancel};
+    RunOnce(form, s, [] {});
+    QCOMPARE(prompts.messages.size(), 2);
+    QCOMPARE(LogOf(form), (QList<Entry>{{2, "Converting...", ""},
+                                        {0, "Load Error", dir.filePath("a.png")},
+                                        {2, "Finished", ""}}));
+    QVERIFY(!QFile::exists(dir.filePath("out/c.bmp")));
+    QVERIFY(form.Outcome().stopped);
+  }
+
+  // Cancel while the third of five files is worked on: no later file is written, the button
+  // reads "Close" and the window stays open until it is pressed.
+  void cancelDuringTheRun() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    std::vector<std::string> files;
+    for (int i = 0; i < 5; ++i)
+      files.push_back(WritePicture(dir, QString("f%1.png").arg(i), Qt::yellow, 64, 48));
+    ConversionSettings s = PlainRun(dir, files);
+    TConvertForm form;
+    const QString third = QString::fromStdString(files[2]);
+    bool clicked = false, stayedOpen = false;
+    connect(&form, &TConvertForm::StatusShown, &form, [&](const QString& text) {
+      if (!clicked && text.endsWith(third)) {
+        clicked = true;
+        form.CancelButton()->click();
+        QVERIFY(form.isVisible());  // a click during the run does not close the window
+        QCOMPARE(form.CancelButton()->text(), QStringLiteral("Cancel"));
+      }
+    });
+    RunOnce(form, s, [&] { stayedOpen = form.isVisible(); });
+    QVERIFY(clicked);
+    QVERIFY(stayedOpen);
+    QVERIFY(form.Outcome().cancelled);
+    QVERIFY(QFile::exists(dir.filePath("out/f0.bmp")));
+    QVERIFY(QFile::exists(dir.filePath("out/f1.bmp")));
+    QVERIFY(!QFile::exists(dir.filePath("out/f3.bmp")));
+    QVERIFY(!QFile::exists(dir.filePath("out/f4.bmp")));
+    QCOMPARE(LogOf(form).last().item, QStringLiteral("Finished"));
+  }
+
+  // The close box during a run cancels it; the window closes only after the run.
+  void closeBoxDuringTheRun() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i)
+      files.push_back(WritePicture(dir, QString("g%1.png").arg(i), Qt::cyan));
+    TConvertForm form;
+    bool closed = false, visibleAfterClose = false;
+    connect(&form, &TConvertForm::StatusShown, &form, [&](const QString& text) {
+      if (!closed && text.endsWith(QString::fromStdString(files[1]))) {
+        closed = true;
+        form.close();
+        visibleAfterClose = form.isVisible();
+      }
+    });
+    RunOnce(form, PlainRun(dir, files), [] {});
+    QVERIFY(closed);
+    QVERIFY(visibleAfterClose);
+    QVERIFY(form.Outcome().cancelled);
+    QVERIFY(!QFile::exists(dir.filePath("out/g3.bmp")));
+  }
+
+  // The clip steps one frame per progress update and goes on from run to run; without a clip
+  // the run goes on with no animation.
+  void animation() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    TConvertForm form;
+    form.SetClipPath(TESSALY_SOURCE_DIR "/data/convert.gif");
+    QVERIFY(form.HasClip());
+    form.ShowAnimationFrame(1);
+    QImage first = form.Animation()->pixmap().toImage();
+    form.ShowAnimationFrame(2);
+    QImage second = form.Animation()->pixmap().toImage();
+    QCOMPARE(first.size(), QSize(28, 28));
+    QVERIFY(first != second);
+    form.ShowAnimationFrame(5);
+    QCOMPARE(form.Animation()->pixmap().toImage(), first);
+
+    ConversionSettings s = PlainRun(dir, {WritePicture(dir, "a.png", Qt::red)});
+    RunOnce(form, s, [] {});
+    const int after = form.AnimationFrame();
+    QVERIFY(after != 1);
+    RunOnce(form, s, [] {});
+    QVERIFY(form.AnimationFrame() != after);
+
+    form.SetClipPath(dir.filePath("missing.gif"));
+    QVERIFY(!form.HasClip());
+    QFile::remove(dir.filePath("out/a.bmp"));
+    RunOnce(form, s, [] {});
+    QVERIFY(form.Animation()->pixmap().isNull());
+    QVERIFY(QFile::exists(dir.filePath("out/a.bmp")));
+  }
+};
+
+TESSALY_QT_TEST_MAIN(ConvertFormTest)
+#include "test_convert_form.moc"

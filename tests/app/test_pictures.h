@@ -1,0 +1,43 @@
+// Small pictures written for the desktop program's tests, and the record of a plain run over
+// them.
+#pragma once
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "convert/conversion_settings.h"
+
+// A PNG filled with one colour; its path.
+inline std::string WritePicture(const QTemporaryDir& dir, const QString& name, QColor color,
+                                int width = 8, int height = 6) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(color);
+  const QString path = dir.filePath(name);
+  image.save(path, "PNG");
+  return path.toStdString();
+}
+
+// A file with a picture's name that no codec reads.
+inline std::string WriteJunk(const QTemporaryDir& dir, const QString& name) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write("this is not a picture");
+  return path.toStdString();
+}
+
+// The files converted to BMP into <dir>/out, existing outputs overwritten.
+inline ConversionSettings PlainRun(const QTemporaryDir& dir, std::vector<std::string> files) {
+  QDir(dir.path()).mkpath(QStringLiteral("out"));
+  ConversionSettings s = StartupSettings();
+  s.Files = std::move(files);
+  s.OutputType = "BMP";
+  s.OutputDirectory = dir.filePath(QStringLiteral("out")).toStdString();
+  s.WhenEncounterName = SameNamePolicy::Overwrite;
+  return s;
+}
