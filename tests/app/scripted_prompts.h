@@ -25,6 +25,11 @@ class ScriptedPrompts : public UiPrompts {
     QString filters;
     QString selectedFilter;
   };
+  struct SaveAsked {
+    QString caption;
+    QString filters;
+    QString defaultSuffix;
+  };
 
   ScriptedPrompts() { SetPrompts(this); }
   ~ScriptedPrompts() override { SetPrompts(nullptr); }
@@ -33,10 +38,13 @@ class ScriptedPrompts : public UiPrompts {
   std::deque<QMessageBox::StandardButton> replies;
   std::deque<QStringList> files;
   std::deque<QString> folders;
+  // Names the save dialog answers, first first; an empty script is Cancel.
+  std::deque<QString> saves;
 
   QList<Asked> messages;
   QList<FolderAsked> folderRequests;
   QList<FilesAsked> fileRequests;
+  QList<SaveAsked> saveRequests;
 
   QMessageBox::StandardButton Message(QWidget*, Icon icon, const QString& title,
                                       const QString& text, QMessageBox::StandardButtons buttons,
@@ -62,9 +70,13 @@ class ScriptedPrompts : public UiPrompts {
     folders.pop_front();
     return chosen;
   }
-  QString SaveFile(QWidget*, const QString&, const QString&, const QString&,
-                   const QString&) override {
-    return {};
+  QString SaveFile(QWidget*, const QString& caption, const QString&, const QString& filters,
+                   const QString& defaultSuffix) override {
+    saveRequests.append({caption, filters, defaultSuffix});
+    if (saves.empty()) return {};
+    QString chosen = saves.front();
+    saves.pop_front();
+    return chosen;
   }
   // Colours and fonts the colour and font dialogs answer, first first; nullopt (or an empty
   // script) is Cancel. What they were opened with is recorded.
