@@ -90,16 +90,18 @@ bool ApplyEffectOption(ConversionSettings& s, const std::string& option, std::st
         error = "--effect " + std::string(effect->name) + ": " + error;
         return false;
       }
-      const EffectParam* param = nullptr;
-      for (const EffectParam& p : effect->params)
-        if (Lower(key) == p.key) param = &p;
+      const EffectParam* param = FindParam(effect->params, key);
       if (param == nullptr) {
-        error = "--effect " + std::string(effect->name) + ": unknown key '" + key + "'";
+        std::string keys;
+        for (const EffectParam& p : effect->params)
+          keys += (keys.empty() ? "" : ", ") + std::string(p.key);
+        error = "--effect " + std::string(effect->name) + ": unknown key '" + key + "'" +
+                (keys.empty() ? " (it takes none)" : " (keys: " + keys + ")");
         return false;
       }
       std::string why;
       if (!ParseParamValue(*param, s, value, why)) {
-        error = "--effect " + std::string(effect->name) + ": " + why;
+        error = "--effect " + name + ":" + item + ": " + why;
         return false;
       }
     }
@@ -367,7 +369,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     error = "no input files or folders given";
     return false;
   }
-  if (s.JoinType == JoinKind::None && s.OutputType.empty()) s.OutputType = typeGiven ? s.OutputType : "BMP";
+  if (s.JoinType == JoinKind::None && s.OutputType.empty())
+    s.OutputType = typeGiven ? s.OutputType : "BMP";
   // Transparency is written only for the types that carry it, and for joins.
   if (s.UseTrans) {
     bool usable = s.JoinType != JoinKind::None || CarriesTransparency(s.OutputType);
@@ -425,27 +428,41 @@ std::string UsageText() {
   u += "  --version                the version\n\n";
   u += "Effects (NAME any case; keys any case; numbers decimal; flags 0/1/true/false; colours\n"
        "RRGGBB; in values \\, \\: \\= \\\\ stand for the character and \\n for a line break):\n";
-  for (const EffectInfo& e : EffectTable()) {
-    std::string line = "  " + std::string(e.name);
-    line.resize(std::max<size_t>(line.size() + 1, 13), ' ');
-    if (e.params.empty()) line += "(no keys)";
-    for (size_t i = 0; i < e.params.size(); ++i) line += (i ? ", " : "") + std::string(e.params[i].key);
-    u += line + "\n";
-  }
-  auto list = [](const std::vector<std::string>& names) {
+  // The keys of each effect, then each key with what it takes; long lines wrap under their
+  // first word.
+  const size_t indent = 15, width = 92;
+  auto wrapped = [&](std::string line, const std::string& words, const char* separator) {
+    const size_t hang = line.size();
     std::string out;
-    for (const std::string& n : names) {
-      std::string compact;
-      for (char c : n)
-        if (c != ' ') compact += char(std::tolower((unsigned char)c));
-      out += (out.empty() ? "" : " ") + compact;
+    size_t at = 0;
+    bool first = true;
+    while (at < words.size()) {
+      size_t end = words.find(separator, at);
+      if (end == std::string::npos) end = words.size();
+      std::string word = words.substr(at, end - at);
+      at = end + std::string(separator).size();
+      if (at < words.size()) word += separator;
+      // The separator's trailing blank is not counted against the width.
+      size_t visible = word.size() - (word.back() == ' ' ? 1 : 0);
+      if (!first && line.size() + visible > width) {
+        out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+        line = std::string(hang, ' ');
+      }
+      line += word;
+      first = false;
     }
-    return out;
+    return out + line + "\n";
   };
-  u += "  kernel:   " + list(KernelNames()) + " (or the index 0..15)\n";
-  u += "  overflow: " + list(OverflowNames()) + " (or 0..5)\n";
-  u += "  align:    " + list(AlignNames()) + " (or 0..6)\n";
-  u += "  Bpp bits: 1, 4, 8 or 24\n\n";
+  for (const EffectInfo& e : EffectTable()) {
+    std::string head = "  " + std::string(e.name);
+    head.resize(std::max<size_t>(head.size() + 1, indent), ' ');
+    std::string keys;
+    for (const EffectParam& p : e.params) keys += (keys.empty() ? "" : ", ") + std::string(p.key);
+    u += wrapped(head, e.params.empty() ? "(no keys)" : keys, ", ");
+    for (const EffectParam& p : e.params)
+      u += wrapped(std::string(indent + 2, ' ') + p.key + ": ", AcceptedText(p), " ");
+  }
+  u += "\n";
   u += "Stored-defaults names for --set:\n ";
   size_t column = 1;
   for (const std::string& n : StoredValueNames()) {

@@ -16,38 +16,37 @@ namespace {
 using K = ParamKind;
 using C = ControlKind;
 
-constexpr IntRange kAnyInt = {INT32_MIN, INT32_MAX};
-
 EffectParam Number(const char* key, const char* stored, FieldRef (*field)(ConversionSettings&),
                    const char* control, const char* label, IntRange arrows, IntRange accepted,
                    EnabledWhen when = {}) {
-  return {key, stored, K::Int, field, control, label, C::NumberBox, arrows, accepted,
-          nullptr, 0, when};
+  return {key,     stored, K::Int, field, control, label, C::NumberBox, arrows, accepted,
+          nullptr, 0,      when,   {},    nullptr};
 }
 
 EffectParam Check(const char* key, const char* stored, FieldRef (*field)(ConversionSettings&),
-                  const char* control, const char* label) {
-  return {key, stored, K::Flag, field, control, label, C::Check, {}, {0, 1}, nullptr, 0, {}};
+                  const char* control, const char* label, EnabledWhen when = {}) {
+  return {key, stored, K::Flag, field, control, label, C::Check, {}, {}, nullptr, 0,
+          when, {}, nullptr};
 }
 
 EffectParam Swatch(const char* key, const char* stored, FieldRef (*field)(ConversionSettings&),
                    const char* label, EnabledWhen when = {}) {
   return {key, stored, K::Colour, field, "ColorShape", label, C::Colour, {}, {}, nullptr, 0,
-          when};
+          when, {}, nullptr};
 }
 
 EffectParam List(const char* key, const char* stored, ParamKind kind,
                  FieldRef (*field)(ConversionSettings&), const char* control, const char* label,
                  const std::vector<std::string>& choices) {
   return {key, stored, kind, field, control, label, C::DropDown, {},
-          {0, int(choices.size()) - 1}, &choices, 0, {}};
+          {0, int(choices.size()) - 1}, &choices, 0, {}, {}, nullptr};
 }
 
 EffectParam Radio(const char* key, const char* stored, ParamKind kind,
                   FieldRef (*field)(ConversionSettings&), const char* control, const char* label,
-                  const std::vector<std::string>& choices, int columns) {
+                  const std::vector<std::string>& choices, int columns, EnabledWhen when = {}) {
   return {key, stored, kind, field, control, label, C::RadioGroup, {},
-          {0, int(choices.size()) - 1}, &choices, columns, {}};
+          {0, int(choices.size()) - 1}, &choices, columns, when, {}, nullptr};
 }
 
 // A part of the Add Text font; only "font" carries the button.
@@ -55,7 +54,13 @@ EffectParam FontPart(const char* key, const char* stored, ParamKind kind,
                      FieldRef (*field)(ConversionSettings&), IntRange accepted = {}) {
   bool button = std::string(key) == "font";
   return {key, stored, kind, field, button ? "FontButton" : nullptr, button ? "Font" : nullptr,
-          C::Font, {}, accepted, nullptr, 0, {}};
+          C::Font, {}, accepted, nullptr, 0, {}, {}, nullptr};
+}
+
+// The same control inside a group box.
+EffectParam InGroup(EffectParam param, const char* group) {
+  param.group = group;
+  return param;
 }
 
 // Enabled when the flag `key` is set, or when it is clear.
@@ -65,8 +70,15 @@ constexpr EnabledWhen WhenClear(const char* key) { return {key, 1u << 0}; }
 }  // namespace
 
 const std::vector<EffectInfo>& EffectTable() {
+  // What the command line accepts is what the operations use: sizes of at least one pixel up
+  // to the largest picture most formats can write, angles either way round, offsets that stay
+  // clear of overflow, and for values the image layer takes as one byte or clamps, that range.
   constexpr IntRange kSize = {0, 32000};
   constexpr IntRange kPercent = {0, 100};
+  constexpr IntRange kPixels = {1, 65535};
+  constexpr IntRange kEdge = {0, INT32_MAX};
+  constexpr IntRange kOffset = {-65535, 65535};
+  constexpr IntRange kByte = {0, 255};
   static const std::vector<EffectInfo> table = {
       {EffectKind::Resize, "Resize", "Resize*", "Effect: Resize", "TResizeForm", "Resize",
        ApplyResize,
@@ -74,9 +86,9 @@ const std::vector<EffectInfo>& EffectTable() {
               ResizeModeNames(), 2),
         // "Both" and "X (Y - Auto)" use the width, "Both" and "Y (X - Auto)" the height.
         Number("width", "ResizeWidth", FIELD(ResizeWidth), "WidthEditbox", "Width (X)", kSize,
-               {1, 32000}, {"mode", 0b011}),
+               kPixels, {"mode", 0b011}),
         Number("height", "ResizeHeight", FIELD(ResizeHeight), "HeightEditbox", "Height (Y)",
-               kSize, {1, 32000}, {"mode", 0b101}),
+               kSize, kPixels, {"mode", 0b101}),
         List("kernel", "ResizeType", K::Kernel, FIELD(ResizeKernel), "ResizeTypeRadio",
              "Resize Method", KernelNames()),
         List("overflow", "ResizeOverflow", K::Overflow, FIELD(ResizeOverflow), "OverflowMethod",
@@ -105,89 +117,94 @@ const std::vector<EffectInfo>& EffectTable() {
         Check("keeporiginalsize", "RotateKeepOriginalSize", FIELD(RotateKeepOriginalSize),
               "KeepOriginalSizeCheck", "Keep Original Size")}},
       {EffectKind::Crop, "Crop", "Crop*", "Effect: Crop", "TCropForm", "Crop", ApplyCrop,
-       {Number("left", "CropLeft", FIELD(CropLeft), "LeftEditbox", "Left", kSize, {0, INT32_MAX}),
-        Number("top", "CropTop", FIELD(CropTop), "TopEditbox", "Top", kSize, {0, INT32_MAX}),
+       {Number("left", "CropLeft", FIELD(CropLeft), "LeftEditbox", "Left", kSize, kEdge),
+        Number("top", "CropTop", FIELD(CropTop), "TopEditbox", "Top", kSize, kEdge),
         Number("right", "CropRight", FIELD(CropRight), "RightEditbox", "Right", kSize,
-               {0, INT32_MAX}),
+               kEdge),
         Number("bottom", "CropBottom", FIELD(CropBottom), "BottomEditbox", "Bottom", kSize,
-               {0, INT32_MAX})}},
+               kEdge)}},
       {EffectKind::Thumbnail, "Thumbnail", "Thumbnail*", "Effect: Thumbnail", "TThumbnailForm",
        "Thumbnail", ApplyThumbnail,
        {Number("width", "ThumbWidth", FIELD(ThumbWidth), "WidthEditbox", "New Width", kSize,
-               {1, 32000}),
+               kPixels),
         Number("height", "ThumbHeight", FIELD(ThumbHeight), "HeightEditbox", "New Height", kSize,
-               {1, 32000}),
+               kPixels),
         Swatch("color", "ThumbColor", FIELD(ThumbColor), "Border Color")}},
       {EffectKind::AddText, "AddText", "Add Text*", "Effect: Add Text", "TTextForm", "Add Text",
        ApplyAddText,
        {{"text", "TextText", K::Text, FIELD(TextText), "TextEditbox", "Text", C::Text, {}, {},
-         nullptr, 0, {}},
-        Number("x", "TextPosX", FIELD(TextPosX), "PosXEdit", "Position X", kPercent, kAnyInt),
-        Number("y", "TextPosY", FIELD(TextPosY), "PosYEdit", "Position Y", kPercent, kAnyInt),
+         nullptr, 0, {}, {}, nullptr},
+        Number("x", "TextPosX", FIELD(TextPosX), "PosXEdit", "Position X", kPercent, kOffset),
+        Number("y", "TextPosY", FIELD(TextPosY), "PosYEdit", "Position Y", kPercent, kOffset),
         Radio("align", "TextAlign", K::Align, FIELD(TextAlign), "AlignRadio", "Align From",
               AlignNames(), 2),
-        Check("background", "TextAddBackground", FIELD(TextAddBackground), "BackgroundCheck",
-              "Add Background Color"),
-        // The box colour has no caption of its own: it sits in the "Background" group.
-        Swatch("backgroundcolor", "TextBorderColor", FIELD(TextBorderColor), "",
-               WhenSet("background")),
-        Number("opacity", "TextOpacity", FIELD(TextOpacity), "OpacityEdit", "Opacity", kPercent,
-               kPercent, WhenSet("background")),
-        Number("round", "TextRound", FIELD(TextRound), "RoundEdit", "Round Edge", kPercent,
-               {0, 255}, WhenSet("background")),
+        // The box's controls share the "Background" group; its colour has no caption of its
+        // own. The drawing takes the rounding as one byte and clamps the opacity to 0..100.
+        InGroup(Check("background", "TextAddBackground", FIELD(TextAddBackground),
+                      "BackgroundCheck", "Add Background Color"),
+                "Background"),
+        InGroup(Swatch("backgroundcolor", "TextBorderColor", FIELD(TextBorderColor), "",
+                       WhenSet("background")),
+                "Background"),
+        InGroup(Number("opacity", "TextOpacity", FIELD(TextOpacity), "OpacityEdit", "Opacity",
+                       kPercent, kPercent, WhenSet("background")),
+                "Background"),
+        InGroup(Number("round", "TextRound", FIELD(TextRound), "RoundEdit", "Round Edge",
+                       kPercent, kByte, WhenSet("background")),
+                "Background"),
         FontPart("size", "TextFontSize", K::Int, FIELD(TextFont.size), {1, 1000}),
         FontPart("font", "TextFontName", K::Text, FIELD(TextFont.name)),
-        FontPart("bold", "TextFontBold", K::Flag, FIELD(TextFont.bold), {0, 1}),
-        FontPart("italic", "TextFontItalic", K::Flag, FIELD(TextFont.italic), {0, 1}),
-        FontPart("underline", "TextFontUnderline", K::Flag, FIELD(TextFont.underline), {0, 1}),
+        FontPart("bold", "TextFontBold", K::Flag, FIELD(TextFont.bold)),
+        FontPart("italic", "TextFontItalic", K::Flag, FIELD(TextFont.italic)),
+        FontPart("underline", "TextFontUnderline", K::Flag, FIELD(TextFont.underline)),
         FontPart("color", "TextColor", K::Colour, FIELD(TextFont.color))}},
       {EffectKind::Repair, "Repair", "Repair*", "Effect: Repair", "TRepairForm", "Repair",
        ApplyRepair,
        {Number("radius", "RepairRadius", FIELD(RepairRadius), "RadiusEditbox", "Radius",
                kPercent, kPercent),
         Number("iterations", "RepairNiterations", FIELD(RepairNiterations),
-               "NiterationsEditbox", "Niterations", kPercent, kPercent),
+               "NiterationsEditbox", "Niterations", kPercent, {0, 1000}),
         Number("colorspace", "RepairColorspace", FIELD(RepairColorspace), "ColorspaceEditbox",
-               "Colorspace", kPercent, kPercent)}},
+               "Colorspace", kPercent, {0, 4})}},  // RGB, HSL, YUV, YIQ, XYZ
       {EffectKind::AdjustRgb, "AdjustRgb", "Adjust RGB*", "Effect: Adjust RGB", "TAdjustRgbForm",
        "Adjust RGB Values", ApplyAdjustRgb,
-       {Number("red", "PlaceRed", FIELD(AdjustRed), "RedEditbox", "Red", kPercent, kAnyInt),
+       {Number("red", "PlaceRed", FIELD(AdjustRed), "RedEditbox", "Red", kPercent, {-255, 255}),
         Number("green", "PlaceGreen", FIELD(AdjustGreen), "GreenEditbox", "Green", kPercent,
-               kAnyInt),
+               {-255, 255}),
         Number("blue", "PlaceBlue", FIELD(AdjustBlue), "BlueEditbox", "Blue", kPercent,
-               kAnyInt)}},
+               {-255, 255})}},
       {EffectKind::Gamma, "Gamma", "Gamma*", "Effect: Gamma", "TGammaForm", "Adjust Gamma",
        ApplyGammaEffect,
        // A real number: the arrows step whole numbers, the command line takes any finite number.
        {{"gamma", "GammaGamma", K::Real, FIELD(GammaGamma), "GammaEditbox", "Gamma (0.1 - 5.0)",
-         C::NumberBox, kPercent, {}, nullptr, 0, {}}}},
+         C::NumberBox, kPercent, {0, 100}, nullptr, 0, {}, {}, nullptr}}},
       {EffectKind::Median, "Median", "Median*", "Effect: Median", "TMedianForm", "Median",
        ApplyMedian,
        {Number("radius", "MedianRadius", FIELD(MedianRadius), "RadiusEditbox", "Radius",
-               kPercent, kPercent)}},
+               kPercent, kByte)}},
       {EffectKind::Dilate, "Dilate", "Dilate*", "Effect: Dilate", "TDilateForm", "Dilate",
        ApplyDilate,
        {Number("radius", "DilateRadius", FIELD(DilateRadius), "RadiusEditbox", "Radius",
-               kPercent, kPercent)}},
+               kPercent, kByte)}},
       {EffectKind::Erode, "Erode", "Erode*", "Effect: Erode", "TErodeForm", "Erode", ApplyErode,
        {Number("radius", "ErodeRadius", FIELD(ErodeRadius), "RadiusEditbox", "Radius", {0, 360},
-               {0, 360})}},
+               kByte)}},
       {EffectKind::Light, "Light", "Light*", "Effect: Light", "TLightenForm", "Lighten / Darken",
        ApplyLight,
        {Number("brightness", "LightBrightness", FIELD(LightBrightness), "BrightnessEdit",
                "Brightness (-255 - 255)", {-255, 255}, {-255, 255}),
         Number("contrast", "LightContrast", FIELD(LightContrast), "ContrastEdit",
-               "Contrast (-100 - 100)", {-100, 100}, {-100, 100})}},
+               "Contrast (-100 - 100)", {-100, 100}, {-100, 1000})}},
       {EffectKind::Colorize, "Colorize", "Colorize*", "Effect: Colorize", "TColorizeForm",
        "Colorize", ApplyColorize,
        {Number("hue", "ColorizeHue", FIELD(ColorizeHue), "HueEdit", "Hue (0 - 255)", {0, 255},
-               kAnyInt),
+               kByte),
         Number("saturation", "ColorizeSat", FIELD(ColorizeSat), "SatEdit",
-               "Saturation (0 - 255)", {0, 255}, kAnyInt)}},
+               "Saturation (0 - 255)", {0, 255}, kByte)}},
       {EffectKind::Threshold, "Threshold", "Threshold*", "Effect: Threshold", "TThresholdForm",
        "Threshold", ApplyThresholdEffect,
        {Number("level", "ThresholdLevel", FIELD(ThresholdLevel), "LevelEdit", "Level (0 - 255)",
-               {0, 255}, {0, 255}, WhenClear("optimal")),
+               {0, 255}, kByte, WhenClear("optimal")),
         Check("optimal", "ThresholdOptimal", FIELD(ThresholdOptimal), "OptimalCheck",
               "Optimal")}},
       {EffectKind::Negative, "Negative", "Negative", "Effect: Negative", nullptr, nullptr,
@@ -200,48 +217,86 @@ const std::vector<EffectInfo>& EffectTable() {
   return table;
 }
 
+const std::vector<std::string>& JoinTypeNames() {
+  static const std::vector<std::string> names = {"None", "Horizontal", "Vertical",
+                                                 "GIF Animation"};
+  return names;
+}
+
+const std::vector<std::string>& SameNamePolicyNames() {
+  static const std::vector<std::string> names = {"Prompt User", "Overwrite",
+                                                 "Append Incrementing Number"};
+  return names;
+}
+
+const std::vector<std::string>& GifCompressionNames() {
+  static const std::vector<std::string> names = {"LZW", "None", "RLE"};
+  return names;
+}
+
+const std::vector<std::string>& TifCompressionNames() {
+  static const std::vector<std::string> names = {"Default", "None", "RLE", "FAX3",
+                                                 "FAX4",    "LZW",  "JPEG"};
+  return names;
+}
+
 const std::vector<EffectParam>& GeneralSettingTable() {
-  static const std::vector<std::string> joinTypes = {"None", "Horizontal", "Vertical",
-                                                     "GIF Animation"};
-  static const std::vector<std::string> sameName = {"Prompt User", "Overwrite",
-                                                    "Append Incrementing Number"};
-  static const std::vector<std::string> gifCompression = {"LZW", "None", "RLE"};
-  static const std::vector<std::string> tifCompression = {"Default", "None", "RLE", "FAX3",
-                                                          "FAX4",    "LZW",  "JPEG"};
-  // The Settings page's enabling rules depend on the join type and the output type together
-  // (and on the check marks of "Inline" and "Loop Forever"); the page applies them as a whole.
+  // The join-type rule: bit v of a mask stands for JoinType v.
+  constexpr EnabledWhen kPlain = {"join", 1u << 0};
+  constexpr EnabledWhen kJoining = {"join", 1u << 1 | 1u << 2};
+  constexpr EnabledWhen kAnimating = {"join", 1u << 3};
+  constexpr EnabledWhen kNotAnimating = {"join", 1u << 0 | 1u << 1 | 1u << 2};
+  auto in = [](EffectParam p, const char* group, EnabledWhen andWhen = {}) {
+    p.group = group;
+    p.andWhen = andWhen;
+    return p;
+  };
   static const std::vector<EffectParam> table = {
-      // The stored value is the list index (-1 for none); the record holds the type's name.
-      List("outputtype", "OutputType", K::Int, nullptr, "OutputTypeCombo", "Output Type",
-           OutputTypeNames()),
-      {"outputdirectory", "OutputDirectory", K::Text, FIELD(OutputDirectory),
-       "OutputDirectoryEdit", "Output Folder or File", C::Text, {}, {}, nullptr, 0, {}},
-      Radio("jointype", "JoinType", K::Int, FIELD(JoinType), "JoinTypeRadio", "Join Type",
-            joinTypes, 2),
-      Number("imagesperrow", "ImagesPerRow", FIELD(ImagesPerRow), "ImagesPerRowEdit",
-             "Images Per Row/Col", {1, 32000}, kAnyInt),
-      Check("inline", "Inline", FIELD(Inline), "InlineCheck", "Inline"),
-      Check("includesubfolders", "IncludeSubfolders", FIELD(IncludeSubfolders),
-            "IncludeSubfoldersCheck", "Include Subfolders (add folder)"),
-      Check("copyfolderstructure", "CopyFolderStructure", FIELD(CopyFolderStructure),
-            "CopyFolderStructureCheck", "Copy Folder Structure"),
-      Radio("whenencountername", "WhenEncounterName", K::Int, FIELD(WhenEncounterName),
-            "SameFilename", "When encounter same filename", sameName, 1),
-      Number("gifframetime", "GifFrameTime", FIELD(GifFrameTime), "GifTimeEditbox",
-             "GIF Frame Time", {10, 32000}, kAnyInt),
-      Number("gifloops", "GifLoops", FIELD(GifLoops), "GifLoopsEditbox", "GIF Loops", {0, 100},
-             kAnyInt),
-      Check("loopforever", "LoopForever", FIELD(LoopForever), "LoopForeverCheck",
-            "Loop Forever"),
-      Number("imagequality", "ImageQuality", FIELD(ImageQuality), "QualityEditbox",
-             "JPEG/TIF Quality", {0, 100}, kAnyInt),
-      Radio("gifcompression", "GifCompression", K::Int, FIELD(GifCompression), "GIFCompRadio",
-            "GIF Compression", gifCompression, 2),
-      Radio("tifcompression", "TifCompression", K::Int, FIELD(TifCompression), "TifCompRadio",
-            "TIF Compression", tifCompression, 2),
+      in({"type", "OutputType", K::OutputType, FIELD(OutputType), "OutputTypeCombo", "",
+          C::DropDown, {}, {-1, 15}, &OutputTypeNames(), 0, kPlain, {}, nullptr},
+         "Output"),
+      in({"output", "OutputDirectory", K::Text, FIELD(OutputDirectory), "OutputDirectoryEdit", "",
+          C::Text, {}, {}, nullptr, 0, {}, {}, nullptr},
+         "Output"),
+      in(Radio("join", "JoinType", K::Int, FIELD(JoinType), "JoinTypeRadio", "Join Type",
+               JoinTypeNames(), 2),
+         "Image Joining"),
+      // Unused by an inline join.
+      in(Number("per-row", "ImagesPerRow", FIELD(ImagesPerRow), "ImagesPerRowEdit",
+                "Images Per Row/Col", {1, 32000}, {1, INT32_MAX}, kJoining),
+         "Image Joining", WhenClear("inline")),
+      in(Check("inline", "Inline", FIELD(Inline), "InlineCheck", "Inline", kJoining),
+         "Image Joining"),
+      in(Check("recursive", "IncludeSubfolders", FIELD(IncludeSubfolders),
+               "IncludeSubfoldersCheck", "Include Subfolders (add folder)"),
+         "When Converting"),
+      in(Check("copy-folder-structure", "CopyFolderStructure", FIELD(CopyFolderStructure),
+               "CopyFolderStructureCheck", "Copy Folder Structure", kPlain),
+         "When Converting"),
+      in(Radio("when-exists", "WhenEncounterName", K::Int, FIELD(WhenEncounterName),
+               "SameFilename", "", SameNamePolicyNames(), 1, kPlain),
+         "When encounter same filename"),
+      // The GIF delay and loop count are 16-bit fields of the file.
+      in(Number("gif-delay", "GifFrameTime", FIELD(GifFrameTime), "GifTimeEditbox",
+                "GIF Frame Time", {10, 32000}, {0, 65535}, kAnimating),
+         "Image Joining"),
+      in(Number("gif-loops", "GifLoops", FIELD(GifLoops), "GifLoopsEditbox", "GIF Loops",
+                {0, 100}, {0, 65535}, kAnimating),
+         "Image Joining", WhenClear("loopforever")),
+      in(Check("loopforever", "LoopForever", FIELD(LoopForever), "LoopForeverCheck",
+               "Loop Forever", kAnimating),
+         "Image Joining"),
+      Number("quality", "ImageQuality", FIELD(ImageQuality), "QualityEditbox", "JPEG/TIF Quality",
+             {0, 100}, {0, 100}),
+      in(Radio("gif-compression", "GifCompression", K::Int, FIELD(GifCompression),
+               "GIFCompRadio", "", GifCompressionNames(), 2),
+         "GIF Compression"),
+      in(Radio("tif-compression", "TifCompression", K::Int, FIELD(TifCompression),
+               "TifCompRadio", "", TifCompressionNames(), 2, kNotAnimating),
+         "TIF Compression"),
       Check("usetrans", "UseTrans", FIELD(UseTrans), "UseTransCheck", "Use Transparency"),
-      // The swatch "ColorShape" beside the "Transparency" button.
-      Swatch("transcolor", "TransColor", FIELD(TransColor), "Transparency"),
+      // The swatch, with the button "Transparency" beside it.
+      Swatch("transparent", "TransColor", FIELD(TransColor), "Transparency"),
   };
   return table;
 }
@@ -363,70 +418,123 @@ bool ParseRealNumber(const std::string& text, double& value) {
   return true;
 }
 
-bool ParseParamValue(const EffectParam& param, ConversionSettings& settings,
-                     const std::string& text, std::string& error) {
+namespace {
+
+bool Checked(IntRange r) { return r.min != 0 || r.max != 0; }
+
+std::string RangeText(IntRange r) {
+  if (r.min == INT32_MIN && r.max == INT32_MAX) return "any whole number";
+  if (r.max == INT32_MAX) return std::to_string(r.min) + " or more";
+  return std::to_string(r.min) + " to " + std::to_string(r.max);
+}
+
+// List items as typed on the command line: lower case, without spaces.
+std::string CompactList(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " ") + LowerNoSpaces(n);
+  return out;
+}
+
+const int kBitsPerPixel[] = {1, 4, 8, 24};
+
+}  // namespace
+
+std::string AcceptedText(const EffectParam& param) {
+  switch (param.kind) {
+    case ParamKind::Flag: return "0, 1, true or false";
+    case ParamKind::Colour: return "a colour RRGGBB";
+    case ParamKind::Text: return "text";
+    case ParamKind::Bits: return "1, 4, 8 or 24";
+    case ParamKind::Real:
+      return "a number above " + std::to_string(param.accepted.min) + " and at most " +
+             std::to_string(param.accepted.max);
+    case ParamKind::OutputType:
+      return CompactList(OutputTypeNames()) + " (or 0 to " +
+             std::to_string(OutputTypeNames().size() - 1) + ", -1 for none)";
+    default:
+      if (param.choices != nullptr)
+        return CompactList(*param.choices) + " (or " + RangeText(param.accepted) + ")";
+      return Checked(param.accepted) ? RangeText(param.accepted) : "any whole number";
+  }
+}
+
+bool ParseParamValueAs(const EffectParam& param, const std::string& name,
+                       ConversionSettings& settings, const std::string& text,
+                       std::string& error) {
   FieldRef ref = param.field(settings);
-  auto bad = [&](const char* what) {
-    error = "'" + text + "' is not " + what + " for '" + param.key + "'";
+  auto bad = [&](const std::string& what) {
+    error = name + " must be " + what;
     return false;
   };
   switch (param.kind) {
-    case ParamKind::Int: {
+    case ParamKind::Int:
+    case ParamKind::Kernel:
+    case ParamKind::Overflow:
+    case ParamKind::Align: {
       int v;
-      if (!ParseWholeNumber(text, v)) return bad("a whole number");
+      if (param.choices != nullptr) {
+        v = ListIndexFromText(*param.choices, text);
+        if (v < 0) return bad("one of " + AcceptedText(param));
+      } else if (!ParseWholeNumber(text, v)) {
+        return bad("a whole number");
+      }
+      if (Checked(param.accepted) && (v < param.accepted.min || v > param.accepted.max))
+        return bad(RangeText(param.accepted));
       SetFieldNumber(ref, v);
       return true;
     }
     case ParamKind::Bits: {
       int v;
-      if (!ParseWholeNumber(text, v)) return bad("1, 4, 8 or 24");
-      static const int bits[] = {1, 4, 8, 24};
-      int index = -1;
-      for (int i = 0; i < 4; ++i)
-        if (bits[i] == v) index = i;
-      if (index < 0) return bad("1, 4, 8 or 24");
-      SetFieldNumber(ref, index);
-      return true;
+      if (ParseWholeNumber(text, v))
+        for (int i = 0; i < 4; ++i)
+          if (kBitsPerPixel[i] == v) {
+            SetFieldNumber(ref, i);
+            return true;
+          }
+      return bad(AcceptedText(param));
     }
     case ParamKind::Flag: {
       bool v;
-      if (!ParseFlagText(text, v)) return bad("0, 1, true or false");
+      if (!ParseFlagText(text, v)) return bad(AcceptedText(param));
       *std::get<bool*>(ref) = v;
       return true;
     }
     case ParamKind::Colour: {
       uint32_t v;
-      if (!ParseColourText(text, v)) return bad("a colour RRGGBB");
+      if (!ParseColourText(text, v)) return bad(AcceptedText(param));
       *std::get<uint32_t*>(ref) = v;
       return true;
     }
     case ParamKind::Real: {
       double v;
       if (!ParseRealNumber(text, v)) return bad("a number");
+      if (Checked(param.accepted) && !(v > param.accepted.min && v <= param.accepted.max))
+        return bad(AcceptedText(param));
       *std::get<double*>(ref) = v;
       return true;
     }
     case ParamKind::Text:
       *std::get<std::string*>(ref) = text;
       return true;
-    case ParamKind::Kernel:
-    case ParamKind::Overflow:
-    case ParamKind::Align: {
-      const auto& names = param.kind == ParamKind::Kernel     ? KernelNames()
-                          : param.kind == ParamKind::Overflow ? OverflowNames()
-                                                              : AlignNames();
-      int v = ListIndexFromText(names, text);
-      if (v < 0) {
-        const char* what = param.kind == ParamKind::Kernel     ? "an interpolation kernel"
-                           : param.kind == ParamKind::Overflow ? "an overflow method"
-                                                               : "an alignment";
-        return bad(what);
+    case ParamKind::OutputType: {
+      const auto& names = OutputTypeNames();
+      int index;
+      if (ParseWholeNumber(text, index)) {
+        if (index < -1 || index >= int(names.size())) return bad(AcceptedText(param));
+      } else {
+        index = ListIndexFromText(names, text);
+        if (index < 0) return bad("one of " + AcceptedText(param));
       }
-      SetFieldNumber(ref, v);
+      *std::get<std::string*>(ref) = index < 0 ? "" : names[size_t(index)];
       return true;
     }
   }
   return false;
+}
+
+bool ParseParamValue(const EffectParam& param, ConversionSettings& settings,
+                     const std::string& text, std::string& error) {
+  return ParseParamValueAs(param, param.key, settings, text, error);
 }
 
 const EffectParam* FindParam(const std::vector<EffectParam>& table, const std::string& key) {
@@ -464,9 +572,12 @@ int ParamNumber(const EffectParam& param, const ConversionSettings& settings) {
 
 bool IsParamEnabled(const std::vector<EffectParam>& table, const EffectParam& param,
                     const ConversionSettings& settings) {
-  if (param.enabledWhen.key == nullptr) return true;
-  const EffectParam* on = FindParam(table, param.enabledWhen.key);
-  if (on == nullptr) return true;
-  int v = ParamNumber(*on, settings);
-  return v >= 0 && v < 32 && (param.enabledWhen.values >> v & 1u) != 0;
+  auto holds = [&](const EnabledWhen& when) {
+    if (when.key == nullptr) return true;
+    const EffectParam* on = FindParam(table, when.key);
+    if (on == nullptr) return true;
+    int v = ParamNumber(*on, settings);
+    return v >= 0 && v < 32 && (when.values >> v & 1u) != 0;
+  };
+  return holds(param.enabledWhen) && holds(param.andWhen);
 }

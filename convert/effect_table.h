@@ -24,6 +24,8 @@ enum class ParamKind {
   Overflow,  // overflow list name or index
   Align,     // Add Text anchor list name or index
   Bits,      // 1, 4, 8 or 24 bits per pixel; the record and the store hold the list index 0..3
+  OutputType,  // a type name (any case) or its list index, -1 for none; the record holds the
+               // name ("" for none), the store the index
 };
 
 // A record field. Choices with a type of their own (join kind, same-name policy) are whole
@@ -50,12 +52,18 @@ enum class ControlKind {
 struct IntRange { int min = 0; int max = 0; };
 
 // "Enabled when the parameter `key` of the same table has one of the values in `values`"
-// (a bit mask: bit v set means value v enables; a flag counts as 0 or 1); key nullptr: always
-// enabled. The rule covers the control, its label and its arrows.
+// (a bit mask: bit v set means value v enables; a flag counts as 0 or 1, a value outside 0..31
+// never enables); key nullptr: always enabled. The rule covers the control, its label and its
+// arrows.
 struct EnabledWhen { const char* key = nullptr; uint32_t values = 0; };
 
 // One parameter: how the command line and the store name it, which record field holds it and
 // how the window shows it.
+//
+// `accepted` is checked for whole numbers and list indexes (min 0, max 0: not checked); for a
+// real number the value must lie above `accepted.min` and at most at `accepted.max` (Gamma
+// must be above 0). A control without a caption of its own (the output type list, the
+// same-filename group, ...) has the label "" and shows the caption of its `group`.
 //
 // The Add Text font is one control for six parameters: "font" carries the control
 // ("FontButton", ControlKind::Font); "size", "bold", "italic", "underline" and "color" are
@@ -74,6 +82,9 @@ struct EffectParam {
   const std::vector<std::string>* choices;  // list or group items in order, else nullptr
   int columns;             // radio group columns (0 otherwise)
   EnabledWhen enabledWhen;
+  // Added to the agreed shape for the Settings page and the Add Text box:
+  EnabledWhen andWhen;     // a second condition that must hold as well (key nullptr: none)
+  const char* group;       // caption of the group box the control sits in, or nullptr
 };
 
 struct EffectInfo {
@@ -97,7 +108,10 @@ const std::vector<EffectInfo>& EffectTable();
 const EffectInfo& EffectInfoOf(EffectKind kind);
 // The effect with that stored name, any case; null when there is none.
 const EffectInfo* FindEffect(const std::string& name);
-// The settings that belong to no effect, in the order the stored defaults write them.
+// The settings of the Settings page that belong to no effect, in the order the stored
+// defaults write them. The key is the command-line option without its dashes where one sets
+// the value. Not expressed as a rule here: "Use Transparency" and its swatch depend on the
+// output type or the join type together (the window's output-type rule).
 const std::vector<EffectParam>& GeneralSettingTable();
 
 // The list names of the interpolation kernels, overflow methods and Add Text anchors.
@@ -107,6 +121,12 @@ const std::vector<std::string>& AlignNames();
 // The items of the Resize mode group and of the bits-per-pixel group.
 const std::vector<std::string>& ResizeModeNames();
 const std::vector<std::string>& BitsPerPixelNames();
+// The items of the Settings page's groups: join type, same-filename policy, GIF and TIF
+// compression.
+const std::vector<std::string>& JoinTypeNames();
+const std::vector<std::string>& SameNamePolicyNames();
+const std::vector<std::string>& GifCompressionNames();
+const std::vector<std::string>& TifCompressionNames();
 // A list entry by its name without spaces (any case) or by its index; -1 when neither.
 int ListIndexFromText(const std::vector<std::string>& names, const std::string& text);
 
@@ -119,16 +139,22 @@ int ParamNumber(const EffectParam& param, const ConversionSettings& settings);
 bool IsParamEnabled(const std::vector<EffectParam>& table, const EffectParam& param,
                     const ConversionSettings& settings);
 
-// Reads a parameter value from command-line text into the field. False with a message that
-// names what is wrong.
+// Reads a parameter value from text into the field: whole numbers by ParseWholeNumber and
+// within `accepted`, list items by their name without spaces (any case) or their index, flags,
+// colours and real numbers as below. False with a message that starts with the key ("hue must
+// be 0 to 255"); the field is then left as it was.
 bool ParseParamValue(const EffectParam& param, ConversionSettings& settings,
                      const std::string& text, std::string& error);
+// The same, naming the value `name` in the message (the stored name for --set).
+bool ParseParamValueAs(const EffectParam& param, const std::string& name,
+                       ConversionSettings& settings, const std::string& text, std::string& error);
+// What the value may be, for help texts: "0 to 360", "lzw none rle (or 0 to 2)", "RRGGBB", ...
+std::string AcceptedText(const EffectParam& param);
 
-// The value syntaxes of the command line: decimal 32-bit numbers, 0/1/true/false, RRGGBB colours
-// (red first; stored red lowest) and finite real numbers. False for anything else.
-// Whole numbers follow one rule wherever a number is typed (command line, the Settings page's
-// number boxes, the effect dialogs): blanks before and after, an optional sign, decimal digits
-// within 32 bits.
+// The value syntaxes of every front end: 0/1/true/false, RRGGBB colours (red first; stored red
+// lowest) and finite real numbers. False for anything else. Whole numbers follow one rule
+// wherever a number is typed (command line, the Settings page's number boxes, the effect
+// dialogs): blanks before and after, an optional sign, decimal digits within 32 bits.
 bool ParseWholeNumber(const std::string& text, int& value);
 bool ParseFlagText(const std::string& text, bool& value);
 bool ParseColourText(const std::string& text, uint32_t& value);

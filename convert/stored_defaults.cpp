@@ -83,12 +83,13 @@ void SaveStoredDefaults(const ConversionSettings& in, RegistryStore& store) {
   store.CreateKey(kSettingsKey);
   for (const EffectParam* p : AllValues()) {
     const std::string name = p->storedName;
-    if (name == "OutputType") {
-      store.WriteDword(kSettingsKey, name, s.OutputType.empty() ? -1 : OutputTypeIndex(s.OutputType));
-      continue;
-    }
     FieldRef ref = p->field(s);
     switch (p->kind) {
+      case ParamKind::OutputType: {
+        const std::string& type = *std::get<std::string*>(ref);
+        store.WriteDword(kSettingsKey, name, type.empty() ? -1 : OutputTypeIndex(type));
+        break;
+      }
       case ParamKind::Flag:
         store.WriteDword(kSettingsKey, name, *std::get<bool*>(ref) ? 1 : 0);
         break;
@@ -167,13 +168,14 @@ bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& s,
       error = InvalidType(name);
       return false;
     }
-    if (name == "OutputType") {
+    FieldRef ref = p->field(s);
+    if (p->kind == ParamKind::OutputType) {
       int index = int32_t(v->dword);
       const auto& names = OutputTypeNames();
-      s.OutputType = index >= 0 && index < int(names.size()) ? names[size_t(index)] : "";
+      *std::get<std::string*>(ref) =
+          index >= 0 && index < int(names.size()) ? names[size_t(index)] : "";
       continue;
     }
-    FieldRef ref = p->field(s);
     switch (p->kind) {
       case ParamKind::Flag:
         *std::get<bool*>(ref) = v->dword != 0;
@@ -247,55 +249,15 @@ bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& s,
 bool SetStoredValue(ConversionSettings& s, const std::string& name, const std::string& text,
                     std::string& error) {
   auto bad = [&](const char* what) {
-    error = "--set " + name + ": '" + text + "' is not " + what;
+    error = "--set " + name + "=" + text + ": " + name + " must be " + what;
     return false;
   };
   for (const EffectParam* p : AllValues()) {
     if (!SameText(p->storedName, name)) continue;
-    if (std::string(p->storedName) == "OutputType") {
-      int index;
-      if (ParseWholeNumber(text, index)) {
-        if (index < -1 || index >= int(OutputTypeNames().size()))
-          return bad("an output type index (-1 to 15)");
-        s.OutputType = index < 0 ? "" : OutputTypeNames()[size_t(index)];
-        return true;
-      }
-      std::string upper = text;
-      for (char& c : upper) c = char(std::toupper((unsigned char)c));
-      if (OutputTypeIndex(upper) < 0) return bad("an output type");
-      s.OutputType = upper;
-      return true;
-    }
-    FieldRef ref = p->field(s);
-    switch (StoredTypeOf(p->kind)) {
-      case Stored::Text:
-        *std::get<std::string*>(ref) = text;
-        return true;
-      case Stored::Flag: {
-        bool v;
-        if (!ParseFlagText(text, v)) return bad("0, 1, true or false");
-        *std::get<bool*>(ref) = v;
-        return true;
-      }
-      case Stored::Colour: {
-        uint32_t v;
-        if (!ParseColourText(text, v)) return bad("a colour RRGGBB");
-        *std::get<uint32_t*>(ref) = v;
-        return true;
-      }
-      case Stored::Int: {
-        if (p->kind == ParamKind::Real) {
-          double v;
-          if (!ParseRealNumber(text, v)) return bad("a number");
-          *std::get<double*>(ref) = v;
-          return true;
-        }
-        int v;
-        if (!ParseWholeNumber(text, v)) return bad("a whole number");
-        SetFieldNumber(ref, v);
-        return true;
-      }
-    }
+    std::string why;
+    if (ParseParamValueAs(*p, p->storedName, s, text, why)) return true;
+    error = "--set " + name + "=" + text + ": " + why;
+    return false;
   }
   for (int k = 0; k < EffectKindCount; ++k) {
     std::string effect = EffectName(EffectKind(k));

@@ -32,9 +32,11 @@ void SaveStoredDefaults(const ConversionSettings& settings, RegistryStore& store
 // the key does not exist (nothing is loaded).
 bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& settings,
                         MissingValues missing, std::string& error);
-// Sets one value by its stored name (any case) from text: ints in decimal, flags 0/1/true/false,
-// colours RRGGBB, texts as they stand; "OutputType" takes an index (-1 for none) or a type
-// name; "GammaGamma" takes a real number. False with a message naming what is wrong.
+// Sets one value by its stored name (any case) from text, read by ParseParamValue of its
+// table row: whole numbers within the row's accepted range, list items by name or index,
+// flags 0/1/true/false, colours RRGGBB, texts as they stand; "OutputType" takes an index (-1
+// for none) or a type name; "GammaGamma" takes a real number. False with a message naming the
+// value and what it must be.
 bool SetStoredValue(ConversionSettings& settings, const std::string& name,
                     const std::string& text, std::string& error);
 // Every stored value name, in the order they are written.

@@ -162,6 +162,14 @@ TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
       {{"--effect", "Resize:colour=1", "-o", "out", "in/a.bmp"}, "colour"},
       {{"--effect", "Resize:width=wide", "-o", "out", "in/a.bmp"}, "width"},
       {{"--effect", "Bpp:bits=16", "-o", "out", "in/a.bmp"}, "bits"},
+      // Numbers outside what the effect uses name the effect, the key and the range.
+      {{"--effect", "rotate:degrees=400", "-o", "out", "in/a.bmp"},
+       "--effect rotate:degrees=400: degrees must be -360 to 360"},
+      {{"--effect", "Colorize:hue=10,saturation=256", "-o", "out", "in/a.bmp"},
+       "--effect Colorize:saturation=256: saturation must be 0 to 255"},
+      {{"--effect", "Resize:mode=3", "-o", "out", "in/a.bmp"}, "mode must be one of both"},
+      {{"--set", "ImageQuality=101", "-o", "out", "in/a.bmp"},
+       "--set ImageQuality=101: ImageQuality must be 0 to 100"},
       {{"--set", "Nope=1", "-o", "out", "in/a.bmp"}, "Nope"},
       {{"--set", "ImageQuality=x", "-o", "out", "in/a.bmp"}, "ImageQuality"},
       {{"--settings", "missing.reg", "-o", "out", "in/a.bmp"}, "missing.reg"},
@@ -288,13 +296,24 @@ TEST(BatchHelp, ListsEveryOptionEffectAndKey) {
         "--gif-compression", "--tif-compression", "--transparent", "--frame", "--auto-orient",
         "--effect", "--settings", "--set", "--jobs", "--yes", "--quiet", "--help", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  // Each effect's block: its line of keys, then one line (or more) per key with what it takes.
+  auto block = [&](const std::string& name) {
+    size_t at = r.out.find("\n  " + name + " ");
+    if (at == std::string::npos) return std::string();
+    size_t end = at + 1;
+    do end = r.out.find('\n', end + 1);
+    while (end != std::string::npos && r.out.compare(end + 1, 3, "   ") == 0);
+    return r.out.substr(at + 1, end - at - 1);
+  };
   for (const EffectInfo& e : EffectTable()) {
-    size_t at = r.out.find("\n  " + std::string(e.name) + " ");
-    ASSERT_NE(at, std::string::npos) << e.name;
-    std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    std::string text = block(e.name);
+    ASSERT_FALSE(text.empty()) << e.name;
     for (const EffectParam& p : e.params)
-      EXPECT_NE(line.find(p.key), std::string::npos) << e.name << " " << p.key;
+      EXPECT_NE(text.find(std::string(p.key) + ": "), std::string::npos) << e.name << " " << p.key;
   }
+  EXPECT_NE(block("Rotate").find("degrees: -360 to 360"), std::string::npos) << block("Rotate");
+  EXPECT_NE(block("Resize").find("catrom (or 0 to 15)"), std::string::npos) << block("Resize");
+  EXPECT_NE(block("Bpp").find("bits: 1, 4, 8 or 24"), std::string::npos) << block("Bpp");
   Result v = Batch(dir, {"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_NE(v.out.find("tessaly-batch"), std::string::npos);

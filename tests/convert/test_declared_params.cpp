@@ -1,89 +1,260 @@
 // The declared parameters: every effect and general setting reaches its record field and its
-// stored value through one table, the dialogs can be built from it, and the enabling rules
-// follow the values they depend on.
+// stored value through one table, the dialogs and the Settings page can be built from it, and
+// the enabling rules follow the values they depend on.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <variant>
 
 #include "convert/effect_table.h"
+#include "convert/stored_defaults.h"
 
 namespace {
 
-const EffectParam& ParamOf(EffectKind kind, const char* key) {
-  const EffectParam* p = FindParam(EffectInfoOf(kind).params, key);
+struct NamedTable {
+  std::string name;
+  const std::vector<EffectParam>* params;
+};
+
+// The twenty effects' tables and the Settings page's.
+std::vector<NamedTable> AllTables() {
+  std::vector<NamedTable> out;
+  for (const EffectInfo& e : EffectTable()) out.push_back({e.name, &e.params});
+  out.push_back({"general", &GeneralSettingTable()});
+  return out;
+}
+
+std::string FieldText(const FieldRef& ref) {
+  std::ostringstream out;
+  std::visit(
+      [&](auto* field) {
+        using T = std::remove_pointer_t<decltype(field)>;
+        if constexpr (std::is_enum_v<T>) out << int(*field);
+        else out << *field;
+      },
+      ref);
+  return out.str();
+}
+
+// A text the parameter accepts whose value differs from the factory one; list items are given
+// by their name, spaces and all.
+std::string OtherValue(const EffectParam& p) {
+  ConversionSettings factory = FactorySettings();
+  FieldRef ref = p.field(factory);
+  switch (p.kind) {
+    case ParamKind::Flag: return FieldNumber(ref) != 0 ? "false" : "true";
+    case ParamKind::Colour: return "123456";
+    case ParamKind::Text: return "Tessaly \xC3\xA9t\xC3\xA9";
+    case ParamKind::Real: return "2.5";
+    case ParamKind::Bits: return "8";
+    case ParamKind::OutputType: return "png";
+    default: {
+      const int now = FieldNumber(ref);
+      if (p.choices != nullptr) {
+        const int last = int(p.choices->size()) - 1;
+        return (*p.choices)[size_t(now == last ? 0 : last)];
+      }
+      return std::to_string(now == p.accepted.max ? p.accepted.min : p.accepted.max);
+    }
+  }
+}
+
+std::map<std::string, std::string> StoredValues(const ConversionSettings& s) {
+  RegistryStore store;
+  SaveStoredDefaults(s, store);
+  std::map<std::string, std::string> out;
+  for (const RegValue& v : store.Values(kSettingsKey))
+    out[v.name] = std::to_string(int(v.type)) + ":" + std::to_string(v.dword) + ":" + v.text +
+                  ":" + std::string(v.bytes.begin(), v.bytes.end());
+  return out;
+}
+
+const EffectParam& ParamOf(const std::vector<EffectParam>& table, const char* key) {
+  const EffectParam* p = FindParam(table, key);
   EXPECT_NE(p, nullptr) << key;
   return *p;
 }
 
-bool Enabled(EffectKind kind, const char* key, const ConversionSettings& s) {
-  return IsParamEnabled(EffectInfoOf(kind).params, ParamOf(kind, key), s);
-}
-
 }  // namespace
 
-TEST(DeclaredParams, EveryEffectWithSettingsHasADialogWithDistinctControls) {
-  for (const EffectInfo& e : EffectTable()) {
-    SCOPED_TRACE(e.name);
-    EXPECT_EQ(e.dialogClass != nullptr, !e.params.empty());
-    EXPECT_EQ(e.dialogCaption != nullptr, !e.params.empty());
+// Each stored parameter set by its text, through --effect's reader and through --set, changes
+// its own stored value and nothing else, and comes back from the store into a fresh record.
+TEST(DeclaredParams, EveryParameterRoundTripsThroughItsFieldAndStoredName) {
+  const auto before = StoredValues(FactorySettings());
+  std::set<std::string> storedNames;
+  for (const NamedTable& t : AllTables()) {
+    for (const EffectParam& p : *t.params) {
+      SCOPED_TRACE(t.name + " " + p.key);
+      const std::string text = OtherValue(p);
+      ConversionSettings set = FactorySettings();
+      std::string error;
+      ASSERT_TRUE(ParseParamValue(p, set, text, error)) << text << ": " << error;
+      ConversionSettings factory = FactorySettings();
+      EXPECT_NE(FieldText(p.field(set)), FieldText(p.field(factory))) << text;
+      if (p.storedName == nullptr) continue;
+      EXPECT_TRUE(storedNames.insert(p.storedName).second) << "stored twice";
+
+      ConversionSettings viaSet = FactorySettings();
+      ASSERT_TRUE(SetStoredValue(viaSet, p.storedName, text, error)) << error;
+      const auto after = StoredValues(set);
+      EXPECT_EQ(StoredValues(viaSet), after);
+      for (const auto& [name, value] : after) {
+        // A real number also keeps its exact text beside the whole number.
+        if (name.rfind(p.storedName, 0) != 0) {
+          EXPECT_EQ(value, before.at(name)) << name << " changed as well";
+        } else if (name == p.storedName) {
+          EXPECT_NE(value, before.at(name)) << "not written";
+        }
+      }
+
+      RegistryStore store;
+      SaveStoredDefaults(set, store);
+      ConversionSettings loaded = FactorySettings();
+      ASSERT_TRUE(LoadStoredDefaults(store, loaded, MissingValues::Fail, error)) << error;
+      EXPECT_EQ(FieldText(p.field(loaded)), FieldText(p.field(set)));
+    }
+  }
+}
+
+TEST(DeclaredParams, EveryTableCanBuildItsWindow) {
+  for (const NamedTable& t : AllTables()) {
+    SCOPED_TRACE(t.name);
     std::set<std::string> controls, keys;
-    for (const EffectParam& p : e.params) {
+    for (const EffectParam& p : *t.params) {
       EXPECT_TRUE(keys.insert(p.key).second) << p.key;
+      EXPECT_EQ(FindParam(*t.params, p.key), &p) << p.key;
       if (p.control == nullptr) {
         // Only the parts of the Add Text font go without a control of their own.
         EXPECT_EQ(p.controlKind, ControlKind::Font) << p.key;
         continue;
       }
-      EXPECT_TRUE(controls.insert(p.control).second) << p.control;
+      EXPECT_TRUE(controls.insert(p.control).second) << p.control << " twice";
       EXPECT_NE(p.label, nullptr) << p.key;
-      bool listed = p.controlKind == ControlKind::DropDown ||
-                    p.controlKind == ControlKind::RadioGroup;
+      const bool listed =
+          p.controlKind == ControlKind::DropDown || p.controlKind == ControlKind::RadioGroup;
       EXPECT_EQ(p.choices != nullptr, listed) << p.key;
       if (p.controlKind == ControlKind::RadioGroup) {
         EXPECT_GT(p.columns, 0) << p.key;
       }
-      if (listed) {
-        EXPECT_EQ(p.accepted.max, int(p.choices->size()) - 1) << p.key;
+      if (p.controlKind == ControlKind::NumberBox) {
+        EXPECT_LT(p.arrows.min, p.arrows.max) << p.key;
       }
-      if (p.enabledWhen.key != nullptr) {
-        EXPECT_NE(FindParam(e.params, p.enabledWhen.key), nullptr) << p.key;
-      }
+      for (const EnabledWhen* when : {&p.enabledWhen, &p.andWhen})
+        if (when->key != nullptr) {
+          EXPECT_NE(FindParam(*t.params, when->key), nullptr) << p.key << " on " << when->key;
+        }
     }
+  }
+  for (const EffectInfo& e : EffectTable()) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.dialogClass != nullptr, !e.params.empty());
+    EXPECT_EQ(e.dialogCaption != nullptr, !e.params.empty());
   }
 }
 
 TEST(DeclaredParams, EnablingRulesFollowTheValuesTheyDependOn) {
-  // Each case sets one parameter by its text and asks whether another one's control is enabled.
+  // Each case sets up to two values by their text and asks whether a control is enabled.
   struct Case {
-    EffectKind kind;
-    const char* setKey;
-    const char* text;
+    const std::vector<EffectParam>* table;
+    const char* set1;
+    const char* set2;
     const char* key;
     bool enabled;
   };
-  using E = EffectKind;
+  const auto* resize = &EffectInfoOf(EffectKind::Resize).params;
+  const auto* threshold = &EffectInfoOf(EffectKind::Threshold).params;
+  const auto* text = &EffectInfoOf(EffectKind::AddText).params;
+  const auto* general = &GeneralSettingTable();
   const Case cases[] = {
-      {E::Resize, "mode", "0", "width", true},      {E::Resize, "mode", "0", "height", true},
-      {E::Resize, "mode", "1", "width", true},      {E::Resize, "mode", "1", "height", false},
-      {E::Resize, "mode", "2", "width", false},     {E::Resize, "mode", "2", "height", true},
-      {E::Resize, "mode", "2", "kernel", true},     {E::Threshold, "optimal", "1", "level", false},
-      {E::Threshold, "optimal", "0", "level", true},
-      {E::AddText, "background", "0", "opacity", false},
-      {E::AddText, "background", "0", "round", false},
-      {E::AddText, "background", "0", "backgroundcolor", false},
-      {E::AddText, "background", "0", "x", true},
-      {E::AddText, "background", "1", "opacity", true},
-      {E::AddText, "background", "1", "round", true},
-      {E::AddText, "background", "1", "backgroundcolor", true},
+      {resize, "mode=0", "", "width", true},
+      {resize, "mode=0", "", "height", true},
+      {resize, "mode=1", "", "width", true},
+      {resize, "mode=1", "", "height", false},
+      {resize, "mode=2", "", "width", false},
+      {resize, "mode=2", "", "height", true},
+      {resize, "mode=2", "", "kernel", true},
+      {threshold, "optimal=1", "", "level", false},
+      {threshold, "optimal=0", "", "level", true},
+      {text, "background=0", "", "opacity", false},
+      {text, "background=0", "", "round", false},
+      {text, "background=0", "", "backgroundcolor", false},
+      {text, "background=0", "", "x", true},
+      {text, "background=1", "", "opacity", true},
+      {text, "background=1", "", "round", true},
+      {text, "background=1", "", "backgroundcolor", true},
+      {general, "join=0", "inline=0", "per-row", false},
+      {general, "join=1", "inline=0", "per-row", true},
+      {general, "join=2", "inline=1", "per-row", false},
+      {general, "join=0", "", "inline", false},
+      {general, "join=3", "loopforever=0", "gif-loops", true},
+      {general, "join=3", "loopforever=1", "gif-loops", false},
+      {general, "join=1", "loopforever=0", "gif-loops", false},
+      {general, "join=3", "", "tif-compression", false},
+      {general, "join=2", "", "tif-compression", true},
+      {general, "join=1", "", "when-exists", false},
+      {general, "join=0", "", "copy-folder-structure", true},
+      {general, "join=3", "", "quality", true},
   };
   for (const Case& c : cases) {
-    ConversionSettings s;
-    std::string error;
-    ASSERT_TRUE(ParseParamValue(ParamOf(c.kind, c.setKey), s, c.text, error)) << error;
-    EXPECT_EQ(Enabled(c.kind, c.key, s), c.enabled)
-        << EffectInfoOf(c.kind).name << " " << c.setKey << "=" << c.text << ": " << c.key;
+    ConversionSettings s = FactorySettings();
+    for (std::string assignment : {c.set1, c.set2}) {
+      if (assignment.empty()) continue;
+      size_t eq = assignment.find('=');
+      std::string error;
+      ASSERT_TRUE(ParseParamValue(ParamOf(*c.table, assignment.substr(0, eq).c_str()), s,
+                                  assignment.substr(eq + 1), error))
+          << error;
+    }
+    EXPECT_EQ(IsParamEnabled(*c.table, ParamOf(*c.table, c.key), s), c.enabled)
+        << c.set1 << " " << c.set2 << ": " << c.key;
   }
   // The start-up Threshold dialog shows its level disabled under a checked "Optimal".
-  EXPECT_FALSE(Enabled(EffectKind::Threshold, "level", ConversionSettings()));
+  EXPECT_FALSE(IsParamEnabled(*threshold, ParamOf(*threshold, "level"), ConversionSettings()));
+}
+
+// Out-of-range and malformed texts are refused with the key and the range, and leave the field
+// as it was; list items are found by name or index.
+TEST(DeclaredParams, ValuesAreCheckedAgainstWhatTheyAccept) {
+  struct Case {
+    EffectKind kind;
+    const char* key;
+    const char* text;
+    const char* error;  // nullptr: accepted
+    const char* field;  // the field afterwards
+  };
+  using E = EffectKind;
+  const Case cases[] = {
+      {E::Rotate, "degrees", "400", "degrees must be -360 to 360", "90"},
+      {E::Rotate, "degrees", "-360", nullptr, "-360"},
+      {E::Rotate, "degrees", " 45 ", nullptr, "45"},
+      {E::Colorize, "hue", "256", "hue must be 0 to 255", "0"},
+      {E::Colorize, "hue", "255", nullptr, "255"},
+      {E::Resize, "width", "0", "width must be 1 to 65535", "100"},
+      {E::Resize, "width", "9x", "width must be a whole number", "100"},
+      {E::Resize, "mode", "3", "mode must be one of both x(y-auto) y(x-auto) (or 0 to 2)", "0"},
+      {E::Resize, "mode", "Y (X - Auto)", nullptr, "2"},
+      {E::Resize, "kernel", "LANCZOS", nullptr, "5"},
+      {E::Resize, "kernel", "16", "kernel must be one of", "13"},
+      {E::Bpp, "bits", "16", "bits must be 1, 4, 8 or 24", "0"},
+      {E::Bpp, "bits", "24", nullptr, "3"},
+      {E::Gamma, "gamma", "0", "gamma must be a number above 0 and at most 100", "1"},
+      {E::Gamma, "gamma", "0.05", nullptr, "0.05"},
+      {E::Light, "contrast", "-101", "contrast must be -100 to 1000", "0"},
+      {E::Crop, "left", "-1", "left must be 0 or more", "0"},
+      {E::AddText, "opacity", "101", "opacity must be 0 to 100", "50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(EffectInfoOf(c.kind).name) + " " + c.key + "=" + c.text);
+    ConversionSettings s = FactorySettings();
+    const EffectParam& p = ParamOf(EffectInfoOf(c.kind).params, c.key);
+    std::string error;
+    EXPECT_EQ(ParseParamValue(p, s, c.text, error), c.error == nullptr) << error;
+    if (c.error != nullptr) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    EXPECT_EQ(FieldText(p.field(s)), c.field);
+  }
 }
