@@ -386,7 +386,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   return true;
 }
 
-std::string VersionText() { return "tessaly-batch 0.1.0"; }
+std::string VersionText() { return std::string("tessaly-batch ") + TESSALY_VERSION; }
 
 std::string UsageText() {
   std::string u;

@@ -316,7 +316,7 @@ TEST(BatchHelp, ListsEveryOptionEffectAndKey) {
   EXPECT_NE(block("Bpp").find("bits: 1, 4, 8 or 24"), std::string::npos) << block("Bpp");
   Result v = Batch(dir, {"--version"});
   EXPECT_EQ(v.status, 0);
-  EXPECT_NE(v.out.find("tessaly-batch"), std::string::npos);
+  EXPECT_EQ(v.out, "tessaly-batch " TESSALY_VERSION "\n");  // the build's project version
 }
 
 // -j N gives the same files, bytes, log and exit status as -j 1: same names from three
