@@ -6,6 +6,22 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
+echo "== layers"
+# A layer includes nothing of the layers above it: image/ nothing of the engine, the command
+# line or the desktop program; platform/ not even the image layer.
+layer_check() {
+  local folder=$1
+  shift
+  local above
+  above=$(IFS='|'; echo "$*")
+  if grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"](\.\./)*($above)/" "$folder"; then
+    echo "$folder/ includes from $* (above it)" >&2
+    exit 1
+  fi
+}
+layer_check image convert cli app dialogs
+layer_check platform image convert cli app dialogs
+
 bash scripts/install-deps.sh
 
 echo "== build (build/)"
