@@ -15,11 +15,27 @@
 
 std::string CorpusEntry::FullPath() const { return CorpusDir() + "/" + path; }
 
+namespace {
+
+// CI sets TESSALY_REQUIRE_CORPUS=1: there a missing corpus is a failure of the test that wanted
+// it, not a reason to skip it.
+bool CorpusRequired() {
+  const char* env = getenv("TESSALY_REQUIRE_CORPUS");
+  return env != nullptr && std::strcmp(env, "1") == 0;
+}
+
+}  // namespace
+
 std::string CorpusDir() {
   const char* env = getenv("TESSALY_CORPUS");
   std::string dir = env && *env ? env : TESSALY_CORPUS_DIR;
   struct stat st;
-  if (stat((dir + "/MANIFEST.tsv").c_str(), &st) != 0) return "";
+  if (stat((dir + "/MANIFEST.tsv").c_str(), &st) != 0) {
+    if (CorpusRequired())
+      ADD_FAILURE() << "the corpus is required (TESSALY_REQUIRE_CORPUS=1) but " << dir
+                    << "/MANIFEST.tsv is missing";
+    return "";
+  }
   return dir;
 }
 
@@ -47,6 +63,9 @@ std::vector<CorpusEntry> CorpusEntries(const std::string& folder) {
     CorpusEntry e{cols[0], cols[1], cols[2], cols[3], cols[4], cols[5], cols[6], cols[7]};
     if (folder.empty() || e.path.rfind(folder + "/", 0) == 0) out.push_back(e);
   }
+  if (out.empty() && CorpusRequired())
+    ADD_FAILURE() << "the corpus is required (TESSALY_REQUIRE_CORPUS=1) but its manifest lists "
+                  << "no files" << (folder.empty() ? "" : " in " + folder + "/");
   return out;
 }
 

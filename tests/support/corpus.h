@@ -18,7 +18,9 @@ struct CorpusEntry {
 };
 
 // The corpus folder (TESSALY_CORPUS env var, else ../shared/corpus beside the source tree), or
-// empty when it is absent. Tests that use it call GTEST_SKIP() when empty.
+// empty when it is absent. Tests that use it call GTEST_SKIP() when empty; with the environment
+// variable TESSALY_REQUIRE_CORPUS=1 (as CI sets it) an absent corpus also fails the test, and so
+// does a folder the manifest lists no files in.
 std::string CorpusDir();
 // Manifest lines whose path starts with `folder` + "/" (all lines for an empty folder).
 std::vector<CorpusEntry> CorpusEntries(const std::string& folder = "");
