@@ -5,8 +5,10 @@
 // Everything that needs a format fact reads it from here: the extension and output-type lookups,
 // detection and the codec dispatch (image_file.cpp), the output type list, the folder scan, the
 // pre-save steps, the command line and the fuzz targets. Adding a format is one row in
-// format_table.cpp plus its codec file (and, when it has codec choices, the setting that picks
-// one).
+// format_table.cpp plus its codec file, beside its number in ImageFormat (image.h), which the
+// image's per-format option words are sized by. A format with codec choices also needs the
+// setting that picks one (convert/pre_save.cpp); the desktop program's file-dialog filter is a
+// text of its own.
 #pragma once
 
 #include <cstdint>
