@@ -242,61 +242,64 @@ const std::vector<std::string>& TifCompressionNames() {
 
 const std::vector<EffectParam>& GeneralSettingTable() {
   // The join-type rule: bit v of a mask stands for JoinType v.
-  constexpr EnabledWhen kPlain = {"join", 1u << 0};
-  constexpr EnabledWhen kJoining = {"join", 1u << 1 | 1u << 2};
-  constexpr EnabledWhen kAnimating = {"join", 1u << 3};
-  constexpr EnabledWhen kNotAnimating = {"join", 1u << 0 | 1u << 1 | 1u << 2};
+  constexpr EnabledWhen kPlain = {"jointype", 1u << 0};
+  constexpr EnabledWhen kJoining = {"jointype", 1u << 1 | 1u << 2};
+  constexpr EnabledWhen kAnimating = {"jointype", 1u << 3};
+  constexpr EnabledWhen kNotAnimating = {"jointype", 1u << 0 | 1u << 1 | 1u << 2};
   auto in = [](EffectParam p, const char* group, EnabledWhen andWhen = {}) {
     p.group = group;
     p.andWhen = andWhen;
     return p;
   };
   static const std::vector<EffectParam> table = {
-      in({"type", "OutputType", K::OutputType, FIELD(OutputType), "OutputTypeCombo", "",
+      in({"outputtype", "OutputType", K::OutputType, FIELD(OutputType), "OutputTypeCombo",
+          "Output Type",
           C::DropDown, {}, {-1, 15}, &OutputTypeNames(), 0, kPlain, {}, nullptr},
          "Output"),
-      in({"output", "OutputDirectory", K::Text, FIELD(OutputDirectory), "OutputDirectoryEdit", "",
+      in({"outputdirectory", "OutputDirectory", K::Text, FIELD(OutputDirectory),
+          "OutputDirectoryEdit", "Output Folder or File",
           C::Text, {}, {}, nullptr, 0, {}, {}, nullptr},
          "Output"),
-      in(Radio("join", "JoinType", K::Int, FIELD(JoinType), "JoinTypeRadio", "Join Type",
+      in(Radio("jointype", "JoinType", K::Int, FIELD(JoinType), "JoinTypeRadio", "Join Type",
                JoinTypeNames(), 2),
          "Image Joining"),
       // Unused by an inline join.
-      in(Number("per-row", "ImagesPerRow", FIELD(ImagesPerRow), "ImagesPerRowEdit",
+      in(Number("imagesperrow", "ImagesPerRow", FIELD(ImagesPerRow), "ImagesPerRowEdit",
                 "Images Per Row/Col", {1, 32000}, {1, INT32_MAX}, kJoining),
          "Image Joining", WhenClear("inline")),
       in(Check("inline", "Inline", FIELD(Inline), "InlineCheck", "Inline", kJoining),
          "Image Joining"),
-      in(Check("recursive", "IncludeSubfolders", FIELD(IncludeSubfolders),
+      in(Check("includesubfolders", "IncludeSubfolders", FIELD(IncludeSubfolders),
                "IncludeSubfoldersCheck", "Include Subfolders (add folder)"),
          "When Converting"),
-      in(Check("copy-folder-structure", "CopyFolderStructure", FIELD(CopyFolderStructure),
+      in(Check("copyfolderstructure", "CopyFolderStructure", FIELD(CopyFolderStructure),
                "CopyFolderStructureCheck", "Copy Folder Structure", kPlain),
          "When Converting"),
-      in(Radio("when-exists", "WhenEncounterName", K::Int, FIELD(WhenEncounterName),
-               "SameFilename", "", SameNamePolicyNames(), 1, kPlain),
+      in(Radio("whenencountername", "WhenEncounterName", K::Int, FIELD(WhenEncounterName),
+               "SameFilename", "When encounter same filename", SameNamePolicyNames(), 1,
+               kPlain),
          "When encounter same filename"),
       // The GIF delay and loop count are 16-bit fields of the file.
-      in(Number("gif-delay", "GifFrameTime", FIELD(GifFrameTime), "GifTimeEditbox",
+      in(Number("gifframetime", "GifFrameTime", FIELD(GifFrameTime), "GifTimeEditbox",
                 "GIF Frame Time", {10, 32000}, {0, 65535}, kAnimating),
          "Image Joining"),
-      in(Number("gif-loops", "GifLoops", FIELD(GifLoops), "GifLoopsEditbox", "GIF Loops",
+      in(Number("gifloops", "GifLoops", FIELD(GifLoops), "GifLoopsEditbox", "GIF Loops",
                 {0, 100}, {0, 65535}, kAnimating),
          "Image Joining", WhenClear("loopforever")),
       in(Check("loopforever", "LoopForever", FIELD(LoopForever), "LoopForeverCheck",
                "Loop Forever", kAnimating),
          "Image Joining"),
-      Number("quality", "ImageQuality", FIELD(ImageQuality), "QualityEditbox", "JPEG/TIF Quality",
+      Number("imagequality", "ImageQuality", FIELD(ImageQuality), "QualityEditbox", "JPEG/TIF Quality",
              {0, 100}, {0, 100}),
-      in(Radio("gif-compression", "GifCompression", K::Int, FIELD(GifCompression),
-               "GIFCompRadio", "", GifCompressionNames(), 2),
+      in(Radio("gifcompression", "GifCompression", K::Int, FIELD(GifCompression),
+               "GIFCompRadio", "GIF Compression", GifCompressionNames(), 2),
          "GIF Compression"),
-      in(Radio("tif-compression", "TifCompression", K::Int, FIELD(TifCompression),
-               "TifCompRadio", "", TifCompressionNames(), 2, kNotAnimating),
+      in(Radio("tifcompression", "TifCompression", K::Int, FIELD(TifCompression),
+               "TifCompRadio", "TIF Compression", TifCompressionNames(), 2, kNotAnimating),
          "TIF Compression"),
       Check("usetrans", "UseTrans", FIELD(UseTrans), "UseTransCheck", "Use Transparency"),
       // The swatch, with the button "Transparency" beside it.
-      Swatch("transparent", "TransColor", FIELD(TransColor), "Transparency"),
+      Swatch("transcolor", "TransColor", FIELD(TransColor), "Transparency"),
   };
   return table;
 }

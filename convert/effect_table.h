@@ -62,8 +62,8 @@ struct EnabledWhen { const char* key = nullptr; uint32_t values = 0; };
 //
 // `accepted` is checked for whole numbers and list indexes (min 0, max 0: not checked); for a
 // real number the value must lie above `accepted.min` and at most at `accepted.max` (Gamma
-// must be above 0). A control without a caption of its own (the output type list, the
-// same-filename group, ...) has the label "" and shows the caption of its `group`.
+// must be above 0). `group` is the caption of the box around the control; a control whose box
+// is its only caption (a Settings page option group) has the box's caption as its label too.
 //
 // The Add Text font is one control for six parameters: "font" carries the control
 // ("FontButton", ControlKind::Font); "size", "bold", "italic", "underline" and "color" are
@@ -109,8 +109,8 @@ const EffectInfo& EffectInfoOf(EffectKind kind);
 // The effect with that stored name, any case; null when there is none.
 const EffectInfo* FindEffect(const std::string& name);
 // The settings of the Settings page that belong to no effect, in the order the stored
-// defaults write them. The key is the command-line option without its dashes where one sets
-// the value. Not expressed as a rule here: "Use Transparency" and its swatch depend on the
+// defaults write them. The key is the stored name in lower case (the Settings page finds its
+// controls by it). Not expressed as a rule here: "Use Transparency" and its swatch depend on the
 // output type or the join type together (the window's output-type rule).
 const std::vector<EffectParam>& GeneralSettingTable();
 
