@@ -93,7 +93,7 @@ using enum SaveDepth;
 // The rows are in the output type list's order; formats without output types follow. Each
 // field is on a line of its own starting with its name, so that the build can read the keys
 // (fuzz/CMakeLists.txt).
-const FormatRow kFormats[] = {
+constexpr FormatRow kFormats[] = {
     {.id = Bmp,
      .key = "bmp",
      .outputTypes = {"BMP"},
