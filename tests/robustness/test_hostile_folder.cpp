@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/input_scan.h"
 #include "image/image_file.h"
 #include "tests/support/corpus.h"
 
@@ -64,12 +65,9 @@ std::vector<std::pair<std::string, std::string>> DeclaredSizeBombs() {
 // The file's extension when the folder walk takes it (the Add Folder list), else the usual one
 // of its corpus folder (".pbm", ".j2c", ".cur" and files without one are not on the list).
 std::string FolderExtension(const std::string& path, const std::string& folder) {
-  static const std::set<std::string> listed = {
-      ".bmp", ".emf", ".gif", ".ico",  ".j2k", ".jpg", ".jpe", ".jpeg", ".jp2", ".jpc", ".pcx",
-      ".pgm", ".png", ".pnm", ".ppm",  ".pgx", ".tga", ".ras", ".tif",  ".tiff", ".wbmp", ".wmf"};
   std::string ext = std::filesystem::path(path).extension().string();
   for (char& c : ext) c = char(std::tolower((unsigned char)c));
-  if (listed.count(ext)) return ext;
+  if (HasImageExtension(std::filesystem::path(path).filename().string())) return ext;
   if (folder == "jpeg") return ".jpg";
   if (folder == "tiff") return ".tif";
   return "." + folder;
