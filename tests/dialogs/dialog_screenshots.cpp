@@ -1,11 +1,39 @@
-// Writes a picture of every effect dialog, opened with its start-up values, into the folder
-// given as the first argument (for people to look at; scripts/screenshots.sh runs it).
+// Writes a picture of every effect dialog, opened with its start-up values, and of the effect
+// list into the folder given as the first argument (for people to look at;
+// scripts/screenshots.sh runs it).
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
+#include <QPushButton>
 #include <cstdio>
 
+#include "app/effect_list_panel.h"
 #include "dialogs/effect_dialogs.h"
+#include "dialogs/ui_prompts.h"
+
+namespace {
+
+bool Save(QWidget* widget, const QDir& folder, const QString& name) {
+  widget->show();
+  QApplication::processEvents();
+  const QString file = folder.filePath(name + ".png");
+  if (!widget->grab().save(file)) {
+    std::fprintf(stderr, "%s: cannot write\n", qPrintable(file));
+    return false;
+  }
+  widget->hide();
+  return true;
+}
+
+// Answers the colour dialog with one colour, so that the Add Text preview can be shown.
+class OneColour : public QtPrompts {
+ public:
+  std::optional<QColor> Color(QWidget*, const QColor&) override { return QColor(255, 230, 120); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -21,14 +49,33 @@ int main(int argc, char** argv) {
   EffectDialogs dialogs;
   for (EffectDialog* dialog : dialogs.All()) {
     dialog->FormActivate();
-    dialog->show();
-    QApplication::processEvents();
-    const QString file = folder.filePath(dialog->objectName() + ".png");
-    if (!dialog->grab().save(file)) {
-      std::fprintf(stderr, "%s: cannot write\n", qPrintable(file));
-      return 1;
-    }
-    dialog->hide();
+    if (!Save(dialog, folder, dialog->objectName())) return 1;
   }
-  return 0;
+  // Add Text with a text, a chosen font and a box colour: the text box previews them.
+  ConversionSettings text;
+  text.TextText = "Hello, Tessaly";
+  text.TextAddBackground = true;
+  text.TextFont = {"DejaVu Serif", 14, true, true, false, 0x00A00000};
+  EffectDialog* addText = dialogs.Dialog(EffectKind::AddText);
+  addText->SetHeld(text);
+  addText->FormActivate();
+  OneColour colour;
+  SetPrompts(&colour);
+  addText->findChild<QPushButton*>("ColorButton")->click();
+  SetPrompts(nullptr);
+  // Without the selection that focusing the box puts over the text.
+  addText->show();
+  QApplication::processEvents();
+  addText->findChild<QLineEdit*>("TextEditbox")->deselect();
+  if (!Save(addText, folder, "TTextForm-preview")) return 1;
+
+  // The list with two effects checked, the chain Rotate then Resize, Gamma selected.
+  EffectListPanel panel;
+  ConversionSettings chain;
+  chain.Do[int(EffectKind::Rotate)] = chain.Do[int(EffectKind::Resize)] = true;
+  chain.Place[int(EffectKind::Rotate)] = -1;
+  panel.ShowChain(chain);
+  panel.EffectList()->setCurrentRow(int(EffectKind::Gamma));
+  panel.resize(200, 520);
+  return Save(&panel, folder, "EffectListPanel") ? 0 : 1;
 }
