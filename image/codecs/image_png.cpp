@@ -86,8 +86,8 @@ uint8_t SampleTo8(unsigned value, int depth) {
 void Widen2To4(uint8_t* row, int width) {
   for (int k = (width + 1) / 2 - 1; k >= 0; --k) {
     const int x0 = 2 * k, x1 = 2 * k + 1;
-    const uint8_t a = (row[x0 >> 2] >> (6 - 2 * (x0 & 3))) & 3;
-    const uint8_t b = x1 < width ? (row[x1 >> 2] >> (6 - 2 * (x1 & 3))) & 3 : 0;
+    const uint8_t a = IndexAt<2>(row, size_t(x0));
+    const uint8_t b = x1 < width ? IndexAt<2>(row, size_t(x1)) : 0;
     row[k] = uint8_t((a << 4) | b);
   }
 }

@@ -1,6 +1,7 @@
 // The canvas's device context: construction, the mapping from logical units to output pixels
-// (mapping modes, window and viewport, the base transform), colour references, stock objects,
-// the pattern budget, and saving and restoring the state.
+// (affine transforms, mapping modes, window and viewport, the base transform), colour
+// references, stock objects, shared cairo surfaces and the pattern budget, and saving and
+// restoring the state.
 #include "image/metafile/metafile_canvas.h"
 
 #include <algorithm>

@@ -260,21 +260,26 @@ void FeedPixels(int width, int height, int bpp, const RGBQUAD* palette, uint32_t
 
 }  // namespace
 
-bool OctreeQuantizer::CollectColors(const Image& image) {
-  if (!image.HasBlock()) return false;
-  const int bpp = image.Bpp();
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return false;
+template <class RowAt>
+bool OctreeQuantizer::CollectRows(int width, int height, int bpp, const RGBQUAD* palette,
+                                  uint32_t entries, RowAt rowAt) {
   try {
-    FeedPixels(image.Width(), image.Height(), bpp, image.Palette(), uint32_t(image.PaletteSize()),
-               [&](int y) { return image.RowPointer(y); },
-               [&](uint8_t r, uint8_t g, uint8_t b) {
-                 InsertColor(r, g, b);
-                 ReduceToLimit();
-               });
+    FeedPixels(width, height, bpp, palette, entries, rowAt, [&](uint8_t r, uint8_t g, uint8_t b) {
+      InsertColor(r, g, b);
+      ReduceToLimit();
+    });
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
+}
+
+bool OctreeQuantizer::CollectColors(const Image& image) {
+  if (!image.HasBlock()) return false;
+  const int bpp = image.Bpp();
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return false;
+  return CollectRows(image.Width(), image.Height(), bpp, image.Palette(),
+                     uint32_t(image.PaletteSize()), [&](int y) { return image.RowPointer(y); });
 }
 
 bool OctreeQuantizer::CollectColors(const uint8_t* block, size_t blockBytes) {
@@ -295,17 +300,8 @@ bool OctreeQuantizer::CollectColors(const uint8_t* block, size_t blockBytes) {
   RGBQUAD palette[256];
   std::memcpy(palette, block + sizeof h, size_t(entries) * 4);
   const uint8_t* pixels = block + pixelsOffset;
-  try {
-    FeedPixels(h.biWidth, h.biHeight, bpp, palette, uint32_t(entries),
-               [&](int y) { return pixels + uint64_t(y) * rowBytes; },
-               [&](uint8_t r, uint8_t g, uint8_t b) {
-                 InsertColor(r, g, b);
-                 ReduceToLimit();
-               });
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  return CollectRows(h.biWidth, h.biHeight, bpp, palette, uint32_t(entries),
+                     [&](int y) { return pixels + uint64_t(y) * rowBytes; });
 }
 
 namespace {

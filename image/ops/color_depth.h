@@ -60,6 +60,11 @@ class OctreeQuantizer {
   OctreeNode* NewNode();
   void ReleaseNode(OctreeNode* node);
   void ReduceToLimit();
+  // Inserts every pixel of rows 0 to height − 1 (`rowAt(y)` gives row y), keeping the tree
+  // within the limit; false when memory runs out.
+  template <class RowAt>
+  bool CollectRows(int width, int height, int bpp, const RGBQUAD* palette, uint32_t entries,
+                   RowAt rowAt);
 
   OctreeNode* tree_ = nullptr;
   uint32_t leafCount_ = 0;
