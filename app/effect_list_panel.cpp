@@ -97,8 +97,11 @@ void EffectListPanel::UseActions(QAction* up, QAction* down, QAction* settings) 
 }
 
 void EffectListPanel::SetDialogs(EffectDialogs* dialogs) {
-  connect(this, &EffectListPanel::SettingsRequested, this,
-          [dialogs](EffectKind kind) { dialogs->Execute(kind); });
+  // One set of dialogs at a time: a second call replaces the first, so a row never opens two.
+  disconnect(dialogsConnection_);
+  if (dialogs != nullptr)
+    dialogsConnection_ = connect(this, &EffectListPanel::SettingsRequested, this,
+                                 [dialogs](EffectKind kind) { dialogs->Execute(kind); });
 }
 
 bool EffectListPanel::HasSettings(const QListWidgetItem* item) {

@@ -27,7 +27,7 @@ class EffectListPanel : public QWidget {
   // The twenty rows in effect order, all unchecked, nothing selected.
   explicit EffectListPanel(QWidget* parent = nullptr);
 
-  // Opens the settings dialogs from now on (double-click, "Item Settings").
+  // Opens these settings dialogs from now on (double-click, "Item Settings"); null opens none.
   void SetDialogs(EffectDialogs* dialogs);
   // The toolbar shows the window's own Move Up, Move Down and Item Settings actions (the ones
   // its menus and shortcuts share) in place of the panel's; they run the panel's handlers, and
@@ -70,4 +70,5 @@ class EffectListPanel : public QWidget {
   QAction* up_;
   QAction* down_;
   QAction* settings_;
+  QMetaObject::Connection dialogsConnection_;
 };

@@ -158,18 +158,24 @@ class EffectListPanelTest : public QObject {
     ScriptedPrompts prompts;
     EffectListPanel panel;
     EffectDialogs dialogs(&panel);
+    // Set twice (the window may hand them over again): a row still opens one dialog once.
+    panel.SetDialogs(&dialogs);
     panel.SetDialogs(&dialogs);
     panel.EffectList()->setCurrentRow(int(E::Gamma));
-    QString opened;
-    // The dialog runs modally: answer it from the event loop it runs.
-    QTimer::singleShot(0, this, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr) return;
-      opened = modal->objectName();
-      static_cast<QDialog*>(modal)->reject();
+    QStringList opened;
+    // The dialogs run modally: answer each one from the event loop it runs.
+    QTimer answerer;
+    answerer.setInterval(0);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        opened << modal->objectName();
+        modal->reject();
+      }
     });
+    answerer.start();
     panel.SetSettingsAction()->trigger();
-    QCOMPARE(opened, QString("TGammaForm"));
+    answerer.stop();
+    QCOMPARE(opened, QStringList{"TGammaForm"});
   }
 
   // The rows become Do and Place of the record; the run applies the checked effects in row order
