@@ -83,6 +83,9 @@ std::optional<FontChoice> QtPrompts::Font(QWidget* parent, const FontChoice& ini
   QDialog dialog(parent);
   dialog.setWindowTitle(QObject::tr("Font"));
   auto* fonts = new QFontDialog(initial.font, &dialog);
+  // Embedded in this dialog: a QFontDialog is a window of its own unless told otherwise, and
+  // would stay hidden.
+  fonts->setWindowFlags(Qt::Widget);
   fonts->setOptions(QFontDialog::NoButtons);
   QColor color = initial.color;
   auto* colorRow = new QHBoxLayout;

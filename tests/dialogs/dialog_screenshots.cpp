@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/effect_list_panel.h"
@@ -68,6 +69,25 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   addText->findChild<QLineEdit*>("TextEditbox")->deselect();
   if (!Save(addText, folder, "TTextForm-preview")) return 1;
+
+  // The font dialog that the "Font" button opens, with its colour button.
+  bool fontSaved = false;
+  QTimer grabber;
+  grabber.setInterval(0);
+  QObject::connect(&grabber, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == addText) return;
+    grabber.stop();
+    fontSaved = modal->grab().save(folder.filePath("FontDialog.png"));
+    static_cast<QDialog*>(modal)->reject();
+  });
+  grabber.start();
+  addText->findChild<QPushButton*>("FontButton")->click();
+  grabber.stop();
+  if (!fontSaved) {
+    std::fprintf(stderr, "the font dialog was not shown\n");
+    return 1;
+  }
 
   // The list with two effects checked, the chain Rotate then Resize, Gamma selected.
   EffectListPanel panel;

@@ -2,7 +2,9 @@
 // controls and back, OK checks the typed numbers, Cancel keeps nothing, the enabling rules, the
 // colours, Gamma in the user's number format and the Add Text font.
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <variant>
 
@@ -551,6 +554,27 @@ class EffectDialogsTest : public QObject {
     Child<QPushButton>(d, "FontButton")->click();
     QCOMPARE(d->Held().TextFont.color, ColorWindowText);
     QCOMPARE(d->Held().TextFont.size, 12);
+  }
+
+  // The real font dialog (no script): its font chooser is inside it and shown, and Cancel gives
+  // nothing.
+  void fontDialogShowsItsFontChooser() {
+    bool chooserShown = false;
+    QTimer answerer;
+    answerer.setInterval(0);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (modal == nullptr) return;
+      answerer.stop();
+      QFontDialog* chooser = modal->findChild<QFontDialog*>();
+      chooserShown = chooser != nullptr && chooser->isVisible() && !chooser->isWindow();
+      modal->reject();
+    });
+    answerer.start();
+    QtPrompts real;
+    std::optional<FontChoice> chosen = real.Font(nullptr, {QFont("DejaVu Sans", 10), Qt::black});
+    QVERIFY(chooserShown);
+    QVERIFY(!chosen);
   }
 
   void addTextIsTheOneResizableDialog() {
