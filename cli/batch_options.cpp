@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -163,8 +166,48 @@ const std::vector<std::string>& ValueOptions() {
   static const std::vector<std::string> names = {
       "-t", "--type", "-o", "--output", "--join", "--per-row", "--gif-delay", "--gif-loops",
       "--when-exists", "--quality", "--gif-compression", "--tif-compression", "--transparent",
-      "--frame", "--effect", "--settings", "--set", "-j", "--jobs"};
+      "--frame", "--effect", "--settings", "--set", "-j", "--jobs", "--files-from"};
   return names;
+}
+
+// --files-from: the paths of a list file ("-" for standard input), one a line, or separated by
+// NUL characters as find -print0 writes them. Empty entries are skipped. A line list that holds
+// a NUL is refused: it is a NUL-separated list read without --null, and cutting names at the
+// NUL would quietly drop files.
+bool ReadFileList(const std::string& path, bool nulSeparated, std::vector<std::string>& paths,
+                  std::string& error) {
+  const bool fromStdin = path == "-";
+  const std::string shown = fromStdin ? "standard input" : path;
+  std::FILE* file = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = "--files-from: " + shown + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  const int readErrno = errno;
+  if (!fromStdin) std::fclose(file);
+  if (failed) {
+    error = "--files-from: " + shown + ": " + std::strerror(readErrno);
+    return false;
+  }
+  const char separator = nulSeparated ? '\0' : '\n';
+  if (!nulSeparated && text.find('\0') != std::string::npos) {
+    error = "--files-from: " + shown +
+            " holds NUL characters; give --null for a NUL-separated list (find -print0)";
+    return false;
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) paths.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
 }
 
 bool TakesValue(const std::string& option) {
@@ -266,6 +309,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   // The stored output type and join type are the starting point; -t and --join override.
   bool transparentGiven = false;
   bool typeGiven = false;
+  const bool nulSeparated = std::any_of(items.begin(), items.end(),
+                                        [](const Item& it) { return it.option == "--null"; });
   ConversionSettings& s = o.settings;
   for (const Item& it : items) {
     const std::string& opt = it.option;
@@ -344,6 +389,14 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
         return false;
       }
       if (!SetStoredValue(s, v.substr(0, eq), v.substr(eq + 1), error)) return false;
+    } else if (opt == "--files-from") {
+      if (!ReadFileList(v, nulSeparated, o.inputs, error)) return false;
+    } else if (opt == "--null") {
+      if (std::none_of(items.begin(), items.end(),
+                       [](const Item& it) { return it.option == "--files-from"; })) {
+        error = "--null applies only to a --files-from list";
+        return false;
+      }
     } else if (opt == "-j" || opt == "--jobs") {
       if (!ParseCount(opt, v, 1, o.jobs, error)) return false;
     } else if (opt == "-y" || opt == "--yes") {
@@ -366,7 +419,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     return false;
   }
   if (o.inputs.empty()) {
-    error = "no input files or folders given";
+    error = "no input files or folders given (on the command line or with --files-from)";
     return false;
   }
   if (s.JoinType == JoinKind::None && s.OutputType.empty())
@@ -421,6 +474,10 @@ std::string UsageText() {
        "                           enable an effect and put it next in the chain (see below)\n";
   u += "  --settings FILE          start from a stored-defaults file (registry export format)\n";
   u += "  --set NAME=VALUE         set one stored-defaults value by its name (see below)\n";
+  u += "  --files-from FILE        also convert the files and folders listed in FILE, one a line\n"
+       "                           (- for standard input); they follow the INPUTs given\n";
+  u += "  --null                   the --files-from list is separated by NUL characters, as\n"
+       "                           find -print0 writes it\n";
   u += "  -j, --jobs N             files converted at once (default: number of cores; at most 256)\n";
   u += "  -y, --yes                answer Yes to All to every question\n";
   u += "  -q, --quiet              hide the progress line (log entries are still printed)\n";

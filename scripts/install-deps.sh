@@ -12,6 +12,8 @@ packages=(
   xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
   python3-pil
+  dpkg-dev fakeroot file librsvg2-bin desktop-file-utils appstream lintian man-db groff-base
+  bash-completion shared-mime-info
 )
 
 missing=()

@@ -1,0 +1,316 @@
+// tessaly-docgen: writes the manual page and the bash completion of tessaly-batch at build time,
+// from the same tables and usage text that tessaly-batch --help prints, so that neither can
+// drift from the program they ship with.
+//
+//   tessaly-docgen manpage TEMPLATE OUTPUT VERSION
+//   tessaly-docgen completion TEMPLATE OUTPUT
+//
+// A template holds the hand-written prose; the @NAME@ places in it are filled from the tables.
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/batch_options.h"
+#include "convert/conversion_settings.h"
+#include "convert/effect_table.h"
+#include "convert/stored_defaults.h"
+
+namespace {
+
+// One option as the usage text lists it: "-t, --type TYPE   output type: ...".
+struct OptionDoc {
+  std::vector<std::string> names;    // "-t", "--type"
+  std::string value;                 // "TYPE", "none|horizontal|vertical|gif", or empty
+  std::vector<std::string> choices;  // the words of a value "a|b|c"
+  std::string description;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower((unsigned char)c));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> Split(const std::string& s, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, separator))
+    if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The options section of the usage text: from "Options:" to the next empty line. An option line
+// starts with two blanks and a dash; its description follows after a run of two or more
+// blanks, or on the indented lines below it.
+std::vector<OptionDoc> ParseUsageOptions(const std::string& usage) {
+  std::vector<OptionDoc> options;
+  std::istringstream in(usage);
+  std::string line;
+  bool inOptions = false;
+  while (std::getline(in, line)) {
+    if (!inOptions) {
+      inOptions = line == "Options:";
+      continue;
+    }
+    if (Trim(line).empty()) break;
+    if (line.compare(0, 3, "  -") == 0) {
+      OptionDoc o;
+      std::string head = line.substr(2), text;
+      size_t gap = head.find("  ");
+      if (gap != std::string::npos) {
+        text = Trim(head.substr(gap));
+        head = head.substr(0, gap);
+      }
+      for (std::string token : Split(head, ' ')) {
+        if (!token.empty() && token.back() == ',') token.pop_back();
+        if (token.empty()) continue;
+        if (token[0] == '-') {
+          size_t cut = token.find_first_of("[=");
+          o.names.push_back(token.substr(0, cut));
+        } else if (o.value.empty()) {
+          o.value = token;
+        }
+      }
+      if (o.value.find('|') != std::string::npos) o.choices = Split(o.value, '|');
+      o.description = text;
+      options.push_back(o);
+    } else if (!options.empty()) {
+      std::string& d = options.back().description;
+      d += (d.empty() ? "" : " ") + Trim(line);
+    }
+  }
+  return options;
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return bool(out.flush());
+}
+
+std::string Fill(std::string text, const std::map<std::string, std::string>& values) {
+  for (const auto& [name, value] : values) {
+    std::string mark = "@" + name + "@";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+      text.replace(at, mark.size(), value);
+  }
+  return text;
+}
+
+// Text for a roff body line: backslashes printed as such, a leading dot or quote kept literal.
+std::string Roff(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += "\\e";
+    else out += c;
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+  return out;
+}
+
+// An option name or word in bold, with its dashes as real minus signs.
+std::string RoffWord(const std::string& word, const char* font) {
+  std::string out = std::string("\\f") + font;
+  for (char c : word) {
+    if (c == '-') out += "\\-";
+    else if (c == '\\') out += "\\e";
+    else out += c;
+  }
+  return out + "\\fR";
+}
+
+std::string ListWords(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) {
+    std::string compact;
+    for (char c : n)
+      if (c != ' ') compact += char(std::tolower((unsigned char)c));
+    out += (out.empty() ? "" : " ") + compact;
+  }
+  return out;
+}
+
+const std::vector<std::string>* ListOf(ParamKind kind) {
+  switch (kind) {
+    case ParamKind::Kernel: return &KernelNames();
+    case ParamKind::Overflow: return &OverflowNames();
+    case ParamKind::Align: return &AlignNames();
+    default: return nullptr;
+  }
+}
+
+// The words a value of a parameter can be, for the completion; empty when it is free.
+std::string ValueWords(ParamKind kind) {
+  if (const std::vector<std::string>* list = ListOf(kind)) return ListWords(*list);
+  if (kind == ParamKind::Flag) return "0 1 true false";
+  if (kind == ParamKind::Bits) return "1 4 8 24";
+  return "";
+}
+
+const char* KindText(ParamKind kind) {
+  switch (kind) {
+    case ParamKind::Int: return "a whole number";
+    case ParamKind::Flag: return "0, 1, true or false";
+    case ParamKind::Colour: return "a colour RRGGBB";
+    case ParamKind::Real: return "a real number";
+    case ParamKind::Text: return "text";
+    case ParamKind::Kernel: return "a kernel";
+    case ParamKind::Overflow: return "an overflow method";
+    case ParamKind::Align: return "an alignment";
+    case ParamKind::Bits: return "1, 4, 8 or 24";
+  }
+  return "";
+}
+
+std::string ManOptions(const std::vector<OptionDoc>& options) {
+  std::string out;
+  for (const OptionDoc& o : options) {
+    out += ".TP\n";
+    for (size_t i = 0; i < o.names.size(); ++i) out += (i ? ", " : "") + RoffWord(o.names[i], "B");
+    if (!o.value.empty()) out += " " + RoffWord(o.value, "I");
+    out += "\n" + Roff(o.description) + "\n";
+  }
+  return out;
+}
+
+std::string ManEffects() {
+  std::string out;
+  for (const EffectInfo& e : EffectTable()) {
+    out += ".TP\n" + RoffWord(e.name, "B") + "\n";
+    if (e.params.empty()) {
+      out += "No keys.\n";
+      continue;
+    }
+    for (size_t i = 0; i < e.params.size(); ++i) {
+      const EffectParam& p = e.params[i];
+      out += RoffWord(p.key, "B") + " (" + KindText(p.kind) + ")" +
+             (i + 1 < e.params.size() ? "," : ".") + "\n";
+    }
+  }
+  return out;
+}
+
+std::string ManLists() {
+  std::string out;
+  const std::pair<const char*, ParamKind> lists[] = {
+      {"kernel", ParamKind::Kernel}, {"overflow", ParamKind::Overflow}, {"align", ParamKind::Align}};
+  for (const auto& [name, kind] : lists) {
+    const std::vector<std::string>& names = *ListOf(kind);
+    out += ".TP\n" + RoffWord(name, "B") + "\n";
+    std::vector<std::string> words = Split(ListWords(names), ' ');
+    for (size_t i = 0; i < words.size(); ++i)
+      out += RoffWord(words[i], "B") + " (" + std::to_string(i) + ")" +
+             (i + 1 < words.size() ? "," : ".") + "\n";
+  }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& words, const char* separator) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : separator) + w;
+  return out;
+}
+
+int WriteManPage(const std::string& templatePath, const std::string& output,
+                 const std::string& version) {
+  std::string text;
+  if (!ReadFile(templatePath, text)) {
+    std::fprintf(stderr, "tessaly-docgen: %s: cannot read\n", templatePath.c_str());
+    return 1;
+  }
+  std::vector<OptionDoc> options = ParseUsageOptions(UsageText());
+  if (options.empty()) {
+    std::fprintf(stderr, "tessaly-docgen: found no options in the usage text\n");
+    return 1;
+  }
+  std::string names;
+  for (const std::string& n : StoredValueNames()) names += (names.empty() ? "" : ",\n") + n;
+  text = Fill(text, {{"VERSION", version},
+                     {"OPTIONS", ManOptions(options)},
+                     {"EFFECTS", ManEffects()},
+                     {"LISTS", ManLists()},
+                     {"OUTPUT_TYPES", Joined(OutputTypeNames(), ", ")},
+                     {"STORED_NAMES", names + "."}});
+  return WriteFile(output, text) ? 0 : 1;
+}
+
+int WriteCompletion(const std::string& templatePath, const std::string& output) {
+  std::string text;
+  if (!ReadFile(templatePath, text)) {
+    std::fprintf(stderr, "tessaly-docgen: %s: cannot read\n", templatePath.c_str());
+    return 1;
+  }
+  std::vector<OptionDoc> options = ParseUsageOptions(UsageText());
+  if (options.empty()) {
+    std::fprintf(stderr, "tessaly-docgen: found no options in the usage text\n");
+    return 1;
+  }
+  std::vector<std::string> all, files, values;
+  std::string choiceCases;
+  for (const OptionDoc& o : options) {
+    for (const std::string& n : o.names) all.push_back(n);
+    if (o.value.empty()) continue;
+    std::string pattern = Joined(o.names, "|");
+    if (!o.choices.empty())
+      choiceCases += "        " + pattern + ") choices='" + Joined(o.choices, " ") + "' ;;\n";
+    else if (o.value == "PATH" || o.value == "FILE" || o.value == "DIR")
+      files.push_back(pattern);
+    values.push_back(pattern);
+  }
+  std::vector<std::string> effects;
+  std::string keyCases, valueCases;
+  for (const EffectInfo& e : EffectTable()) {
+    effects.push_back(std::string(e.name) + (e.params.empty() ? "" : ":"));
+    if (e.params.empty()) continue;
+    std::vector<std::string> keys;
+    for (const EffectParam& p : e.params) {
+      keys.push_back(p.key);
+      std::string words = ValueWords(p.kind);
+      if (!words.empty())
+        valueCases += "            " + Lower(e.name) + ":" + p.key + ") choices='" + words + "' ;;\n";
+    }
+    keyCases += "            " + Lower(e.name) + ") choices='" + Joined(keys, " ") + "' ;;\n";
+  }
+  text = Fill(text, {{"OPTIONS", Joined(all, " ")},
+                     {"FILE_OPTIONS", files.empty() ? "--no-such-option" : Joined(files, "|")},
+                     {"VALUE_OPTIONS", Joined(values, "|")},
+                     {"CHOICE_CASES", choiceCases},
+                     {"OUTPUT_TYPES", Joined(OutputTypeNames(), " ")},
+                     {"EFFECTS", Joined(effects, " ")},
+                     {"EFFECT_KEY_CASES", keyCases},
+                     {"KEY_VALUE_CASES", valueCases},
+                     {"STORED_NAMES", Joined(StoredValueNames(), " ")}});
+  return WriteFile(output, text) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 4 && args[0] == "manpage") return WriteManPage(args[1], args[2], args[3]);
+  if (args.size() == 3 && args[0] == "completion") return WriteCompletion(args[1], args[2]);
+  std::fprintf(stderr,
+               "usage: tessaly-docgen manpage TEMPLATE OUTPUT VERSION\n"
+               "       tessaly-docgen completion TEMPLATE OUTPUT\n");
+  return 2;
+}

@@ -1,0 +1,62 @@
+// Runs the built tessaly-batch in a scratch folder (also its XDG_CONFIG_HOME) and collects its
+// exit status, standard output and standard error; small BMP fixtures for it to convert.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/image_file.h"
+#include "tests/support/corpus.h"
+
+namespace batch_runner {
+
+inline const std::string kBinary = std::string(TESSALY_BINARY_DIR) + "/cli/tessaly-batch";
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Standard input is `input` (a file path), /dev/null when empty: never a terminal.
+inline Result Batch(const ScratchDir& dir, const std::vector<std::string>& args,
+                    const std::string& input = "") {
+  std::string cmd = "cd " + Quote(dir.Path()) + " && XDG_CONFIG_HOME=" + Quote(dir.Path()) +
+                    " " + Quote(kBinary);
+  for (const std::string& a : args) cmd += " " + Quote(a);
+  cmd += " <" + Quote(input.empty() ? "/dev/null" : input) + " >" + Quote(dir.File(".out")) +
+         " 2>" + Quote(dir.File(".err"));
+  int raw = std::system(cmd.c_str());
+  Result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFileBytes(dir.File(".out"));
+  r.err = ReadFileBytes(dir.File(".err"));
+  std::filesystem::remove(dir.File(".out"));
+  std::filesystem::remove(dir.File(".err"));
+  return r;
+}
+
+// A w x h 24-bit BMP whose green and blue run along x and y from `colour`.
+inline void MakeBmp(const std::string& path, int w, int h, RGBQUAD colour) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  Image image;
+  ASSERT_NE(image.Create(w, h, 24, ImageFormat::Bmp), nullptr);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.WriteColor(x, y, MakeRgbQuad(colour.rgbRed, uint8_t(colour.rgbGreen + x),
+                                         uint8_t(colour.rgbBlue + y)),
+                       false);
+  ASSERT_TRUE(SaveImageFile(image, path.c_str(), ImageFormat::Bmp));
+}
+
+}  // namespace batch_runner
