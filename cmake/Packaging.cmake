@@ -9,35 +9,37 @@ set(TESSALY_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/tessaly)
 set(data_src ${PROJECT_SOURCE_DIR}/data)
 
 install(TARGETS tessaly-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The desktop program with what only it uses: the files it looks for beside itself (the same
+# ones the build tree copies next to it), its menu entry, icon, software-centre description and
+# manual page. A build without Qt has no desktop program and installs none of them.
 if(TARGET tessaly)
   install(TARGETS tessaly RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  foreach(file ${TESSALY_BESIDE_FILES})
+    get_filename_component(subfolder ${file} DIRECTORY)
+    install(FILES ${data_src}/${file} DESTINATION ${TESSALY_INSTALL_DATADIR}/${subfolder})
+  endforeach()
+  install(FILES ${data_src}/tessaly.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${TESSALY_DATA_BUILD_DIR}/org.quillmark.Tessaly.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${data_src}/tessaly.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  if(TESSALY_HAVE_PNG_ICONS)
+    install(DIRECTORY ${TESSALY_DATA_BUILD_DIR}/icons/hicolor
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  endif()
+  install(FILES ${TESSALY_DATA_BUILD_DIR}/man/tessaly.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-# Beside the program: the same files the build tree copies next to it.
-foreach(file ${TESSALY_BESIDE_FILES})
-  get_filename_component(subfolder ${file} DIRECTORY)
-  install(FILES ${data_src}/${file} DESTINATION ${TESSALY_INSTALL_DATADIR}/${subfolder})
-endforeach()
-
-# The menu entry, its icon and the software-centre description.
-install(FILES ${data_src}/tessaly.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${TESSALY_DATA_BUILD_DIR}/org.quillmark.Tessaly.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${data_src}/tessaly.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-if(TESSALY_HAVE_PNG_ICONS)
-  install(DIRECTORY ${TESSALY_DATA_BUILD_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-endif()
-
-# Manual pages and completion.
-install(FILES ${TESSALY_DATA_BUILD_DIR}/man/tessaly.1.gz ${TESSALY_DATA_BUILD_DIR}/man/tessaly-batch.1.gz
+# tessaly-batch's manual page and completion.
+install(FILES ${TESSALY_DATA_BUILD_DIR}/man/tessaly-batch.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${TESSALY_DATA_BUILD_DIR}/completion/tessaly-batch
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # Debian's copyright and changelog files.
-install(FILES ${data_src}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${TESSALY_DATA_BUILD_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${data_src}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaly)
+install(FILES ${TESSALY_DATA_BUILD_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaly)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)

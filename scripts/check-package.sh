@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it: lintian reports no errors, and the programs and
+# files unpacked from it (dpkg-deb -x into a temporary root) work. With TESSALY_PACKAGE_INSTALL=1
+# (as root) it is also installed with apt-get, removed again, and nothing may be left behind.
+#   bash scripts/check-package.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$(pwd)
+build=${1:-build}
+
+deb=$(bash scripts/package.sh "$build" | tail -n 1)
+echo "== package $deb"
+version=$(dpkg-deb -f "$deb" Version)
+
+echo "== lintian"
+# Warnings are shown; an error fails the check.
+status=0
+report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+grep -v '^running with root privileges' <<<"$report" || true
+((status == 0)) || { echo "lintian reports errors" >&2; exit 1; }
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root/pkg"
+pkg=$root/pkg
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+echo "== unpacked tessaly-batch"
+batch=$pkg/usr/bin/tessaly-batch
+[[ $("$batch" --version) == *"$version"* ]] || fail "tessaly-batch --version is not $version"
+# Two small pictures it reads, converted with an effect, and joined.
+mkdir -p "$root/in"
+{ printf 'P6\n4 3\n255\n'; head -c 36 /dev/zero | tr '\0' '\200'; } >"$root/in/grey.ppm"
+{ printf 'P5\n3 2\n255\n'; printf '\000\100\200\300\377\020'; } >"$root/in/ramp.pgm"
+"$batch" -q -t png --effect mirror -o "$root/out" "$root/in" </dev/null
+"$batch" -q --join horizontal -o "$root/joined.jpg" "$root/in" </dev/null
+for f in "$root/out/grey.png" "$root/out/ramp.png"; do
+  [[ $(head -c 4 "$f" | tail -c 3) == PNG ]] || fail "$f is not a PNG file"
+done
+[[ $(head -c 3 "$root/joined.jpg" | od -An -tx1 | tr -d ' ') == ffd8ff ]] ||
+  fail "the join wrote no JPEG file"
+
+echo "== installed files"
+bash "$src/tests/packaging/test_completion.sh" "$pkg/usr/share/bash-completion/completions/tessaly-batch"
+for page in "$pkg"/usr/share/man/man1/*.1.gz; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [[ -z $warnings ]] || fail "$(basename "$page"): $warnings"
+done
+if [[ -x $pkg/usr/bin/tessaly ]]; then
+  [[ $(QT_QPA_PLATFORM=offscreen "$pkg/usr/bin/tessaly" --version) == *"$version"* ]] ||
+    fail "tessaly --version is not $version"
+  desktop-file-validate "$pkg/usr/share/applications/tessaly.desktop"
+  appstreamcli validate --no-net "$pkg"/usr/share/metainfo/*.metainfo.xml
+  for size in 16 22 24 32 48 64 128 256; do
+    [[ -f $pkg/usr/share/icons/hicolor/${size}x${size}/apps/tessaly.png ]] ||
+      fail "no ${size}x${size} icon"
+  done
+  [[ -f $pkg/usr/share/tessaly/convert.gif ]] || fail "the progress clip is not in share/tessaly/"
+else
+  echo "(no desktop program in this package)"
+fi
+
+if [[ ${TESSALY_PACKAGE_INSTALL:-0} == 1 ]]; then
+  echo "== apt-get install and remove"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -q "$(realpath "$deb")"
+  files=$(dpkg -L tessaly | while read -r f; do [[ -f $f ]] && echo "$f"; done)
+  man -w tessaly-batch >/dev/null || fail "man cannot find tessaly-batch"
+  tessaly-batch --version
+  apt-get remove -y -q tessaly
+  for f in $files; do
+    [[ ! -e $f ]] || fail "$f is left after apt-get remove"
+  done
+  [[ ! -e /usr/share/tessaly && ! -e /usr/share/doc/tessaly ]] || fail "folders left after remove"
+fi
+echo "== package checks passed"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The files Tessaly installs besides its programs, as the desktop's own tools read them: the
+# menu entry, the AppStream metainfo and the manual pages.
+#   test_data_files.sh SOURCE_DIR BUILD_DIR VERSION
+set -uo pipefail
+src=$1
+build=$2
+version=$3
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+desktop-file-validate "$src/data/tessaly.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$build/data/org.quillmark.Tessaly.metainfo.xml" ||
+    fail "appstreamcli validate"
+# The metainfo names the version of this build.
+grep -q "<release version=\"$version\"" "$build/data/org.quillmark.Tessaly.metainfo.xml" ||
+    fail "metainfo release is not $version"
+
+# The manual pages render without a warning from man or groff.
+for page in "$build"/data/man/*.1.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [[ -z $warnings ]] || fail "$(basename "$page"): $warnings"
+done
+# tessaly-batch(1) holds every option its --help lists.
+batch_page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$build/data/man/tessaly-batch.1.gz" 2>/dev/null)
+for option in $("$build/cli/tessaly-batch" --help | grep -oE '^  (-[a-z], )?--[a-z][a-z-]*' |
+    grep -oE -- '--[a-z-]+'); do
+    grep -qe "$option" <<<"$batch_page" || fail "tessaly-batch(1) lacks $option"
+done
+
+if ((failures > 0)); then
+    echo "$failures data file check(s) failed"
+    exit 1
+fi
+echo "data files: all checks passed"
