@@ -418,8 +418,12 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     error = "-o/--output is required (the output folder, or with --join the output file)";
     return false;
   }
-  if (o.inputs.empty()) {
-    error = "no input files or folders given (on the command line or with --files-from)";
+  // An empty --files-from list is a batch with nothing to do (as when find finds nothing, or
+  // a share of a list split between machines is empty), not a usage error.
+  const bool listGiven = std::any_of(items.begin(), items.end(),
+                                     [](const Item& it) { return it.option == "--files-from"; });
+  if (o.inputs.empty() && !listGiven) {
+    error = "no input files or folders given";
     return false;
   }
   if (s.JoinType == JoinKind::None && s.OutputType.empty())

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package Tessaly needs to build, test, fuzz and benchmark itself.
+# Installs every Debian package Tessaly needs to build, test, fuzz, benchmark and package itself.
 # Idempotent: asks apt-get only for packages that are not installed yet.
 set -euo pipefail
 
@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-pil
   dpkg-dev fakeroot file librsvg2-bin desktop-file-utils appstream lintian man-db groff-base
-  bash-completion shared-mime-info
+  bash-completion shared-mime-info parallel
 )
 
 missing=()

@@ -1,59 +1,20 @@
 // End-to-end runs of tessaly-batch on small fixtures: the files it writes, what it logs and its
 // exit status. Standard input is never a terminal here.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 
 #include "convert/conversion_settings.h"
 #include "convert/effect_table.h"
-#include "image/image_file.h"
-#include "tests/support/corpus.h"
+#include "tests/cli/batch_runner.h"
 
 namespace {
 
-const std::string kBinary = std::string(TESSALY_BINARY_DIR) + "/cli/tessaly-batch";
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-Result Batch(const ScratchDir& dir, const std::vector<std::string>& args) {
-  std::string cmd = "cd " + Quote(dir.Path()) + " && XDG_CONFIG_HOME=" + Quote(dir.Path()) +
-                    " " + Quote(kBinary);
-  for (const std::string& a : args) cmd += " " + Quote(a);
-  cmd += " </dev/null >" + Quote(dir.File(".out")) + " 2>" + Quote(dir.File(".err"));
-  int raw = std::system(cmd.c_str());
-  Result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFileBytes(dir.File(".out"));
-  r.err = ReadFileBytes(dir.File(".err"));
-  std::filesystem::remove(dir.File(".out"));
-  std::filesystem::remove(dir.File(".err"));
-  return r;
-}
-
-void MakeBmp(const std::string& path, int w, int h, RGBQUAD colour) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  Image image;
-  ASSERT_NE(image.Create(w, h, 24, ImageFormat::Bmp), nullptr);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      image.WriteColor(x, y, MakeRgbQuad(colour.rgbRed, uint8_t(colour.rgbGreen + x),
-                                         uint8_t(colour.rgbBlue + y)),
-                       false);
-  ASSERT_TRUE(SaveImageFile(image, path.c_str(), ImageFormat::Bmp));
-}
+using batch_runner::Batch;
+using batch_runner::kBinary;
+using batch_runner::MakeBmp;
+using batch_runner::Quote;
+using batch_runner::Result;
 
 bool Exists(const std::string& p) {
   struct stat st;

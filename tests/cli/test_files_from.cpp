@@ -57,7 +57,6 @@ TEST_F(FilesFromTest, NulListFromStandardInputKeepsLineBreaksInNames) {
 
 TEST_F(FilesFromTest, BadListsAreUsageErrorsThatWriteNothing) {
   WriteFileBytes(dir.File("list0"), std::string("in/folder/c.bmp\0in/with space.bmp\0", 34));
-  WriteFileBytes(dir.File("empty"), "\n\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -66,7 +65,6 @@ TEST_F(FilesFromTest, BadListsAreUsageErrorsThatWriteNothing) {
       {{"--files-from", "list0"}, "give --null"},
       {{"--files-from", "no-such-list"}, "--files-from: no-such-list: No such file"},
       {{"--null", "in/folder/c.bmp"}, "--null"},
-      {{"--files-from", "empty"}, "no input files"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -76,4 +74,14 @@ TEST_F(FilesFromTest, BadListsAreUsageErrorsThatWriteNothing) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(Exists(dir.File("out"))) << c.message;
   }
+}
+
+TEST_F(FilesFromTest, AnEmptyListIsNothingToDo) {
+  // find that finds nothing, or a machine's empty share of a split list.
+  WriteFileBytes(dir.File("empty"), "\n\n");
+  Result r = Batch(dir, {"--files-from", "empty", "-o", "out"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("out")));
+  // Without a list, no inputs at all is still a usage error.
+  EXPECT_EQ(Batch(dir, {"-o", "out"}).status, 2);
 }

@@ -24,12 +24,22 @@ for page in "$build"/data/man/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "$(basename "$page"): $warnings"
 done
-# tessaly-batch(1) holds every option its --help lists.
-batch_page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$build/data/man/tessaly-batch.1.gz" 2>/dev/null)
-for option in $("$build/cli/tessaly-batch" --help | grep -oE '^  (-[a-z], )?--[a-z][a-z-]*' |
-    grep -oE -- '--[a-z-]+'); do
-    grep -qe "$option" <<<"$batch_page" || fail "tessaly-batch(1) lacks $option"
-done
+# Each manual page holds every option its program's --help lists.
+options_in_help() {
+    "$@" --help | grep -oE '^ +(-[a-z], +)?--[a-z-]*' | grep -oE -- '--[a-z-]*'
+}
+pages_cover_help() {
+    local page=$1 option text
+    shift
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)
+    for option in $(options_in_help "$@"); do
+        grep -qwe "$option" <<<"$text" || fail "$(basename "$page") lacks $option"
+    done
+}
+pages_cover_help "$build/data/man/tessaly-batch.1.gz" "$build/cli/tessaly-batch"
+if [[ -x $build/app/tessaly ]]; then
+    QT_QPA_PLATFORM=offscreen pages_cover_help "$build/data/man/tessaly.1.gz" "$build/app/tessaly"
+fi
 
 if ((failures > 0)); then
     echo "$failures data file check(s) failed"
