@@ -4,6 +4,8 @@
 //
 //   tessaly-docgen manpage TEMPLATE OUTPUT VERSION
 //   tessaly-docgen completion TEMPLATE OUTPUT
+//   tessaly-docgen extensions      (every extension Tessaly reads, one a line, for the checks
+//                                   that the menu entry's MIME types cover them)
 //
 // A template holds the hand-written prose; the @NAME@ places in it are filled from the tables.
 #include <cctype>
@@ -18,6 +20,7 @@
 #include "convert/conversion_settings.h"
 #include "convert/effect_table.h"
 #include "convert/stored_defaults.h"
+#include "image/format_table.h"
 
 namespace {
 
@@ -309,8 +312,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 4 && args[0] == "manpage") return WriteManPage(args[1], args[2], args[3]);
   if (args.size() == 3 && args[0] == "completion") return WriteCompletion(args[1], args[2]);
+  if (args.size() == 1 && args[0] == "extensions") {
+    for (const std::string& e : FolderExtensions()) std::printf("%s\n", e.c_str());
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: tessaly-docgen manpage TEMPLATE OUTPUT VERSION\n"
-               "       tessaly-docgen completion TEMPLATE OUTPUT\n");
+               "       tessaly-docgen completion TEMPLATE OUTPUT\n"
+               "       tessaly-docgen extensions\n");
   return 2;
 }

@@ -13,6 +13,18 @@ fail() {
 }
 
 desktop-file-validate "$src/data/tessaly.desktop" || fail "desktop-file-validate"
+# The menu entry offers Tessaly for the MIME type of every extension it reads, as the
+# shared MIME database names them (an extension without a registered type, such as pgx, has
+# nothing to list), and for no other type.
+desktop_types=$(sed -n 's/^MimeType=//p' "$src/data/tessaly.desktop" | tr ';' '\n' | sed '/^$/d' | sort -u)
+read_types=$(for ext in $("$build/data/tessaly-docgen" extensions); do
+    awk -F: -v glob="*.$ext" 'tolower($3) == glob { print $2; exit }' /usr/share/mime/globs2
+done | sort -u)
+[[ -n $read_types ]] || fail "no MIME types found for the read extensions"
+missing=$(comm -13 <(echo "$desktop_types") <(echo "$read_types"))
+extra=$(comm -23 <(echo "$desktop_types") <(echo "$read_types"))
+[[ -z $missing ]] || fail "tessaly.desktop lacks MIME types:" $missing
+[[ -z $extra ]] || fail "tessaly.desktop lists MIME types of no read extension:" $extra
 appstreamcli validate --no-net "$build/data/org.quillmark.Tessaly.metainfo.xml" ||
     fail "appstreamcli validate"
 # The metainfo names the version of this build.
