@@ -181,6 +181,7 @@ const char* KindText(ParamKind kind) {
     case ParamKind::Overflow: return "an overflow method";
     case ParamKind::Align: return "an alignment";
     case ParamKind::Bits: return "1, 4, 8 or 24";
+    case ParamKind::OutputType: return "an output type";
   }
   return "";
 }
