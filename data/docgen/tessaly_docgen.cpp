@@ -153,37 +153,21 @@ std::string ListWords(const std::vector<std::string>& names) {
   return out;
 }
 
-const std::vector<std::string>* ListOf(ParamKind kind) {
-  switch (kind) {
-    case ParamKind::Kernel: return &KernelNames();
-    case ParamKind::Overflow: return &OverflowNames();
-    case ParamKind::Align: return &AlignNames();
-    default: return nullptr;
-  }
-}
-
-// The words a value of a parameter can be, for the completion; empty when it is free.
-std::string ValueWords(ParamKind kind) {
-  if (const std::vector<std::string>* list = ListOf(kind)) return ListWords(*list);
-  if (kind == ParamKind::Flag) return "0 1 true false";
-  if (kind == ParamKind::Bits) return "1 4 8 24";
-  return "";
-}
-
-const char* KindText(ParamKind kind) {
-  switch (kind) {
-    case ParamKind::Int: return "a whole number";
-    case ParamKind::Flag: return "0, 1, true or false";
-    case ParamKind::Colour: return "a colour RRGGBB";
-    case ParamKind::Real: return "a real number";
-    case ParamKind::Text: return "text";
-    case ParamKind::Kernel: return "a kernel";
-    case ParamKind::Overflow: return "an overflow method";
-    case ParamKind::Align: return "an alignment";
-    case ParamKind::Bits: return "1, 4, 8 or 24";
-    case ParamKind::OutputType: return "an output type";
-  }
-  return "";
+// The words a value of a parameter can be, for the completion; empty when it is free. A list
+// with items that the shell would take apart unquoted ("x(y-auto)") is offered by index.
+std::string ValueWords(const EffectParam& p) {
+  if (p.kind == ParamKind::Flag) return "0 1 true false";
+  if (p.kind == ParamKind::Bits) return "1 4 8 24";
+  if (p.choices == nullptr) return "";
+  std::string words = ListWords(*p.choices);
+  for (char c : words)
+    if (!std::isalnum((unsigned char)c) && c != ' ' && c != '-' && c != '_') {
+      words.clear();
+      for (size_t i = 0; i < p.choices->size(); ++i)
+        words += (i ? " " : "") + std::to_string(i);
+      break;
+    }
+  return words;
 }
 
 std::string ManOptions(const std::vector<OptionDoc>& options) {
@@ -197,6 +181,7 @@ std::string ManOptions(const std::vector<OptionDoc>& options) {
   return out;
 }
 
+// Each effect with its keys and what each key takes.
 std::string ManEffects() {
   std::string out;
   for (const EffectInfo& e : EffectTable()) {
@@ -207,8 +192,8 @@ std::string ManEffects() {
     }
     for (size_t i = 0; i < e.params.size(); ++i) {
       const EffectParam& p = e.params[i];
-      out += RoffWord(p.key, "B") + " (" + KindText(p.kind) + ")" +
-             (i + 1 < e.params.size() ? "," : ".") + "\n";
+      if (i > 0) out += ".br\n";
+      out += RoffWord(p.key, "B") + ": " + Roff(AcceptedText(p)) + "\n";
     }
   }
   return out;
@@ -216,10 +201,10 @@ std::string ManEffects() {
 
 std::string ManLists() {
   std::string out;
-  const std::pair<const char*, ParamKind> lists[] = {
-      {"kernel", ParamKind::Kernel}, {"overflow", ParamKind::Overflow}, {"align", ParamKind::Align}};
-  for (const auto& [name, kind] : lists) {
-    const std::vector<std::string>& names = *ListOf(kind);
+  const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+      {"kernel", &KernelNames()}, {"overflow", &OverflowNames()}, {"align", &AlignNames()}};
+  for (const auto& [name, list] : lists) {
+    const std::vector<std::string>& names = *list;
     out += ".TP\n" + RoffWord(name, "B") + "\n";
     std::vector<std::string> words = Split(ListWords(names), ' ');
     for (size_t i = 0; i < words.size(); ++i)
@@ -289,7 +274,7 @@ int WriteCompletion(const std::string& templatePath, const std::string& output) 
     std::vector<std::string> keys;
     for (const EffectParam& p : e.params) {
       keys.push_back(p.key);
-      std::string words = ValueWords(p.kind);
+      std::string words = ValueWords(p);
       if (!words.empty())
         valueCases += "            " + Lower(e.name) + ":" + p.key + ") choices='" + words + "' ;;\n";
     }
