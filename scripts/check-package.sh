@@ -56,6 +56,10 @@ if [[ -x $pkg/usr/bin/tessaly ]]; then
       fail "no ${size}x${size} icon"
   done
   [[ -f $pkg/usr/share/tessaly/convert.gif ]] || fail "the progress clip is not in share/tessaly/"
+  if [[ -d $src/data/help ]]; then
+    diff -r "$src/data/help" "$pkg/usr/share/tessaly/help" >/dev/null ||
+      fail "share/tessaly/help/ is not the help manual of data/help/"
+  fi
 else
   echo "(no desktop program in this package)"
 fi

@@ -220,18 +220,26 @@ std::string Joined(const std::vector<std::string>& words, const char* separator)
   return out;
 }
 
+// The template and the options of the usage text; false with a message when either is missing.
+bool ReadInputs(const std::string& templatePath, std::string& text,
+                std::vector<OptionDoc>& options) {
+  if (!ReadFile(templatePath, text)) {
+    std::fprintf(stderr, "tessaly-docgen: %s: cannot read\n", templatePath.c_str());
+    return false;
+  }
+  options = ParseUsageOptions(UsageText());
+  if (options.empty()) {
+    std::fprintf(stderr, "tessaly-docgen: found no options in the usage text\n");
+    return false;
+  }
+  return true;
+}
+
 int WriteManPage(const std::string& templatePath, const std::string& output,
                  const std::string& version) {
   std::string text;
-  if (!ReadFile(templatePath, text)) {
-    std::fprintf(stderr, "tessaly-docgen: %s: cannot read\n", templatePath.c_str());
-    return 1;
-  }
-  std::vector<OptionDoc> options = ParseUsageOptions(UsageText());
-  if (options.empty()) {
-    std::fprintf(stderr, "tessaly-docgen: found no options in the usage text\n");
-    return 1;
-  }
+  std::vector<OptionDoc> options;
+  if (!ReadInputs(templatePath, text, options)) return 1;
   std::string names;
   for (const std::string& n : StoredValueNames()) names += (names.empty() ? "" : ",\n") + n;
   text = Fill(text, {{"VERSION", version},
@@ -245,15 +253,8 @@ int WriteManPage(const std::string& templatePath, const std::string& output,
 
 int WriteCompletion(const std::string& templatePath, const std::string& output) {
   std::string text;
-  if (!ReadFile(templatePath, text)) {
-    std::fprintf(stderr, "tessaly-docgen: %s: cannot read\n", templatePath.c_str());
-    return 1;
-  }
-  std::vector<OptionDoc> options = ParseUsageOptions(UsageText());
-  if (options.empty()) {
-    std::fprintf(stderr, "tessaly-docgen: found no options in the usage text\n");
-    return 1;
-  }
+  std::vector<OptionDoc> options;
+  if (!ReadInputs(templatePath, text, options)) return 1;
   std::vector<std::string> all, files, values;
   std::string choiceCases;
   for (const OptionDoc& o : options) {

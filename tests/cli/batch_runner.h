@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -57,6 +58,11 @@ inline void MakeBmp(const std::string& path, int w, int h, RGBQUAD colour) {
                                          uint8_t(colour.rgbBlue + y)),
                        false);
   ASSERT_TRUE(SaveImageFile(image, path.c_str(), ImageFormat::Bmp));
+}
+
+inline bool Exists(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
 }
 
 }  // namespace batch_runner

@@ -1,7 +1,5 @@
 // End-to-end runs of tessaly-batch on small fixtures: the files it writes, what it logs and its
 // exit status. Standard input is never a terminal here.
-#include <sys/stat.h>
-
 #include <map>
 
 #include "convert/conversion_settings.h"
@@ -11,15 +9,11 @@
 namespace {
 
 using batch_runner::Batch;
+using batch_runner::Exists;
 using batch_runner::kBinary;
 using batch_runner::MakeBmp;
 using batch_runner::Quote;
 using batch_runner::Result;
-
-bool Exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
 
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> out;

@@ -1,19 +1,13 @@
 // tessaly-batch --files-from: lists of paths from a file or standard input, one a line or
 // NUL-separated (--null), with names that hold spaces and line breaks.
-#include <sys/stat.h>
-
 #include "tests/cli/batch_runner.h"
 
 using batch_runner::Batch;
+using batch_runner::Exists;
 using batch_runner::MakeBmp;
 using batch_runner::Result;
 
 namespace {
-
-bool Exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
 
 int WidthOf(const std::string& path) {
   Image image;
