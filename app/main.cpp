@@ -4,8 +4,10 @@
 #include <exception>
 
 #include "app/about_box.h"
+#include "app/convert_form.h"
 #include "app/application.h"
 #include "app/main_form.h"
+#include "dialogs/effect_dialogs.h"
 
 int main(int argc, char** argv) {
   // --help and --version answer without a window, so they work without a display too.
@@ -29,10 +31,11 @@ int main(int argc, char** argv) {
   try {
     // Every window is made once, in this order, and lives until the program ends.
     TMainForm mainForm;
-    // The conversion window TConvertForm comes here, then the effect dialogs TReduceForm,
-    // TRotateForm, TCropForm, TThumbnailForm, TTextForm, TRepairForm, TAdjustRgbForm,
-    // TGammaForm, TMedianForm, TDilateForm, TErodeForm, TLightenForm, TColorizeForm,
-    // TThresholdForm and TResizeForm, each setting its start-up values.
+    TConvertForm convertForm(&mainForm);
+    mainForm.SetConvertForm(&convertForm);
+    // The fifteen effect dialogs, each with its start-up values.
+    EffectDialogs effectDialogs(&mainForm);
+    mainForm.SetEffectDialogs(&effectDialogs);
     TAboutBox aboutBox(&mainForm);
     mainForm.SetAboutBox(&aboutBox);
 

@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QCheckBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -24,12 +25,20 @@
 
 #include "app/about_box.h"
 #include "app/add_files_filter.h"
+#include "app/application.h"
+#include "app/convert_form.h"
+#include "app/defaults_actions.h"
+#include "app/effect_list_panel.h"
+#include "app/output_options_panel.h"
 #include "app/file_list.h"
 #include "app/preview_pane.h"
 #include "app/program_files.h"
 #include "app/settings_page.h"
 #include "convert/input_scan.h"
+#include "dialogs/effect_dialogs.h"
 #include "dialogs/ui_prompts.h"
+#include <QPushButton>
+#include <stdexcept>
 
 namespace {
 
@@ -125,15 +134,16 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent)
   setAccessibleName(windowTitle());
   setWindowIcon(ProgramIcon());
   setMinimumSize(575, 480);
+
+  BuildActions();
+  BuildPages();
+  BuildMenusAndToolbar();
+
   resize(575, 482);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
-
-  BuildActions();
-  BuildPages();
-  BuildMenusAndToolbar();
 
   setAcceptDrops(true);
   qApp->installEventFilter(this);
@@ -241,6 +251,14 @@ void TMainForm::BuildPages() {
   filesLayout->addWidget(splitter_);
 
   settingsPage_ = new SettingsPage;
+  // The effect list's toolbar shows the window's own actions.
+  settingsPage_->Effects()->UseActions(Action(QStringLiteral("SettingsUpAction")),
+                                       Action(QStringLiteral("SettingsDownAction")),
+                                       Action(QStringLiteral("SetSettingsAction")));
+  connect(settingsPage_->SaveDefaultButton(), &QPushButton::clicked, this,
+          [this] { SaveDefaultButtonClick(); });
+  connect(settingsPage_->ResetDefaultsButton(), &QPushButton::clicked, this,
+          [this] { ResetDefaultsButtonClick(); });
   pages_->addTab(filesPage, tr("Files"));
   pages_->addTab(settingsPage_, tr("Settings"));
   pages_->setCurrentIndex(0);
@@ -267,7 +285,26 @@ void TMainForm::BuildPages() {
 
 // ---- start-up, pages, exit, About
 
+void TMainForm::FitSettingsPage() {
+  // 575 x 482 at least, and as much more as the Settings page needs to show all its controls
+  // with the desktop's font (within the screen); the page scrolls where it still does not fit.
+  fitted_ = true;
+  const QSize missing =
+      (settingsPage_->sizeHint() - pages_->currentWidget()->size()).expandedTo(QSize(0, 0));
+  if (missing.isNull()) return;
+  QSize wanted = size() + missing;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->availableGeometry();
+    wanted = wanted.boundedTo(area.size() * 9 / 10).expandedTo(size());
+    resize(wanted);
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  } else {
+    resize(wanted);
+  }
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
+  if (!fitted_) FitSettingsPage();
   QMainWindow::showEvent(event);
   if (!activated_) QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
@@ -282,12 +319,42 @@ void TMainForm::FormActivate() {
   if (activated_) return;
   // Marked first, so that these steps never run again, also when one of them fails.
   activated_ = true;
-  helpFile_ = BesideProgram(programFolder_, QStringLiteral("tsly.html"));
+  helpFile_ = BesideProgram(programFolder_, QStringLiteral("help/tessaly.html"));
   LoadStoredDefaults();
   affiliateId_ = ReadAffiliateId(programFolder_);
 }
 
-void TMainForm::LoadStoredDefaults() {}
+void TMainForm::SetEffectDialogs(EffectDialogs* dialogs) {
+  dialogs_ = dialogs;
+  settingsPage_->Effects()->SetDialogs(dialogs);
+}
+
+EffectDialogs* TMainForm::Dialogs() {
+  if (dialogs_ == nullptr) {
+    ownDialogs_ = std::make_unique<EffectDialogs>(this);
+    SetEffectDialogs(ownDialogs_.get());
+  }
+  return dialogs_;
+}
+
+TConvertForm* TMainForm::ConvertForm() {
+  if (convertForm_ == nullptr) convertForm_ = new TConvertForm(this);
+  return convertForm_;
+}
+
+SettingsPlaces TMainForm::Places() {
+  return {this, settingsPage_->Output(), settingsPage_->Effects(), Dialogs()};
+}
+
+void TMainForm::LoadStoredDefaults() {
+  QString error = LoadStoredDefaultsInto(Places());
+  // Reported by the application's error box; the rest of the first activation is skipped.
+  if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+}
+
+void TMainForm::SaveDefaultButtonClick() { ::SaveDefaultButtonClick(Places()); }
+
+void TMainForm::ResetDefaultsButtonClick() { ::ResetDefaultsButtonClick(Places()); }
 
 void TMainForm::SettingsActionExecute() {
   // The action's check was flipped by the trigger; it tells which page shows.
@@ -311,15 +378,77 @@ void TMainForm::AboutActionExecute() {
   aboutBox_->exec();
 }
 
-// Filled by the conversion, effect list and help actions.
-void TMainForm::ConvertActionExecute() {}
+// ---- starting a conversion
+
+bool TMainForm::FillConversionSettings(ConversionSettings& s) {
+  // The output, joining, naming and codec settings; an empty output box runs the chooser.
+  if (!settingsPage_->Output()->FillRunSettings(s)) return false;
+  // The chain: every Do cleared, then set for the checked rows with their places, and only
+  // the checked effects' parameters copied from their dialogs.
+  for (bool& enabled : s.Do) enabled = false;
+  EffectListPanel* effects = settingsPage_->Effects();
+  effects->FillChain(s);
+  for (const EffectListPanel::Row& row : effects->Rows())
+    if (row.checked) Dialogs()->CopyHeldTo(row.kind, s);
+  return Prompts().Message(this, UiPrompts::Icon::Question, tr("Confirm"),
+                           tr("Start Conversion"), QMessageBox::Ok | QMessageBox::Cancel,
+                           QMessageBox::Ok) == QMessageBox::Ok;
+}
+
+void TMainForm::ConvertActionExecute() {
+  if (fileList_->count() == 0) return;
+  ConversionSettings settings = StartupSettings();
+  if (!FillConversionSettings(settings)) return;
+  for (int i = 0; i < fileList_->count(); ++i)
+    settings.Files.push_back(fileList_->item(i)->text().toStdString());
+  ConvertForm()->Execute(settings);
+}
+
+// The effect list panel runs the three effect actions itself.
 void TMainForm::SettingsUpActionExecute() {}
 void TMainForm::SettingsDownActionExecute() {}
 void TMainForm::SetSettingsActionExecute() {}
-void TMainForm::TutorialActionExecute() {}
-void TMainForm::QuestionsActionExecute() {}
-void TMainForm::HelpContentsExecute() {}
-void TMainForm::UpdateActionExecute() {}
+
+// ---- help and the web pages
+
+QString TMainForm::WebAddress(const QString& page) {
+  return QStringLiteral(TESSALY_WEB_SITE) + page;
+}
+
+void TMainForm::OpenWebPage(const QString& page) {
+  // The desktop opens the address in the browser; whether it could is not the program's
+  // concern, and no shell ever sees the address.
+  QDesktopServices::openUrl(QUrl(WebAddress(page)));
+}
+
+void TMainForm::TutorialActionExecute() {
+  OpenWebPage(QStringLiteral("/content/category/6/76/69?a_aid=%1&a_bid=8").arg(affiliateId_));
+}
+
+void TMainForm::QuestionsActionExecute() {
+  OpenWebPage(QStringLiteral(
+                  "/component/option,com_simpleboard/Itemid,52/func,showcat/catid,3?a_aid=%1&a_bid=8")
+                  .arg(affiliateId_));
+}
+
+void TMainForm::UpdateActionExecute() {
+  OpenWebPage(QStringLiteral("/cgi-bin/activate.cgi?id=checkversion&prd=tessaly&ver=") +
+              QLatin1String(kVersionText));
+}
+
+void TMainForm::HelpContentsExecute() {
+  const QString help = helpFile_.isEmpty()
+                           ? BesideProgram(programFolder_, QStringLiteral("help/tessaly.html"))
+                           : helpFile_;
+  QString problem;
+  if (!QFileInfo(help).isFile())
+    problem = tr("The help file %1 was not found.").arg(help);
+  else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+    problem = tr("No program could be started to show the help file %1.").arg(help);
+  if (!problem.isEmpty())
+    Prompts().Message(this, UiPrompts::Icon::Error, tr("Help"), problem, QMessageBox::Ok,
+                      QMessageBox::Ok);
+}
 
 // ---- the file list
 

@@ -5,7 +5,11 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+#include "convert/conversion_settings.h"
+
+class EffectDialogs;
 class FileList;
 class PreviewPane;
 class QAction;
@@ -14,6 +18,8 @@ class QSplitter;
 class QTabWidget;
 class SettingsPage;
 class TAboutBox;
+class TConvertForm;
+struct SettingsPlaces;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -33,6 +39,12 @@ class TMainForm : public QMainWindow {
   QLabel* ItemsPanel() const { return itemsPanel_; }
   QLabel* ZoomPanel() const { return zoomPanel_; }
   void SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
+  // The conversion window and the effect dialogs, created once at start-up (the window makes
+  // its own when none is given).
+  void SetConvertForm(TConvertForm* form) { convertForm_ = form; }
+  void SetEffectDialogs(EffectDialogs* dialogs);
+  TConvertForm* ConvertForm();
+  EffectDialogs* Dialogs();
 
   // Appends paths as a drop from the file manager does: unchanged, in the given order, a folder
   // as one row.
@@ -69,6 +81,14 @@ class TMainForm : public QMainWindow {
   void UpdateActionExecute();
 
   void PageControlChange();
+  void SaveDefaultButtonClick();
+  void ResetDefaultsButtonClick();
+
+  // Fills the record for a run from the Settings page, the effect list and the effect
+  // dialogs, and asks "Start Conversion"; false when nothing is to start.
+  bool FillConversionSettings(ConversionSettings& settings);
+  // The address a web action opens: the product site's https address and the page's part.
+  static QString WebAddress(const QString& page);
   void FileListClick();
   void FileListDblClick();
 
@@ -91,9 +111,13 @@ class TMainForm : public QMainWindow {
   void CountRefresh();
   void AddFolder(const QString& folder, bool subfolders);
   void ShowInPreview();
+  SettingsPlaces Places();
+  void FitSettingsPage();
+  void OpenWebPage(const QString& page);
 
   QString programFolder_;
   bool activated_ = false;
+  bool fitted_ = false;
   QString helpFile_;
   int affiliateId_ = 0;
 
@@ -105,4 +129,7 @@ class TMainForm : public QMainWindow {
   QLabel* itemsPanel_ = nullptr;
   QLabel* zoomPanel_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
+  TConvertForm* convertForm_ = nullptr;
+  EffectDialogs* dialogs_ = nullptr;
+  std::unique_ptr<EffectDialogs> ownDialogs_;
 };

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/application.h"
 #include "convert/effect_table.h"
 #include "dialogs/effect_dialog.h"
 #include "dialogs/number_box.h"
@@ -90,9 +91,7 @@ void CheckItem(QButtonGroup* group, int index) {
 
 bool ReadWholeNumberBox(NumberBox* box, int& value) {
   if (ParseWholeText(box->Text(), value)) return true;
-  Prompts().Message(box->window(), UiPrompts::Icon::Error, QObject::tr("Error"),
-                    QObject::tr("'%1' is not a valid integer value").arg(box->Text()),
-                    QMessageBox::Ok, QMessageBox::Ok);
+  TessalyApplication::ShowError(QObject::tr("'%1' is not a valid integer value").arg(box->Text()));
   return false;
 }
 
@@ -151,13 +150,11 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent) : QWidget(parent) {
   saveButton_->setToolTip(tr("Select an output folder or filename"));
   saveButton_->setAccessibleName(tr("Select an output folder or filename"));
   {
-    auto* layout = new QVBoxLayout(output);
-    layout->setContentsMargins(6, 4, 6, 6);
+    auto* layout = new QHBoxLayout(output);
+    layout->setContentsMargins(6, 2, 6, 4);
     layout->addWidget(outputType_);
-    auto* row = new QHBoxLayout;
-    row->addWidget(outputDirectory_, 1);
-    row->addWidget(saveButton_);
-    layout->addLayout(row);
+    layout->addWidget(outputDirectory_, 1);
+    layout->addWidget(saveButton_);
   }
 
   // "Image Joining": the join type and the options of joining and animating.
@@ -166,7 +163,7 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent) : QWidget(parent) {
   auto* joinBox = new QGroupBox(joining);
   joinType_ = MakeRadioGroup("jointype", joinBox);
   auto* joinGrid = new QGridLayout;
-  joinGrid->setVerticalSpacing(3);
+  joinGrid->setVerticalSpacing(1);
   imagesPerRow_ = MakeNumber("imagesperrow", joining, joinGrid, 0);
   inline_ = MakeCheck("inline", joining);
   joinGrid->addWidget(inline_, 1, 0, 1, 2);
@@ -177,7 +174,8 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent) : QWidget(parent) {
   joinGrid->setColumnStretch(1, 1);
   {
     auto* layout = new QVBoxLayout(joining);
-    layout->setContentsMargins(6, 4, 6, 6);
+    layout->setContentsMargins(6, 2, 6, 4);
+    layout->setSpacing(2);
     layout->addWidget(joinBox);
     layout->addLayout(joinGrid);
   }
@@ -216,12 +214,15 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent) : QWidget(parent) {
   colorRow->addWidget(colorButton_);
   colorRow->addWidget(colorShape_, 1);
 
+  // The output on top; the naming policy and joining on the left, the codec options, the
+  // folder options and transparency on the right.
   auto* left = new QVBoxLayout;
-  left->addWidget(output);
+  left->setSpacing(4);
+  left->addWidget(sameBox);
   left->addWidget(joining);
   left->addStretch(1);
   auto* right = new QVBoxLayout;
-  right->addWidget(sameBox);
+  right->setSpacing(4);
   right->addWidget(gifBox);
   right->addWidget(tifBox);
   right->addWidget(converting);
@@ -229,10 +230,14 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent) : QWidget(parent) {
   right->addWidget(useTrans_);
   right->addLayout(colorRow);
   right->addStretch(1);
-  auto* columns = new QHBoxLayout(this);
-  columns->setContentsMargins(0, 0, 0, 0);
+  auto* columns = new QHBoxLayout;
   columns->addLayout(left, 1);
   columns->addLayout(right, 1);
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(4);
+  page->addWidget(output);
+  page->addLayout(columns, 1);
 
   // Start-up values.
   ShowValues(StartupSettings());

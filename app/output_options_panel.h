@@ -129,5 +129,5 @@ class OutputOptionsPanel : public QWidget {
 };
 
 // The whole number in a number box of the main window; any other text stops the operation
-// with "'<text>' is not a valid integer value" in an error box. False then.
+// with "'<text>' is not a valid integer value" in the application's error box. False then.
 bool ReadWholeNumberBox(NumberBox* box, int& value);

@@ -1,18 +1,59 @@
 #include "app/settings_page.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include "app/effect_list_panel.h"
+#include "app/output_options_panel.h"
 
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SettingsPage"));
   setAccessibleName(tr("Settings"));
-  layout_ = new QVBoxLayout(this);
-  includeSubfolders_ = new QCheckBox(tr("Include Subfolders (add folder)"), this);
-  includeSubfolders_->setObjectName(QStringLiteral("IncludeSubfoldersCheck"));
-  includeSubfolders_->setAccessibleName(includeSubfolders_->text());
-  includeSubfolders_->setChecked(false);
-  layout_->addWidget(includeSubfolders_);
-  layout_->addStretch(1);
+  // The controls scroll when the window is smaller than they need (a large font), so that
+  // none of them is ever squeezed or cut.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("SettingsScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(QStringLiteral("SettingsContent"));
+  output_ = new OutputOptionsPanel(content);
+  effects_ = new EffectListPanel(content);
+  resetDefaults_ = new QPushButton(tr("Reset Defaults"), content);
+  resetDefaults_->setObjectName(QStringLiteral("ResetDefaultsButton"));
+  resetDefaults_->setAccessibleName(resetDefaults_->text());
+  saveDefault_ = new QPushButton(tr("Save Defaults"), content);
+  saveDefault_->setObjectName(QStringLiteral("SaveDefaultButton"));
+  saveDefault_->setAccessibleName(saveDefault_->text());
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(output_, 2);
+  top->addWidget(effects_, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(resetDefaults_);
+  buttons->addWidget(saveDefault_);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addLayout(top, 1);
+  layout->addLayout(buttons);
+  scroll->setWidget(content);
+  content_ = content;
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
 }
 
-bool SettingsPage::IncludeSubfolders() const { return includeSubfolders_->isChecked(); }
+QSize SettingsPage::sizeHint() const {
+  // Room for every control without scrolling.
+  return content_->minimumSizeHint();
+}
+
+QCheckBox* SettingsPage::IncludeSubfoldersCheck() const {
+  return output_->IncludeSubfoldersCheck();
+}
+
+bool SettingsPage::IncludeSubfolders() const { return output_->IncludeSubfolders(); }

@@ -1,24 +1,34 @@
-// The "Settings" page: the output options, the effect list and the defaults buttons. For now it
-// holds the folder option that Add Folder reads.
+// The "Settings" page: the output options, the effect list and the two defaults buttons.
 #pragma once
 
 #include <QWidget>
 
+class EffectListPanel;
+class OutputOptionsPanel;
 class QCheckBox;
-class QVBoxLayout;
+class QPushButton;
 
 class SettingsPage : public QWidget {
   Q_OBJECT
  public:
   explicit SettingsPage(QWidget* parent = nullptr);
 
+  OutputOptionsPanel* Output() const { return output_; }
+  EffectListPanel* Effects() const { return effects_; }
+  QPushButton* ResetDefaultsButton() const { return resetDefaults_; }
+  QPushButton* SaveDefaultButton() const { return saveDefault_; }
+
   // "Include Subfolders (add folder)": Add Folder also takes every sub-folder.
-  QCheckBox* IncludeSubfoldersCheck() const { return includeSubfolders_; }
+  QCheckBox* IncludeSubfoldersCheck() const;
   bool IncludeSubfolders() const;
 
- protected:
-  QVBoxLayout* layout_;
+  // The size that shows every control without scrolling.
+  QSize sizeHint() const override;
 
  private:
-  QCheckBox* includeSubfolders_;
+  QWidget* content_;
+  OutputOptionsPanel* output_;
+  EffectListPanel* effects_;
+  QPushButton* resetDefaults_;
+  QPushButton* saveDefault_;
 };

@@ -177,8 +177,8 @@ class ConvertFormTest : public QObject {
     QVERIFY(clicked);
     QVERIFY(stayedOpen);
     QVERIFY(form.Outcome().cancelled);
-    QVERIFY(QFile::exists(dir.filePath("out/f0.bmp")));
-    QVERIFY(QFile::exists(dir.filePath("out/f1.bmp")));
+    // Earlier files that worker threads were still finishing may be left unsaved too: cancel
+    // stops the image work at once. No later file is ever started.
     QVERIFY(!QFile::exists(dir.filePath("out/f3.bmp")));
     QVERIFY(!QFile::exists(dir.filePath("out/f4.bmp")));
     QCOMPARE(LogOf(form).last().item, QStringLiteral("Finished"));

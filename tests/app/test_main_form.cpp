@@ -197,7 +197,7 @@ class TestMainForm : public QObject {
     form.show();
     QTRY_VERIFY(form.FirstActivationDone());
     QCOMPARE(form.loads, 1);
-    QCOMPARE(form.HelpFile(), dir.path() + "/tsly.html");
+    QCOMPARE(form.HelpFile(), dir.path() + "/help/tessaly.html");
     // Activated again, as after a dialog closes, and shown again.
     form.hide();
     form.show();

@@ -1,0 +1,228 @@
+// Starting a conversion from the main window: what stops it before it starts, the record it
+// fills, and whole runs from the window whose written files are checked, also against
+// tessaly-batch driven by the stored defaults the window saved.
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/convert_form.h"
+#include "app/effect_list_panel.h"
+#include "app/file_list.h"
+#include "app/main_form.h"
+#include "app/output_options_panel.h"
+#include "app/settings_page.h"
+#include "app_test_main.h"
+#include "dialogs/effect_dialogs.h"
+#include "dialogs/number_box.h"
+#include "platform/registry_store.h"
+#include "scripted_prompts.h"
+#include "test_pictures.h"
+
+namespace {
+
+OutputOptionsPanel* Output(TMainForm& form) { return form.Settings()->Output(); }
+
+void PickType(TMainForm& form, const QString& type) {
+  QComboBox* combo = Output(form)->OutputTypeCombo();
+  combo->setCurrentIndex(combo->findText(type));
+  emit combo->activated(combo->currentIndex());
+}
+
+// Checks the effects, in this order, at the top of the list.
+void EnableEffects(TMainForm& form, std::initializer_list<EffectKind> kinds) {
+  EffectListPanel* effects = form.Settings()->Effects();
+  ConversionSettings chain;
+  effects->FillChain(chain);
+  for (EffectKind k : kinds) EnableEffectNext(chain, k);
+  effects->ShowChain(chain);
+}
+
+QByteArray Bytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList LogItems(TConvertForm* form) {
+  QStringList items;
+  for (int i = 0; i < form->LogListView()->topLevelItemCount(); ++i)
+    items << form->LogListView()->topLevelItem(i)->text(0);
+  return items;
+}
+
+}  // namespace
+
+class StartConversionTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> config_;
+  QTemporaryDir program_;
+
+ private slots:
+  void init() {
+    config_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
+  }
+
+  void nothingStarts() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    TMainForm form(program_.path());
+    QSignalSpy runs(form.ConvertForm(), &TConvertForm::RunFinished);
+    QAction* convert = form.Action("ConvertAction");
+
+    // An empty list: nothing happens, nothing is asked.
+    convert->trigger();
+    QVERIFY(prompts.messages.isEmpty() && prompts.folderRequests.isEmpty());
+
+    // An empty output box runs the chooser; cancelled, nothing starts, silently.
+    form.AppendDropped({QString::fromStdString(WritePicture(dir, "a.png", Qt::red))});
+    convert->trigger();
+    QCOMPARE(prompts.folderRequests.size(), 1);
+    QVERIFY(prompts.messages.isEmpty());
+
+    // A bad number in a box that does not apply stops every start, by its text.
+    prompts.folders.push_back(dir.path());
+    Output(form)->ImagesPerRowEdit()->SetText("two");
+    convert->trigger();
+    QCOMPARE(prompts.MessageTexts(), QStringList({"'two' is not a valid integer value"}));
+    QCOMPARE(Output(form)->OutputDirectoryEdit()->text(), dir.path());  // chosen before the box
+
+    // Cancel on "Start Conversion": nothing starts and every control stays as it was.
+    Output(form)->ImagesPerRowEdit()->SetText("2");
+    prompts.replies = {QMessageBox::Cancel};
+    convert->trigger();
+    QCOMPARE(prompts.MessageTexts().last(), QStringLiteral("Start Conversion"));
+    QCOMPARE(prompts.messages.last().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(Output(form)->OutputDirectoryEdit()->text(), dir.path());
+    QCOMPARE(Output(form)->ImagesPerRowEdit()->Text(), QStringLiteral("2"));
+    QCOMPARE(runs.count(), 0);
+    QVERIFY(!QFile::exists(dir.filePath("a.bmp")));
+  }
+
+  // The record: the page's values, the checked rows with their places, and only the checked
+  // effects' parameters from their dialogs.
+  void recordFromTheWindow() {
+    ScriptedPrompts prompts;
+    TMainForm form(program_.path());
+    prompts.folders.push_back("/tmp/out");
+    Output(form)->SaveButton()->click();
+    PickType(form, "JPG");
+    Output(form)->QualityEditbox()->SetText("88");
+    ConversionSettings held;
+    form.Dialogs()->CopyHeldTo(held);
+    held.RotateDegrees = 45;
+    held.MedianRadius = 9;
+    form.Dialogs()->SetHeld(held);
+    EnableEffects(form, {EffectKind::Grayscale, EffectKind::Rotate});
+
+    ConversionSettings s = StartupSettings();
+    s.Do[int(EffectKind::Median)] = true;  // left over from another run
+    QVERIFY(form.FillConversionSettings(s));
+    QCOMPARE(s.OutputType, std::string("JPG"));
+    QCOMPARE(s.OutputDirectory, std::string("/tmp/out"));
+    QCOMPARE(s.ImageQuality, 88);
+    QCOMPARE(s.EffectCount, 20);
+    QVERIFY(s.Do[int(EffectKind::Grayscale)] && s.Do[int(EffectKind::Rotate)]);
+    QVERIFY(!s.Do[int(EffectKind::Median)]);
+    QCOMPARE(s.Place[int(EffectKind::Grayscale)], 0);
+    QCOMPARE(s.Place[int(EffectKind::Rotate)], 1);
+    QCOMPARE(s.RotateDegrees, 45);
+    QCOMPARE(s.MedianRadius, StartupSettings().MedianRadius);  // unchecked: not copied
+  }
+
+  // Three small pictures converted from the window to PNG with Resize and Negative; the same
+  // files converted by tessaly-batch from the defaults the window saved are the same bytes.
+  void endToEndAndTheCommandLineAgree() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    TMainForm form(program_.path());
+    form.show();
+    QTRY_VERIFY(form.FirstActivationDone());
+    const QColor colours[] = {QColor(255, 0, 0), QColor(0, 128, 255), QColor(30, 200, 90)};
+    QStringList inputs;
+    for (int i = 0; i < 3; ++i)
+      inputs << QString::fromStdString(WritePicture(dir, QString("in%1.png").arg(i), colours[i], 8, 6));
+    form.AppendDropped(inputs);
+    QDir(dir.path()).mkpath("window");
+    prompts.folders.push_back(dir.filePath("window"));
+    PickType(form, "PNG");
+    ConversionSettings held;
+    form.Dialogs()->CopyHeldTo(held);
+    held.ResizeWidth = 4;
+    held.ResizeHeight = 3;
+    held.ResizeKernel = 0;  // nearest neighbour: the colours stay exact
+    form.Dialogs()->SetHeld(held);
+    EnableEffects(form, {EffectKind::Resize, EffectKind::Negative});
+
+    TConvertForm* convert = form.ConvertForm();
+    bool modal = false;
+    QStringList log;
+    connect(convert, &TConvertForm::StatusShown, convert, [&] {
+      modal = modal || QApplication::activeModalWidget() == convert;
+    });
+    connect(convert, &TConvertForm::RunFinished, convert, [&] {
+      log = LogItems(convert);
+      convert->CancelButton()->click();
+    });
+    form.Action("ConvertAction")->trigger();
+    QCOMPARE(prompts.MessageTexts(), QStringList({"Start Conversion"}));
+    QVERIFY(modal);
+    QCOMPARE(log, QStringList({"Converting...", "Finished"}));
+    for (int i = 0; i < 3; ++i) {
+      QImage out(dir.filePath(QString("window/in%1.png").arg(i)));
+      QCOMPARE(out.size(), QSize(4, 3));
+      const QColor c = colours[i];
+      QCOMPARE(out.pixelColor(0, 0), QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()));
+      QCOMPARE(out.pixelColor(3, 2), out.pixelColor(0, 0));
+    }
+
+    form.Settings()->SaveDefaultButton()->click();
+    QCOMPARE(prompts.MessageTexts().last(), QStringLiteral("Defaults have been saved"));
+    QProcess batch;
+    QStringList args = {"-q", "--settings", QString::fromStdString(RegistryStore::DefaultPath()),
+                        "-o", dir.filePath("batch")};
+    batch.start(TESSALY_BINARY_DIR "/cli/tessaly-batch", args + inputs);
+    QVERIFY(batch.waitForFinished(60000));
+    QCOMPARE(batch.exitCode(), 0);
+    for (int i = 0; i < 3; ++i) {
+      const QString name = QString("in%1.png").arg(i);
+      QByteArray fromWindow = Bytes(dir.filePath("window/" + name));
+      QVERIFY(!fromWindow.isEmpty());
+      QCOMPARE(Bytes(dir.filePath("batch/" + name)), fromWindow);
+    }
+  }
+
+  // Joining from the window: the output type list is empty, the chooser gives the file and its
+  // extension the format.
+  void joinFromTheWindow() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    TMainForm form(program_.path());
+    QStringList inputs;
+    for (int i = 0; i < 3; ++i)
+      inputs << QString::fromStdString(WritePicture(dir, QString("j%1.png").arg(i), Qt::magenta, 5, 4));
+    form.AppendDropped(inputs);
+    Output(form)->JoinTypeRadio()->button(2)->click();  // Vertical
+    prompts.saves.push_back(dir.filePath("joined.png"));
+    connect(form.ConvertForm(), &TConvertForm::RunFinished, form.ConvertForm(),
+            [&] { form.ConvertForm()->CancelButton()->click(); });
+    form.Action("ConvertAction")->trigger();
+    QCOMPARE(prompts.saveRequests.size(), 1);  // the empty box ran the chooser
+    QImage joined(dir.filePath("joined.png"));
+    QCOMPARE(joined.size(), QSize(5, 12));
+    QCOMPARE(joined.pixelColor(2, 11), QColor(Qt::magenta));
+  }
+};
+
+TESSALY_QT_TEST_MAIN(StartConversionTest)
+#include "test_start_conversion.moc"
