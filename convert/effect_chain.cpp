@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "convert/conversion_run.h"
 #include "convert/effect_apply.h"
 #include "convert/effect_table.h"
@@ -36,6 +38,16 @@ namespace {
 // Values the image layer takes as one byte are clamped to its range, not wrapped.
 uint8_t ClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// Sizes and positions computed from stored numbers stay within int: a settings file may hold
+// any 32-bit value, and a result beyond int is then as far as int goes.
+int ClampToInt(double v) {
+  if (!(v > double(INT32_MIN))) return INT32_MIN;
+  return v < double(INT32_MAX) ? int(v) : INT32_MAX;
+}
+int ClampToInt(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int(v);
+}
+
 }  // namespace
 
 bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeight,
@@ -48,12 +60,12 @@ bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeig
     case 1:
       if (imageWidth <= 0) return false;  // nothing to scale by
       newWidth = width;
-      newHeight = int(double(width) / double(imageWidth) * double(imageHeight));
+      newHeight = ClampToInt(double(width) / double(imageWidth) * double(imageHeight));
       return true;
     case 2:
       if (imageHeight <= 0) return false;
       newHeight = height;
-      newWidth = int(double(height) / double(imageHeight) * double(imageWidth));
+      newWidth = ClampToInt(double(height) / double(imageHeight) * double(imageWidth));
       return true;
     default:
       return false;
@@ -132,17 +144,21 @@ void ApplyErode(const ConversionSettings& s, Image& image) { ErodeFilter(image, 
 
 void TextAnchor(int align, int width, int height, int posX, int posY, int& x, int& y,
                 int& alignment) {
-  const int halfW = width / 2, halfH = height / 2;
+  const int64_t w = width, h = height, px = posX, py = posY;
+  const int64_t halfW = w / 2, halfH = h / 2;
+  int64_t ax, ay;
   switch (align) {
-    case 1: x = posX; y = height - posY; alignment = 0; break;
-    case 2: x = width - posX; y = posY; alignment = 2; break;
-    case 3: x = width - posX; y = height - posY; alignment = 2; break;
-    case 4: x = halfW - posX; y = halfH - posY; alignment = 1; break;
-    case 5: x = halfW - posX; y = posY; alignment = 1; break;
-    case 6: x = halfW - posX; y = height - posY; alignment = 1; break;
+    case 1: ax = px; ay = h - py; alignment = 0; break;
+    case 2: ax = w - px; ay = py; alignment = 2; break;
+    case 3: ax = w - px; ay = h - py; alignment = 2; break;
+    case 4: ax = halfW - px; ay = halfH - py; alignment = 1; break;
+    case 5: ax = halfW - px; ay = py; alignment = 1; break;
+    case 6: ax = halfW - px; ay = h - py; alignment = 1; break;
     // 0 "Top Left", and any value the list does not offer.
-    default: x = posX; y = posY; alignment = 0; break;
+    default: ax = px; ay = py; alignment = 0; break;
   }
+  x = ClampToInt(ax);
+  y = ClampToInt(ay);
 }
 
 void ApplyAddText(const ConversionSettings& s, Image& image) {

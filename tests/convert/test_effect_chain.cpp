@@ -78,6 +78,9 @@ TEST(EffectChain, ResizeModes) {
       {2, 0, 50, 640, 480, true, 66, 50},
       {3, 10, 10, 300, 200, false, 0, 0},
       {1, 100, 0, 0, 0, false, 0, 0},  // nothing to scale by
+      // Stored extremes give the nearest int, not a wrapped one.
+      {1, INT32_MAX, 0, 1, 1000, true, INT32_MAX, INT32_MAX},
+      {2, 0, INT32_MIN, 1000, 1, true, INT32_MIN, INT32_MIN},
   };
   for (const Case& c : cases) {
     int w = 0, h = 0;
@@ -139,6 +142,9 @@ TEST(EffectChain, AddTextAnchors) {
       {2, 200, 100, 10, 10, 190, 10, 2},  {3, 200, 100, 10, 10, 190, 90, 2},
       {4, 201, 101, 0, 0, 100, 50, 1},    {5, 200, 100, 10, 10, 90, 10, 1},
       {6, 200, 100, 10, 10, 90, 90, 1},   {9, 200, 100, 10, 10, 10, 10, 0},
+      // Stored offsets at the ends of int: the anchor stops at the end instead of wrapping.
+      {3, 200, 100, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 2},
+      {4, 200, 100, INT32_MIN, INT32_MAX, INT32_MAX, 50 - INT32_MAX, 1},
   };
   for (const Case& c : cases) {
     int x, y, a;
