@@ -6,7 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "dialogs/ui_prompts.h"
 #include "image/image.h"
@@ -22,6 +25,83 @@ QRect PictureRect(const PreviewRect& r) {
 // Below 100 % the picture is shrunk smoothly, as a viewer shows it; at 100 % and above every
 // image pixel stays a square block.
 bool SmoothAt(double zoom) { return zoom < 1; }
+
+// Runs `band(first, count)` over `lines` lines split into bands, on several threads at once: a
+// large photograph is a hundred megabytes of pixels.
+template <typename Band>
+void InBands(int lines, const Band& band) {
+  const int parts = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+  const int per = (lines + parts - 1) / parts;
+  std::vector<std::thread> workers;
+  for (int first = per; first < lines; first += per)
+    workers.emplace_back([&band, first, per, lines] { band(first, std::min(per, lines - first)); });
+  if (lines > 0) band(0, std::min(per, lines));
+  for (std::thread& t : workers) t.join();
+}
+
+QImage::Format DisplayFormat(const Image& image) {
+  return image.HasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+}
+
+// The image as the screen shows it.
+QImage DisplayImage(const Image& image) {
+  if (!image.HasBlock()) return {};
+  QImage display(image.Width(), image.Height(), DisplayFormat(image));
+  if (display.isNull()) return {};
+  auto* bits = reinterpret_cast<uint32_t*>(display.bits());
+  const size_t stride = size_t(display.bytesPerLine()) / 4;
+  InBands(image.Height(), [&](int first, int count) {
+    image.ToDisplayLines(bits + size_t(first) * stride, stride, first, count);
+  });
+  if (image.HasAlpha()) display.convertTo(QImage::Format_ARGB32_Premultiplied);
+  return display;
+}
+
+// The image shrunk to `size` straight from its rows, each screen pixel the average of the image
+// pixels it covers; this is what the first paint of a fitted picture needs, long before the
+// whole display copy is made.
+QImage ShrinkImage(const Image& image, QSize size) {
+  const int w = image.Width(), h = image.Height(), ow = size.width(), oh = size.height();
+  if (!image.HasBlock() || ow <= 0 || oh <= 0 || ow > w || oh > h) return {};
+  QImage out(ow, oh, DisplayFormat(image));
+  if (out.isNull()) return {};
+  // Which screen column each image column falls in, and how many image columns each one has.
+  std::vector<int> column(static_cast<size_t>(w));
+  std::vector<uint32_t> columns(static_cast<size_t>(ow), 0);
+  for (int x = 0; x < w; ++x) {
+    column[size_t(x)] = int(int64_t(x) * ow / w);
+    ++columns[size_t(column[size_t(x)])];
+  }
+  InBands(oh, [&](int first, int count) {
+    std::vector<uint32_t> line(static_cast<size_t>(w));
+    std::vector<uint64_t> sums(size_t(ow) * 4);
+    for (int oy = first; oy < first + count; ++oy) {
+      const int y0 = int((int64_t(oy) * h + oh - 1) / oh), y1 = int((int64_t(oy + 1) * h + oh - 1) / oh);
+      std::fill(sums.begin(), sums.end(), 0);
+      for (int y = y0; y < y1; ++y) {
+        image.ToDisplayLines(line.data(), line.size(), y, 1);
+        for (int x = 0; x < w; ++x) {
+          const uint32_t p = line[size_t(x)];
+          uint64_t* s = &sums[size_t(column[size_t(x)]) * 4];
+          s[0] += p >> 24;
+          s[1] += (p >> 16) & 255;
+          s[2] += (p >> 8) & 255;
+          s[3] += p & 255;
+        }
+      }
+      auto* dst = reinterpret_cast<uint32_t*>(out.scanLine(oy));
+      const uint64_t rows = uint64_t(std::max(1, y1 - y0));
+      for (int ox = 0; ox < ow; ++ox) {
+        const uint64_t n = rows * std::max<uint64_t>(1, columns[size_t(ox)]);
+        const uint64_t* s = &sums[size_t(ox) * 4];
+        dst[ox] = uint32_t(s[0] / n) << 24 | uint32_t(s[1] / n) << 16 | uint32_t(s[2] / n) << 8 |
+                  uint32_t(s[3] / n);
+      }
+    }
+  });
+  if (image.HasAlpha()) out.convertTo(QImage::Format_ARGB32_Premultiplied);
+  return out;
+}
 
 QImage ShrinkSmoothly(const QImage& picture, QSize size) {
   return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -130,36 +210,40 @@ void PreviewPane::Load(const QString& path) {
     Image& image = *result->image;
     // JPEG is the first guess whatever the extension; the load goes on by content.
     result->ok = LoadImageFile(image, QFile::encodeName(path).constData(), ImageFormat::Jpg);
-    if (!result->ok) {
-      result->image = std::make_shared<Image>();
-    } else {
-      std::vector<uint32_t> pixels = image.ToDisplayBuffer();
-      if (!pixels.empty()) {
-        auto* owned = new std::vector<uint32_t>(std::move(pixels));
-        QImage wrapped(reinterpret_cast<const uchar*>(owned->data()), image.Width(),
-                       image.Height(), image.Width() * 4,
-                       image.HasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32,
-                       [](void* p) { delete static_cast<std::vector<uint32_t>*>(p); }, owned);
-        result->display = image.HasAlpha()
-                              ? wrapped.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                              : wrapped;
-        // The first paint is fitted: shrink for the pane as it is now, off this thread.
-        PreviewLayout fitted =
-            ComputePreviewLayout({image.Width(), image.Height(), pane.width(), pane.height()});
-        QRect inner = PictureRect(fitted.rect);
-        if (SmoothAt(fitted.zoom) && !inner.isEmpty())
-          result->scaled = ShrinkSmoothly(result->display, inner.size());
-      }
+    if (!result->ok) result->image = std::make_shared<Image>();
+    // A fitted picture that is shrunk is shown from a shrunk copy made straight from the
+    // image; the whole display copy, which zooming needs, follows.
+    if (result->ok) {
+      PreviewLayout fitted =
+          ComputePreviewLayout({image.Width(), image.Height(), pane.width(), pane.height()});
+      QRect inner = PictureRect(fitted.rect);
+      if (SmoothAt(fitted.zoom) && !inner.isEmpty()) result->scaled = ShrinkImage(image, inner.size());
+      if (result->scaled.isNull()) result->display = DisplayImage(image);
     }
     QMetaObject::invokeMethod(
         this, [this, generation, result] { FinishLoad(generation, result); },
         Qt::QueuedConnection);
+    if (result->ok && result->display.isNull() && generation == generation_.load()) {
+      QImage whole = DisplayImage(*result->image);
+      QMetaObject::invokeMethod(
+          this, [this, generation, whole] { DisplayReady(generation, whole); },
+          Qt::QueuedConnection);
+    }
   });
+}
+
+void PreviewPane::DisplayReady(quint64 generation, const QImage& display) {
+  if (generation != generation_) return;
+  display_ = display;
+  surface_->update();
 }
 
 void PreviewPane::FinishLoad(quint64 generation, std::shared_ptr<LoadResult> result) {
   if (generation != generation_) return;  // a newer load is on its way
   pendingPath_.clear();
+  // Freeing a large picture's pages takes a while: the old picture goes on another thread.
+  QThreadPool::globalInstance()->start(
+      [old = std::move(image_), display = std::move(display_), scaled = std::move(scaled_)] {});
   image_ = result->image;
   display_ = result->display;
   scaled_ = result->scaled;
@@ -249,14 +333,26 @@ void PreviewPane::Paint(QPainter& painter) {
 
   const QRect inner = PictureRect(r);
   const QRect shown = inner.intersected(area);
-  if (display_.isNull() || shown.isEmpty()) return;
+  if (shown.isEmpty()) return;
 
   if (SmoothAt(zoom_)) {
-    if (scaled_.size() != inner.size()) scaled_ = ShrinkSmoothly(display_, inner.size());
-    painter.drawImage(shown.topLeft(), scaled_, shown.translated(-inner.topLeft()));
+    if (scaled_.size() != inner.size() && !display_.isNull())
+      scaled_ = ShrinkSmoothly(display_, inner.size());
+    if (scaled_.size() == inner.size())
+      painter.drawImage(shown.topLeft(), scaled_, shown.translated(-inner.topLeft()));
+    else if (!scaled_.isNull())  // the pane changed size while the display copy is being made
+      painter.drawImage(inner, scaled_);
     return;
   }
+  if (display_.isNull()) return;  // on its way from the loader
   scaled_ = QImage();
+  if (zoom_ == 1) {
+    // One image pixel per screen pixel: a plain copy of the part that shows, the outline
+    // covering the picture's outermost pixels.
+    QRect source = shown.translated(-r.left, -r.top).intersected(display_.rect());
+    painter.drawImage(source.topLeft() + QPoint(r.left, r.top), display_, source);
+    return;
+  }
   // Square pixels: only the image pixels under the shown part are drawn, each as a block.
   const double sx = double(inner.width()) / display_.width();
   const double sy = double(inner.height()) / display_.height();

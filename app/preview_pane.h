@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QString>
 #include <QThreadPool>
+#include <atomic>
 #include <memory>
 
 #include "app/preview_layout.h"
@@ -46,6 +47,8 @@ class PreviewPane : public QFrame {
   void Load(const QString& path);
   bool HasImage() const { return image_ != nullptr; }
   bool Loading() const { return !pendingPath_.isEmpty(); }
+  // True once the whole display copy of the shown picture is made (zooming draws from it).
+  bool HasDisplayCopy() const { return !display_.isNull(); }
   const Image* PreviewImage() const { return image_.get(); }
 
   // The zoom steps; they do nothing while there is no preview image and report whether they
@@ -78,6 +81,7 @@ class PreviewPane : public QFrame {
   void Redraw(bool fit, double zoom, int offsetX, int offsetY);
   void RedrawCurrent();
   void FinishLoad(quint64 generation, std::shared_ptr<LoadResult> result);
+  void DisplayReady(quint64 generation, const QImage& display);
   void Paint(QPainter& painter);
   void DragTo(QPoint position);
 
@@ -97,6 +101,6 @@ class PreviewPane : public QFrame {
   QPoint anchor_;
 
   QThreadPool loader_;
-  quint64 generation_ = 0;
+  std::atomic<quint64> generation_{0};  // read by the loader to skip superseded work
   QString pendingPath_;
 };

@@ -601,17 +601,43 @@ bool Image::PaletteHasAlpha() const {
 std::vector<uint32_t> Image::ToDisplayBuffer() const {
   std::vector<uint32_t> out;
   if (block_ == nullptr) return out;
-  int w = Width(), h = Height();
-  out.resize(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y) {
-    uint32_t* dst = out.data() + size_t(h - 1 - y) * size_t(w);
-    for (int x = 0; x < w; ++x) {
-      RGBQUAD c = ReadColorUnchecked(x, y);
-      uint32_t a = alpha_ != nullptr ? alpha_[size_t(x) + size_t(y) * size_t(w)] : 255;
-      dst[x] = (a << 24) | (uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue;
+  out.resize(size_t(Width()) * size_t(Height()));
+  ToDisplayLines(out.data(), size_t(Width()), 0, Height());
+  return out;
+}
+
+void Image::ToDisplayLines(uint32_t* out, size_t stride, int first, int count) const {
+  if (block_ == nullptr || first < 0 || count <= 0 || first > Height() - count) return;
+  const int w = Width(), h = Height(), bpp = Bpp();
+  // The colour table as display pixels, so that a palette row is one lookup per pixel.
+  uint32_t table[256];
+  if (header_.biClrUsed != 0) {
+    const RGBQUAD* pal = Palette();
+    const int n = std::min(PaletteSize(), 256);
+    for (int i = 0; i < 256; ++i) {
+      RGBQUAD c = i < n ? pal[i] : pal[0];
+      table[i] = 0xFF000000u | (uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue;
     }
   }
-  return out;
+  for (int line = first; line < first + count; ++line) {
+    const int y = h - 1 - line;  // rows are stored bottom-up
+    const uint8_t* row = settings_.pixels + size_t(y) * settings_.rowBytes;
+    uint32_t* dst = out + size_t(line - first) * stride;
+    if (header_.biClrUsed == 0) {
+      for (int x = 0; x < w; ++x, row += 3)
+        dst[x] = 0xFF000000u | (uint32_t(row[2]) << 16) | (uint32_t(row[1]) << 8) | row[0];
+    } else if (bpp == 8) {
+      for (int x = 0; x < w; ++x) dst[x] = table[row[x]];
+    } else if (bpp == 4) {
+      for (int x = 0; x < w; ++x) dst[x] = table[(x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4)];
+    } else {
+      for (int x = 0; x < w; ++x) dst[x] = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
+    }
+    if (alpha_ != nullptr) {
+      const uint8_t* a = alpha_ + size_t(y) * size_t(w);
+      for (int x = 0; x < w; ++x) dst[x] = (dst[x] & 0x00FFFFFFu) | (uint32_t(a[x]) << 24);
+    }
+  }
 }
 
 bool Image::FromTopDownBgr24(const uint8_t* data, int width, int height, size_t stride) {

@@ -238,6 +238,10 @@ class Image {
   // Display: a top-down copy as 32-bit pixels 0xAARRGGBB (alpha from the plane, otherwise
   // opaque). Empty without a block.
   std::vector<uint32_t> ToDisplayBuffer() const;
+  // Lines [first, first + count) of that copy (line 0 is the top) into `out`, line `first` at
+  // `out` and each next one `stride` pixels further; parts of one picture can be made at once on
+  // several threads. Nothing without a block or for lines outside the picture.
+  void ToDisplayLines(uint32_t* out, size_t stride, int first, int count) const;
   // Makes this image a 24-bit copy of a top-down raster of blue, green, red triples.
   bool FromTopDownBgr24(const uint8_t* data, int width, int height, size_t stride);
 

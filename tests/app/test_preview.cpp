@@ -235,6 +235,12 @@ class TestPreview : public QObject {
     QCOMPARE(QColor(shot.pixel(0, 75)), QColor(Qt::black));
     QCOMPARE(QColor(shot.pixel(250, 200)), QColor(10, 120, 230));
     QCOMPARE(QColor(shot.pixel(250, 50)), QColor(Qt::white));
+    // Zoomed in, the picture comes from the whole display copy, which follows the first paint.
+    QTRY_VERIFY(w.Pane()->HasDisplayCopy());
+    while (w.Pane()->Zoom() < 1) w.Trigger("ZoomInAction");
+    shot = w.Pane()->Surface()->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(250, 200)), QColor(10, 120, 230));
+    QCOMPARE(QColor(shot.pixel(5, 5)), QColor(10, 120, 230));
   }
 
   void unreadableFileShowsTheErrorBox() {

@@ -309,3 +309,45 @@ TEST(ImageDisplay, TopDownBuffersBothWays) {
 }
 
 }  // namespace
+
+// The display copy of every depth: palette rows through the colour table, any width (odd
+// nibbles, bits past a byte), alpha from the plane; each pixel as the image itself reads it.
+TEST(ImageDisplay, EveryDepthMatchesTheImagesOwnColours) {
+  for (int bpp : {1, 4, 8, 24}) {
+    for (bool withAlpha : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bpp << " bits, alpha " << withAlpha);
+      const int w = 13, h = 5;
+      Image image(w, h, bpp, ImageFormat::Bmp);
+      if (bpp < 24)
+        for (int i = 0; i < (1 << bpp); ++i)
+          image.SetPaletteEntry(i, uint8_t(i * 37), uint8_t(255 - i), uint8_t(i * 11), 0);
+      if (withAlpha) image.CreateAlpha();
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          if (bpp < 24)
+            image.WriteIndex(x, y, uint8_t((x * 7 + y * 3) % (1 << bpp)));
+          else
+            image.WriteColor(x, y, MakeRgbQuad(uint8_t(x * 19), uint8_t(y * 50), uint8_t(x + y)), false);
+          if (withAlpha) image.SetAlphaAt(x, y, uint8_t(x * 20 + y));
+        }
+      std::vector<uint32_t> shown = image.ToDisplayBuffer();
+      ASSERT_EQ(shown.size(), size_t(w * h));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          RGBQUAD c = image.ReadColor(x, y, false);
+          uint32_t a = withAlpha ? image.AlphaAt(x, y) : 255;
+          uint32_t expected =
+              (a << 24) | (uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue;
+          ASSERT_EQ(shown[size_t(h - 1 - y) * w + x], expected) << x << "," << y;
+        }
+      // Part of the picture, into a wider buffer: lines 1 and 2 only.
+      std::vector<uint32_t> part(2 * 20, 0xDEADBEEF);
+      image.ToDisplayLines(part.data(), 20, 1, 2);
+      for (int x = 0; x < w; ++x) {
+        EXPECT_EQ(part[x], shown[size_t(w) + x]);
+        EXPECT_EQ(part[20 + x], shown[size_t(2 * w) + x]);
+      }
+      EXPECT_EQ(part[w], 0xDEADBEEFu);
+    }
+  }
+}
