@@ -47,8 +47,9 @@ for page in "$pkg"/usr/share/man/man1/*.1.gz; do
   [[ -z $warnings ]] || fail "$(basename "$page"): $warnings"
 done
 if [[ -x $pkg/usr/bin/tessaly ]]; then
-  [[ $(QT_QPA_PLATFORM=offscreen "$pkg/usr/bin/tessaly" --version) == *"$version"* ]] ||
-    fail "tessaly --version is not $version"
+  # --version prints without a window, so it needs no display.
+  [[ $(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$pkg/usr/bin/tessaly" --version) == \
+    *"$version"* ]] || fail "tessaly --version is not $version"
   desktop-file-validate "$pkg/usr/share/applications/tessaly.desktop"
   appstreamcli validate --no-net "$pkg"/usr/share/metainfo/*.metainfo.xml
   for size in 16 22 24 32 48 64 128 256; do
@@ -68,13 +69,20 @@ if [[ ${TESSALY_PACKAGE_INSTALL:-0} == 1 ]]; then
   echo "== apt-get install and remove"
   export DEBIAN_FRONTEND=noninteractive
   apt-get install -y -q "$(realpath "$deb")"
-  files=$(dpkg -L tessaly | while read -r f; do [[ -f $f ]] && echo "$f"; done)
+  files=$(dpkg -L tessaly | while read -r f; do if [[ -f $f ]]; then echo "$f"; fi; done)
   man -w tessaly-batch >/dev/null || fail "man cannot find tessaly-batch"
   tessaly-batch --version
+  if [[ -x /usr/bin/tessaly ]]; then
+    # The desktop's trigger registered the menu entry for the picture types.
+    grep -q '^image/png=.*tessaly\.desktop' /usr/share/applications/mimeinfo.cache ||
+      fail "tessaly.desktop is not registered for image/png"
+  fi
   apt-get remove -y -q tessaly
   for f in $files; do
     [[ ! -e $f ]] || fail "$f is left after apt-get remove"
   done
   [[ ! -e /usr/share/tessaly && ! -e /usr/share/doc/tessaly ]] || fail "folders left after remove"
+  ! grep -q 'tessaly\.desktop' /usr/share/applications/mimeinfo.cache ||
+    fail "tessaly.desktop is still registered after remove"
 fi
 echo "== package checks passed"
