@@ -45,11 +45,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(12, 12, 12, 12);
   grid->setHorizontalSpacing(14);
-  grid->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
-  grid->addWidget(product, 0, 1);
-  grid->addWidget(version_, 1, 1);
-  grid->addWidget(build, 2, 1, Qt::AlignTop);
-  grid->setRowStretch(2, 1);
+  grid->setRowStretch(0, 1);
+  grid->addWidget(icon, 1, 0, 3, 1, Qt::AlignVCenter);
+  grid->addWidget(product, 1, 1);
+  grid->addWidget(version_, 2, 1);
+  grid->addWidget(build, 3, 1);
+  grid->setRowStretch(4, 1);
   grid->setColumnStretch(1, 1);
 
   auto* buttons = new QDialogButtonBox(this);

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs the real tessaly window under Xvfb, uses it as a person would (a list of pictures, a
+# click, zooming, dragging, the Settings page, the About box) and writes screenshots.
+# Usage: bash scripts/screenshots.sh [FOLDER]     (default: build/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=${1:-build/screenshots}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs" --target tessaly
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+# Real pictures: the shared corpus beside the checkout, otherwise pictures Debian installs.
+pictures=()
+corpus=${TESSALY_CORPUS:-../shared/corpus}
+for f in jpeg/pillow_flower.jpg png/derived_hopper_rgb16.png bmp/gdiplus_test.bmp \
+         gif/local_tk8.6-logo100.gif tiff/pillow_hopper_lzw.tif jpeg/pillow_hopper.jpg; do
+  [ -f "$corpus/$f" ] && pictures+=("$(cd "$(dirname "$corpus/$f")" && pwd)/$(basename "$f")")
+done
+if [ ${#pictures[@]} -eq 0 ]; then
+  while IFS= read -r f; do pictures+=("$f"); done < <(
+    find /usr/share/pixmaps /usr/share/icons -maxdepth 4 -type f -name '*.png' 2>/dev/null | sort | head -n 6)
+fi
+
+# A display of our own: the first free number from 90 on.
+display=90
+while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+export QT_QPA_PLATFORM=xcb
+./build/app/tessaly "${pictures[@]}" >"$out/tessaly.log" 2>&1 &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillmark Tessaly$' | head -n 1)
+xdotool windowmove "$window" 40 30 windowsize "$window" 1100 760
+sleep 1
+
+shot() {  # shot NAME [WINDOW]
+  import -window "${2:-$window}" "$out/$1.png"
+  echo "wrote $out/$1.png"
+}
+
+# Click the first row of the list: the picture comes in fitted.
+xdotool mousemove --window "$window" 60 96 click 1
+sleep 2
+shot 01-list-and-fitted-picture
+
+# Zoom in three steps (Ctrl+I) and drag the picture a little to the left and up.
+xdotool key --window "$window" ctrl+i ctrl+i ctrl+i
+sleep 1
+xdotool mousemove --window "$window" 700 420 mousedown 1 mousemove --window "$window" 640 380 \
+  sleep 0.3 mouseup 1
+sleep 1
+shot 02-zoomed-and-dragged
+
+# Another row, at its fitted size.
+xdotool mousemove --window "$window" 60 110 click 1
+sleep 2
+shot 03-second-picture
+
+# The Settings page (Ctrl+S) and back.
+xdotool key --window "$window" ctrl+s
+sleep 1
+shot 04-settings-page
+xdotool key --window "$window" ctrl+s
+
+# Help > About.
+xdotool key --window "$window" alt+h
+sleep 0.5
+xdotool key Up Return
+about=$(timeout 10 xdotool search --sync --onlyvisible --name '^About$' | head -n 1)
+sleep 1
+shot 05-about-box "$about"
+shot 06-whole-screen root
+xdotool key Return
+echo "Screenshots in $out"
