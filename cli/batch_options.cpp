@@ -123,6 +123,15 @@ bool ParseCount(const std::string& option, const std::string& text, int minimum,
   return true;
 }
 
+// An option that sets one value of the Settings page, read and checked as its table row says.
+bool SetGeneral(const std::string& option, const char* key, const std::string& text,
+                ConversionSettings& s, std::string& error) {
+  const EffectParam* param = FindParam(GeneralSettingTable(), key);
+  if (param != nullptr && ParseParamValueAs(*param, option, s, text, error)) return true;
+  error += ", not '" + text + "'";
+  return false;
+}
+
 bool PickFromList(const std::string& option, const std::string& text,
                   const std::vector<std::string>& names, int& value, std::string& error) {
   for (size_t i = 0; i < names.size(); ++i)
@@ -340,14 +349,14 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
         return false;
       s.JoinType = JoinKind(join);
     } else if (opt == "--per-row") {
-      if (!ParseCount(opt, v, 1, s.ImagesPerRow, error)) return false;
+      if (!SetGeneral(opt, "imagesperrow", v, s, error)) return false;
       s.Inline = false;
     } else if (opt == "--inline") {
       s.Inline = true;
     } else if (opt == "--gif-delay") {
-      if (!ParseCount(opt, v, 0, s.GifFrameTime, error)) return false;
+      if (!SetGeneral(opt, "gifframetime", v, s, error)) return false;
     } else if (opt == "--gif-loops") {
-      if (!ParseCount(opt, v, 0, s.GifLoops, error)) return false;
+      if (!SetGeneral(opt, "gifloops", v, s, error)) return false;
       s.LoopForever = s.GifLoops == 0;
     } else if (opt == "--copy-folder-structure") {
       s.CopyFolderStructure = true;
@@ -358,11 +367,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       s.SkipExisting = policy == 3;
       if (policy < 3) s.WhenEncounterName = SameNamePolicy(policy);
     } else if (opt == "--quality") {
-      if (!ParseCount(opt, v, 0, s.ImageQuality, error)) return false;
-      if (s.ImageQuality > 100) {
-        error = opt + ": '" + v + "' is above 100";
-        return false;
-      }
+      if (!SetGeneral(opt, "imagequality", v, s, error)) return false;
     } else if (opt == "--gif-compression") {
       if (!PickFromList(opt, v, CodecChoiceNames(ImageFormat::Gif), s.GifCompression, error))
         return false;
@@ -461,8 +466,9 @@ std::string UsageText() {
        "                           join all images into one picture or one animated GIF\n";
   u += "  --per-row N              images per row (or column) of a join grid; turns --inline off\n";
   u += "  --inline                 join into one single row or column (default)\n";
-  u += "  --gif-delay N            animation frame delay in hundredths of a second (default 100)\n";
-  u += "  --gif-loops N            times the animation plays; 0 for ever (default)\n";
+  u += "  --gif-delay N            animation frame delay in hundredths of a second, 0 to 65535\n"
+       "                           (default 100)\n";
+  u += "  --gif-loops N            times the animation plays, up to 65535; 0 for ever (default)\n";
   u += "  --copy-folder-structure  recreate the input folders below the output folder\n";
   u += "  --when-exists prompt|overwrite|number|skip\n"
        "                           what to do when an output file exists (default prompt)\n";
