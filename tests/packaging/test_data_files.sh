@@ -31,6 +31,13 @@ appstreamcli validate --no-net "$build/data/org.quillmark.Tessaly.metainfo.xml" 
 grep -q "<release version=\"$version\"" "$build/data/org.quillmark.Tessaly.metainfo.xml" ||
     fail "metainfo release is not $version"
 
+# Its screenshots are ones scripts/screenshots.sh takes.
+for image in $(sed -n 's|.*<image>.*/\([^/<]*\)\.png</image>.*|\1|p' \
+    "$build/data/org.quillmark.Tessaly.metainfo.xml"); do
+    grep -qE "^shot $image( |\$)" "$src/scripts/screenshots.sh" ||
+        fail "metainfo screenshot $image.png is not taken by scripts/screenshots.sh"
+done
+
 # The manual pages render without a warning from man or groff.
 for page in "$build"/data/man/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
