@@ -48,9 +48,9 @@ TextDialog::TextDialog(const EffectInfo& info, QWidget* parent)
   Body()->insertStretch(1);
 
   setSizeGripEnabled(true);
-  setMinimumSize(kWidth, kMinimumHeight);
-  setMaximumWidth(kWidth);
-  resize(kWidth, std::max(kMinimumHeight, sizeHint().height()));
+  // Only the width is fixed: the layout keeps the height at least what the controls need (more
+  // than 263), also when a large font makes the text box taller.
+  setFixedWidth(kWidth);
 }
 
 QColor TextDialog::FontColor() const {

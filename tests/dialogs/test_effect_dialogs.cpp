@@ -578,6 +578,8 @@ class EffectDialogsTest : public QObject {
   }
 
   void addTextIsTheOneResizableDialog() {
+    ScriptedPrompts prompts;
+    prompts.fonts.push_back(FontChoice{QFont("DejaVu Serif", 48), QColor(Qt::black)});
     EffectDialogs dialogs;
     EffectDialog* text = dialogs.Dialog(E::AddText);
     Open(text);
@@ -586,6 +588,12 @@ class EffectDialogsTest : public QObject {
     QCOMPARE(text->width(), 384);
     QVERIFY(text->minimumHeight() >= 263);
     QVERIFY(text->maximumHeight() > text->minimumHeight());
+    // A large font makes the dialog taller instead of squeezing the boxes below the text.
+    const int before = text->height();
+    Child<QPushButton>(text, "FontButton")->click();
+    QTRY_VERIFY(text->height() > before);
+    QTRY_VERIFY(Box(text, "RoundEdit")->height() >= Box(text, "RoundEdit")->minimumSizeHint().height());
+    QCOMPARE(text->width(), 384);
     EffectDialog* crop = dialogs.Dialog(E::Crop);
     Open(crop);
     QCOMPARE(crop->minimumSize(), crop->maximumSize());
