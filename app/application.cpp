@@ -19,15 +19,12 @@ TessalyApplication::TessalyApplication(int& argc, char** argv) : QApplication(ar
   setWindowIcon(ProgramIcon());
 }
 
+// The last resort for an error a handler did not catch itself (the window's handlers run
+// through RunHandler and never get here).
 bool TessalyApplication::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (const std::exception& error) {
-    ShowError(QString::fromLocal8Bit(error.what()));
-  } catch (...) {
-    ShowError(tr("An unknown error occurred."));
-  }
-  return false;
+  bool handled = false;
+  RunHandler([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
 }
 
 void TessalyApplication::ShowError(const QString& message) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 class TessalyApplication : public QApplication {
   Q_OBJECT
@@ -15,6 +16,11 @@ class TessalyApplication : public QApplication {
 
   // The error box for an error no handler caught.
   static void ShowError(const QString& message);
+  // Runs a handler and shows an error it throws in the error box. Handlers run through this
+  // before Qt sees the error: Qt's own frames (an action's activation, a button's click) are
+  // not built to be unwound, and an error passing through them leaks what they hold.
+  template <typename Handler>
+  static void RunHandler(Handler&& handler);
 };
 
 // What the command line asks for, read before any window exists (so that --help and --version
@@ -27,3 +33,14 @@ struct CommandLine {
 };
 CommandLine ParseCommandLine(int argc, char** argv);
 QString UsageText();
+
+template <typename Handler>
+void TessalyApplication::RunHandler(Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowError(QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    ShowError(QApplication::tr("An unknown error occurred."));
+  }
+}

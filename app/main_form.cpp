@@ -171,7 +171,9 @@ void TMainForm::BuildActions() {
     action->setEnabled(row.enabled);
     if (row.handler != nullptr) {
       auto handler = row.handler;
-      connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+      connect(action, &QAction::triggered, this, [this, handler] {
+        TessalyApplication::RunHandler([this, handler] { (this->*handler)(); });
+      });
     }
     addAction(action);  // the shortcuts work wherever the focus is in the window
   }
@@ -256,9 +258,9 @@ void TMainForm::BuildPages() {
                                        Action(QStringLiteral("SettingsDownAction")),
                                        Action(QStringLiteral("SetSettingsAction")));
   connect(settingsPage_->SaveDefaultButton(), &QPushButton::clicked, this,
-          [this] { SaveDefaultButtonClick(); });
+          [this] { TessalyApplication::RunHandler([this] { SaveDefaultButtonClick(); }); });
   connect(settingsPage_->ResetDefaultsButton(), &QPushButton::clicked, this,
-          [this] { ResetDefaultsButtonClick(); });
+          [this] { TessalyApplication::RunHandler([this] { ResetDefaultsButtonClick(); }); });
   pages_->addTab(filesPage, tr("Files"));
   pages_->addTab(settingsPage_, tr("Settings"));
   pages_->setCurrentIndex(0);
@@ -278,8 +280,12 @@ void TMainForm::BuildPages() {
   statusBar()->addWidget(itemsPanel_);
   statusBar()->addWidget(zoomPanel_);
 
-  connect(fileList_, &QListWidget::itemSelectionChanged, this, [this] { FileListClick(); });
-  connect(fileList_, &QListWidget::itemDoubleClicked, this, [this] { FileListDblClick(); });
+  connect(fileList_, &QListWidget::itemSelectionChanged, this, [this] {
+    TessalyApplication::RunHandler([this] { FileListClick(); });
+  });
+  connect(fileList_, &QListWidget::itemDoubleClicked, this, [this] {
+    TessalyApplication::RunHandler([this] { FileListDblClick(); });
+  });
   connect(preview_, &PreviewPane::zoomTextChanged, zoomPanel_, &QLabel::setText);
 }
 

@@ -277,7 +277,10 @@ class TestMainForm : public QObject {
     auto* failing = new QAction(&form);
     failing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     form.addAction(failing);
-    QObject::connect(failing, &QAction::triggered, [] { throw std::runtime_error("Disk full"); });
+    // Connected the way the window connects its own handlers.
+    QObject::connect(failing, &QAction::triggered, [] {
+      TessalyApplication::RunHandler([] { throw std::runtime_error("Disk full"); });
+    });
     QTest::keyClick(&form, Qt::Key_J, Qt::ControlModifier);
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].icon, UiPrompts::Icon::Error);
