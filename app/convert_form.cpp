@@ -210,17 +210,19 @@ void TConvertForm::reject() {
   QDialog::reject();
 }
 
-void TConvertForm::AddLogItem(LogIcon icon, const std::string& item,
-                              const std::string& details) {
+void TConvertForm::AddLogItem(const LogEntry& logged) {
   auto* entry = new QTreeWidgetItem(log_);
   QStyle::StandardPixmap picture = QStyle::SP_MessageBoxInformation;
-  if (icon == LogIcon::Error) picture = QStyle::SP_MessageBoxCritical;
-  if (icon == LogIcon::Warning) picture = QStyle::SP_MessageBoxWarning;
+  if (logged.icon == LogIcon::Error) picture = QStyle::SP_MessageBoxCritical;
+  if (logged.icon == LogIcon::Warning) picture = QStyle::SP_MessageBoxWarning;
   entry->setIcon(0, style()->standardIcon(picture));
-  entry->setText(0, QString::fromStdString(item));
-  entry->setText(1, QString::fromStdString(details));
-  entry->setToolTip(1, entry->text(1));
-  entry->setData(0, Qt::UserRole, int(icon));
+  entry->setText(0, QString::fromStdString(logged.item));
+  entry->setText(1, QString::fromStdString(logged.details));
+  // The codec's reason for a failed load or save shows with the details.
+  QString tip = entry->text(1);
+  if (!logged.reason.empty()) tip += "\n" + QString::fromStdString(logged.reason);
+  entry->setToolTip(1, tip);
+  entry->setData(0, Qt::UserRole, int(logged.icon));
   log_->scrollToItem(entry);
   emit LogItemAdded();
 }
@@ -241,16 +243,16 @@ void TConvertForm::SetProgressPosition(int position) {
   progress_->setValue(std::clamp(position, progress_->minimum(), progress_->maximum()));
 }
 
-void TConvertForm::SetElapsedTime(const std::string& text) {
-  elapsed_->setText(QString::fromStdString(text));
+void TConvertForm::SetElapsedTime(double seconds) {
+  elapsed_->setText(QString::fromStdString(FormatRunTime(seconds)));
 }
 
-void TConvertForm::SetEstimatedTime(const std::string& text) {
-  estimated_->setText(QString::fromStdString(text));
+void TConvertForm::SetEstimatedTime(double seconds) {
+  estimated_->setText(QString::fromStdString(FormatRunTime(seconds)));
 }
 
-void TConvertForm::SetRemainingTime(const std::string& text) {
-  remaining_->setText(QString::fromStdString(text));
+void TConvertForm::SetRemainingTime(double seconds) {
+  remaining_->setText(QString::fromStdString(FormatRunTime(seconds)));
 }
 
 void TConvertForm::ShowAnimationFrame(int frame) {
@@ -264,11 +266,11 @@ void TConvertForm::SetButtonCaption(const std::string& caption) {
   cancelButton_->setAccessibleName(cancelButton_->text());
 }
 
-Answer TConvertForm::Ask(QuestionKind kind, const std::string& text) {
-  const bool loadError = kind == QuestionKind::LoadError;
+Answer TConvertForm::Ask(const Question& question) {
+  const bool loadError = question.kind == QuestionKind::LoadError;
   QMessageBox::StandardButton reply = Prompts().Message(
       this, loadError ? UiPrompts::Icon::Error : UiPrompts::Icon::Warning,
-      loadError ? tr("Error") : tr("Warning"), QString::fromStdString(text),
+      loadError ? tr("Error") : tr("Warning"), QString::fromStdString(QuestionText(question)),
       QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::YesToAll, QMessageBox::Yes);
   if (reply == QMessageBox::Yes) return Answer::Yes;
   if (reply == QMessageBox::YesToAll) return Answer::YesToAll;

@@ -49,18 +49,18 @@ class TConvertForm : public QDialog, public RunHost {
   QTreeWidget* LogListView() const { return log_; }
 
   // RunHost: called by the run on this thread.
-  void AddLogItem(LogIcon icon, const std::string& item, const std::string& details) override;
+  void AddLogItem(const LogEntry& entry) override;
   void SetStatus(const std::string& text) override;
   void SetProgressVisible(bool visible) override;
   void SetProgressMaximum(int maximum) override;
   void SetProgressPosition(int position) override;
-  void SetElapsedTime(const std::string& text) override;
-  void SetEstimatedTime(const std::string& text) override;
-  void SetRemainingTime(const std::string& text) override;
+  void SetElapsedTime(double seconds) override;
+  void SetEstimatedTime(double seconds) override;
+  void SetRemainingTime(double seconds) override;
   void ShowAnimationFrame(int frame) override;
   void SetButtonCaption(const std::string& caption) override;
   void ClearLog() override;
-  Answer Ask(QuestionKind kind, const std::string& text) override;
+  Answer Ask(const Question& question) override;
   void PumpEvents() override;
   bool CancelRequested() override { return cancelRequested_; }
   void ClearCancel() override { cancelRequested_ = false; }

@@ -11,8 +11,15 @@
 namespace {
 
 std::atomic<bool> gInterrupted{false};
+// The running run's cancel token, so that an image operation in progress stops at its next
+// row rather than at the run's next poll.
+std::atomic<CancelToken*> gRunToken{nullptr};
+static_assert(std::atomic<CancelToken*>::is_always_lock_free);
 
-void OnInterrupt(int) { gInterrupted.store(true); }
+void OnInterrupt(int) {
+  gInterrupted.store(true);
+  if (CancelToken* token = gRunToken.load()) token->Request();
+}
 
 int TerminalWidth() {
   winsize ws{};
@@ -59,9 +66,11 @@ void TerminalHost::DrawLine() {
   lineShown_ = true;
 }
 
-void TerminalHost::AddLogItem(LogIcon, const std::string& item, const std::string& details) {
+void TerminalHost::AddLogItem(const LogEntry& entry) {
   ClearLine();
-  std::string text = details.empty() ? item : item + ": " + details;
+  std::string text = entry.item;
+  if (!entry.details.empty()) text += ": " + entry.details;
+  if (!entry.reason.empty()) text += ": " + entry.reason;
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
 }
@@ -72,24 +81,24 @@ void TerminalHost::SetProgressVisible(bool visible) {
 }
 void TerminalHost::SetProgressMaximum(int maximum) { maximum_ = maximum; }
 void TerminalHost::SetProgressPosition(int position) { position_ = position; }
-void TerminalHost::SetElapsedTime(const std::string& text) { elapsed_ = text; }
-void TerminalHost::SetEstimatedTime(const std::string&) {}
-void TerminalHost::SetRemainingTime(const std::string& text) { remaining_ = text; }
+void TerminalHost::SetElapsedTime(double seconds) { elapsed_ = FormatRunTime(seconds); }
+void TerminalHost::SetEstimatedTime(double) {}
+void TerminalHost::SetRemainingTime(double seconds) { remaining_ = FormatRunTime(seconds); }
 void TerminalHost::ShowAnimationFrame(int frame) { frame_ = frame; }
 
-Answer TerminalHost::Ask(QuestionKind kind, const std::string& text) {
+Answer TerminalHost::Ask(const Question& question) {
   if (yesToAll_) return Answer::YesToAll;
   ClearLine();
   if (!interactive_) {
-    if (kind == QuestionKind::LoadError) return Answer::Yes;
-    std::string path = text.substr(0, text.find(" Already Exists"));
+    if (question.kind == QuestionKind::LoadError) return Answer::Yes;
     std::fprintf(stderr,
                  "tessaly-batch: %s already exists and there is no terminal to ask; nothing is "
                  "overwritten (--when-exists or -y decides)\n",
-                 path.c_str());
+                 question.path.c_str());
     declinedWithoutTerminal_ = true;
     return Answer::Cancel;
   }
+  const std::string text = QuestionText(question);
   for (;;) {
     std::fprintf(stderr, "%s [y]es / [c]ancel / yes to [a]ll: ", text.c_str());
     std::fflush(stderr);
@@ -110,3 +119,5 @@ void TerminalHost::PumpEvents() { DrawLine(); }
 bool TerminalHost::CancelRequested() { return gInterrupted.load(); }
 
 void TerminalHost::ClearCancel() { gInterrupted.store(false); }
+
+void TerminalHost::SetCancelToken(CancelToken* token) { gRunToken.store(token); }

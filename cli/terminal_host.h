@@ -15,21 +15,23 @@ class TerminalHost : public RunHost {
   // Installs the Ctrl-C handler (a second Ctrl-C ends the program at once).
   static void InstallInterruptHandler();
 
-  void AddLogItem(LogIcon icon, const std::string& item, const std::string& details) override;
+  void AddLogItem(const LogEntry& entry) override;
   void SetStatus(const std::string& text) override;
   void SetProgressVisible(bool visible) override;
   void SetProgressMaximum(int maximum) override;
   void SetProgressPosition(int position) override;
-  void SetElapsedTime(const std::string& text) override;
-  void SetEstimatedTime(const std::string& text) override;
-  void SetRemainingTime(const std::string& text) override;
+  void SetElapsedTime(double seconds) override;
+  void SetEstimatedTime(double seconds) override;
+  void SetRemainingTime(double seconds) override;
   void ShowAnimationFrame(int frame) override;
   void SetButtonCaption(const std::string&) override {}
   void ClearLog() override {}
-  Answer Ask(QuestionKind kind, const std::string& text) override;
+  Answer Ask(const Question& question) override;
   void PumpEvents() override;
   bool CancelRequested() override;
   void ClearCancel() override;
+  // Ctrl-C sets the run's token straight from the signal handler.
+  void SetCancelToken(CancelToken* token) override;
 
   // The overwrite question was answered Cancel because no one could be asked.
   bool DeclinedWithoutTerminal() const { return declinedWithoutTerminal_; }

@@ -31,12 +31,17 @@ bool ConversionRun::AnimateImages() {
     std::vector<int> order(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) order[size_t(i)] = i;
     ahead = std::make_unique<LoadAhead>(
-        std::min(jobs_, count), std::move(order), 2 * jobs_, [this](int file) -> std::unique_ptr<Image> {
-          auto frame = std::make_unique<Image>();
-          if (!LoadInput(*frame, settings_.Files[size_t(file)])) return nullptr;
-          RunEffects(*frame, false);
-          PrepareForSave(settings_, *frame, ImageFormat::Gif);
-          return frame;
+        std::min(jobs_, count), std::move(order), 2 * jobs_, [this](int file) {
+          PreparedFile prepared;
+          prepared.image = std::make_unique<Image>();
+          if (!LoadInput(*prepared.image, settings_.Files[size_t(file)])) {
+            prepared.reason = prepared.image->LastError();
+            prepared.image.reset();
+            return prepared;
+          }
+          RunEffects(*prepared.image, false);
+          PrepareForSave(settings_, *prepared.image, ImageFormat::Gif);
+          return prepared;
         });
   }
   for (int i = 0; i < count; ++i) {
@@ -49,16 +54,25 @@ bool ConversionRun::AnimateImages() {
       AddLogItem(LogIcon::Error, "Animation Failed", "");
       return false;
     }
-    std::unique_ptr<Image> next;
+    PreparedFile prepared;
     if (ahead) {
-      next = ahead->Take(size_t(i));
+      std::future<PreparedFile> next = ahead->Next(size_t(i));
+      prepared = WaitFor(next);
     } else {
-      next = std::make_unique<Image>();
-      if (!LoadInput(*next, path)) next.reset();
+      prepared.image = std::make_unique<Image>();
+      if (!LoadInput(*prepared.image, path)) {
+        prepared.reason = prepared.image->LastError();
+        prepared.image.reset();
+      }
+    }
+    std::unique_ptr<Image> next = std::move(prepared.image);
+    if (!next && CancelSeen()) {  // stopped by cancel, not unreadable
+      AddLogItem(LogIcon::Error, "Animation Failed", "");
+      return false;
     }
     if (!next) {
       ++outcome_.loadErrors;
-      AddLogItem(LogIcon::Error, "Load Error", "Couldn't load " + path);
+      AddLogItem(LogIcon::Error, "Load Error", "Couldn't load " + path, prepared.reason);
       Pump();
       return false;
     }
@@ -77,6 +91,11 @@ bool ConversionRun::AnimateImages() {
   }
 
   ahead.reset();
+  // An effect or a colour reduction that cancel stopped leaves its frame half done.
+  if (CancelSeen()) {
+    AddLogItem(LogIcon::Error, "Animation Failed", "");
+    return false;
+  }
   ImageGIF encoder;
   encoder.SetLoopCount(settings_.LoopForever ? 0 : settings_.GifLoops);
   encoder.SetDisposal(2);
@@ -104,7 +123,8 @@ bool ConversionRun::AnimateImages() {
   frames.clear();
   if (!saved) {
     ++outcome_.saveErrors;
-    AddLogItem(LogIcon::Error, "Save Error", "Couldn't save the GIF animation");
+    AddLogItem(LogIcon::Error, "Save Error", "Couldn't save the GIF animation",
+               encoder.LastError());
     return false;
   }
   ++outcome_.saved;

@@ -7,17 +7,6 @@
 #include "convert/image_ops.h"
 #include "image/image_file.h"
 
-std::string FormatRunTime(double seconds) {
-  if (!(seconds > 0)) seconds = 0;  // also catches NaN
-  long long whole = (long long)std::floor(std::min(seconds, 1e15));
-  int s = int(whole % 60);
-  int m = int((whole / 60) % 60);
-  int h = int((whole / 3600) % 24);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, s);
-  return text;
-}
-
 ConversionRun::ConversionRun(const ConversionSettings& settings, RunHost& host)
     : settings_(settings), host_(host), now_([] { return Clock::now(); }) {}
 
@@ -25,10 +14,12 @@ RunOutcome ConversionRun::Run() {
   outcome_ = RunOutcome();
   host_.ClearLog();
   host_.ClearCancel();
+  cancel_.Reset();
+  host_.SetCancelToken(&cancel_);
   host_.SetProgressVisible(true);
-  host_.SetElapsedTime("");
-  host_.SetEstimatedTime("");
-  host_.SetRemainingTime("");
+  host_.SetElapsedTime(kNoRunTime);
+  host_.SetEstimatedTime(kNoRunTime);
+  host_.SetRemainingTime(kNoRunTime);
   host_.SetButtonCaption("Cancel");
 
   switch (settings_.JoinType) {
@@ -47,18 +38,20 @@ RunOutcome ConversionRun::Run() {
   SetProgressPosition(0);
   host_.SetProgressVisible(false);
   host_.SetStatus("");
+  host_.SetCancelToken(nullptr);
   host_.ClearCancel();
-  host_.SetEstimatedTime("");
-  host_.SetRemainingTime("");
+  cancel_.Reset();
+  host_.SetEstimatedTime(kNoRunTime);
+  host_.SetRemainingTime(kNoRunTime);
   host_.SetButtonCaption("Close");
   return outcome_;
 }
 
-bool ConversionRun::ReportLoadError(const std::string& path) {
+bool ConversionRun::ReportLoadError(const std::string& path, const std::string& reason) {
   ++outcome_.loadErrors;
-  AddLogItem(LogIcon::Error, "Load Error", path);
+  AddLogItem(LogIcon::Error, "Load Error", path, reason);
   if (skipLoadErrorPrompts_) return true;
-  Answer a = host_.Ask(QuestionKind::LoadError, "Couldn't load " + path + "\nContinue?");
+  Answer a = host_.Ask({QuestionKind::LoadError, path});
   if (a == Answer::YesToAll) skipLoadErrorPrompts_ = true;
   if (a == Answer::Cancel) {
     outcome_.stopped = true;
@@ -68,7 +61,12 @@ bool ConversionRun::ReportLoadError(const std::string& path) {
 }
 
 bool ConversionRun::Cancelled() {
-  if (host_.CancelRequested()) {
+  if (host_.CancelRequested()) cancel_.Request();
+  return CancelSeen();
+}
+
+bool ConversionRun::CancelSeen() {
+  if (cancel_.Requested()) {
     outcome_.stopped = true;
     outcome_.cancelled = true;
     return true;
@@ -87,8 +85,8 @@ void ConversionRun::SetProgressPosition(int position) {
 }
 
 void ConversionRun::AddLogItem(LogIcon icon, const std::string& item,
-                               const std::string& details) {
-  host_.AddLogItem(icon, item, details);
+                               const std::string& details, const std::string& reason) {
+  host_.AddLogItem({icon, item, details, reason});
 }
 
 PreSaveStatus ConversionRun::StatusShown() {
@@ -105,17 +103,19 @@ void ConversionRun::UpdateProgressTimes() {
   host_.ShowAnimationFrame(animationFrame_);
   animationFrame_ = animationFrame_ >= 4 ? 1 : animationFrame_ + 1;
   double elapsed = std::chrono::duration<double>(now_() - startTime_).count();
-  host_.SetElapsedTime(FormatRunTime(elapsed));
+  elapsed = std::max(0.0, elapsed);
+  host_.SetElapsedTime(elapsed);
   if (progressPosition_ > 0) {
     double estimated = elapsed * double(progressMaximum_) / double(progressPosition_);
-    host_.SetEstimatedTime(FormatRunTime(estimated));
-    host_.SetRemainingTime(FormatRunTime(estimated - elapsed));
+    host_.SetEstimatedTime(estimated);
+    host_.SetRemainingTime(std::max(0.0, estimated - elapsed));
   }
   Pump();
 }
 
 bool ConversionRun::LoadInput(Image& image, const std::string& path) const {
   image.Settings().frameToRead = settings_.FrameToRead;
+  image.Settings().cancel = &cancel_;
   bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
   if (ok && settings_.AutoOrient) AutoOrientImage(image, path);
   return ok;
@@ -141,7 +141,8 @@ void ConversionRun::ConvertFiles() {
 
     image = std::make_unique<Image>();
     if (!LoadInput(*image, path)) {
-      if (!ReportLoadError(path)) break;
+      if (CancelSeen()) break;  // stopped by cancel, not unreadable
+      if (!ReportLoadError(path, image->LastError())) break;
       continue;
     }
     if (Cancelled()) break;
@@ -162,11 +163,12 @@ void ConversionRun::ConvertFiles() {
     ApplyCodecOptions(settings_, *image, out.format);
     if (Cancelled()) break;
 
-    if (SaveImageFile(*image, out.path.c_str(), out.format)) {
+    std::string reason;
+    if (SaveOutput(*image, out.path, out.format, reason)) {
       ++outcome_.saved;
     } else {
       ++outcome_.saveErrors;
-      AddLogItem(LogIcon::Error, "Save Error", out.path);
+      AddLogItem(LogIcon::Error, "Save Error", out.path, reason);
     }
     if (Cancelled()) break;
   }
@@ -176,4 +178,12 @@ void ConversionRun::ConvertFiles() {
   skipLoadErrorPrompts_ = false;
   overwriteAll_ = false;
   AddLogItem(LogIcon::Information, "Finished", "");
+}
+
+bool ConversionRun::SaveOutput(Image& image, const std::string& path, int format,
+                               std::string& reason) const {
+  image.SetLastError("");  // a detection's text from the load is no reason for this save
+  if (SaveImageFile(image, path.c_str(), format)) return true;
+  reason = image.LastError();
+  return false;
 }

@@ -5,15 +5,14 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "convert/conversion_settings.h"
 #include "convert/pre_save.h"
+#include "convert/run_context.h"
 #include "convert/run_host.h"
 #include "image/image.h"
-
-// "hh:nn:ss" of a duration in seconds, whole seconds, hours wrapping at 24.
-std::string FormatRunTime(double seconds);
 
 // The result of MakeOutputName.
 struct OutputName {
@@ -66,7 +65,8 @@ class ConversionRun {
 
   void StartClock();
   void UpdateProgressTimes();
-  void AddLogItem(LogIcon icon, const std::string& item, const std::string& details);
+  void AddLogItem(LogIcon icon, const std::string& item, const std::string& details,
+                  const std::string& reason = "");
 
   const RunOutcome& Outcome() const { return outcome_; }
   int AnimationFrame() const { return animationFrame_; }
@@ -74,10 +74,19 @@ class ConversionRun {
   void SetAnimationFrame(int frame) { animationFrame_ = frame; }
 
  private:
+  // Polls the host for cancel; once it is seen, the cancel token stops the image work too.
   bool Cancelled();
+  // Whether cancel has been seen (the token is set), without polling the host: a load or an
+  // effect that failed after it was stopped, not broken.
+  bool CancelSeen();
   // Logs a file that failed to load and asks whether to go on (unless Yes to All was given);
   // false when the run is to stop.
-  bool ReportLoadError(const std::string& path);
+  bool ReportLoadError(const std::string& path, const std::string& reason);
+  // Waits for a worker's result, pumping the host's events every few tens of milliseconds so
+  // that the surroundings stay responsive; a cancel seen meanwhile reaches the workers through
+  // the cancel token at once.
+  template <class T>
+  T WaitFor(std::future<T>& result);
   void SetProgressMaximum(int maximum);
   void SetProgressPosition(int position);
   void Pump() { host_.PumpEvents(); }
@@ -85,6 +94,8 @@ class ConversionRun {
   // The effect chain; with report off (on a worker thread) it shows no status and pumps
   // nothing, and touches nothing but the image.
   void RunEffects(Image& image, bool report);
+  // Saves to the output path; false with the codec's text in `reason` when the save failed.
+  bool SaveOutput(Image& image, const std::string& path, int format, std::string& reason) const;
   // Existence test of MakeOutputName: a file that an earlier file of the run is still being
   // saved to is settled first, so the answer is the one the single-threaded run gets.
   bool OutputExists(const std::string& path);
@@ -102,7 +113,14 @@ class ConversionRun {
   bool overwriteAll_ = false;
   RunOutcome outcome_;
   int jobs_ = 1;
+  // Handed to every image the run works on; set once cancel is seen.
+  CancelToken cancel_;
   // Set by the multi-threaded run: called with a path before its existence is tested, and
   // with null before a question is asked (every earlier file is settled and logged first).
   std::function<void(const std::string*)> settle_;
 };
+
+template <class T>
+T ConversionRun::WaitFor(std::future<T>& result) {
+  return WaitPumping(result, host_, cancel_);
+}

@@ -119,11 +119,16 @@ bool ConversionRun::JoinImages() {
   bool abandoned = false;
   // With more than one job, workers load the files and run the chain ahead of this loop; the
   // log, the cancel polls and the places stay here in list order.
-  auto prepare = [this](int file) -> std::unique_ptr<Image> {
-    auto work = std::make_unique<Image>();
-    if (!LoadInput(*work, settings_.Files[size_t(file)])) return nullptr;
-    RunEffects(*work, false);
-    return work;
+  auto prepare = [this](int file) {
+    PreparedFile prepared;
+    prepared.image = std::make_unique<Image>();
+    if (!LoadInput(*prepared.image, settings_.Files[size_t(file)])) {
+      prepared.reason = prepared.image->LastError();
+      prepared.image.reset();
+      return prepared;
+    }
+    RunEffects(*prepared.image, false);
+    return prepared;
   };
   std::vector<int> everyFile(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) everyFile[size_t(i)] = i;
@@ -131,20 +136,29 @@ bool ConversionRun::JoinImages() {
   if (jobs_ > 1) ahead = std::make_unique<LoadAhead>(std::min(jobs_, count), everyFile, 2 * jobs_, prepare);
   for (int i = 0; i < count && !abandoned; ++i) {
     const std::string& path = settings_.Files[size_t(i)];
-    std::unique_ptr<Image> work;
     UpdateProgressTimes();
     host_.SetStatus("Preloading..." + path);
     SetProgressPosition(i);
     Pump();
+    PreparedFile prepared;
     if (ahead) {
-      work = ahead->Take(size_t(i));
+      std::future<PreparedFile> next = ahead->Next(size_t(i));
+      prepared = WaitFor(next);
     } else {
-      work = std::make_unique<Image>();
-      if (!LoadInput(*work, path)) work.reset();
+      prepared.image = std::make_unique<Image>();
+      if (!LoadInput(*prepared.image, path)) {
+        prepared.reason = prepared.image->LastError();
+        prepared.image.reset();
+      }
     }
+    std::unique_ptr<Image> work = std::move(prepared.image);
     if (!work) {
+      if (CancelSeen()) {
+        abandoned = true;  // stopped by cancel, not unreadable
+        break;
+      }
       ++outcome_.loadErrors;
-      AddLogItem(LogIcon::Error, "Load Error", path);
+      AddLogItem(LogIcon::Error, "Load Error", path, prepared.reason);
       continue;
     }
     if (!ahead) ApplyEffects(*work);
@@ -162,6 +176,7 @@ bool ConversionRun::JoinImages() {
       ImageSizeAllowed(canvasWidth, canvasHeight, 24) &&
       canvas->Create(canvasWidth, canvasHeight, 24, ImageFormat::Bmp) != nullptr)
     canvas->FillBytes(0);
+  canvas->Settings().cancel = &cancel_;
 
   // Pass 2: load again, run the chain and paste at the places measured in pass 1. A fresh
   // image each time, so one file's settings (its transparency) never leak into the next.
@@ -179,7 +194,8 @@ bool ConversionRun::JoinImages() {
       host_.SetStatus("Joining..." + path);
       Pump();
       if (ahead) {
-        if (std::unique_ptr<Image> work = ahead->Take(k))
+        std::future<PreparedFile> next = ahead->Next(k);
+        if (std::unique_ptr<Image> work = WaitFor(next).image)
           PasteImage(*canvas, *work, places[k].x, places[k].y);
       } else {
         auto work = std::make_unique<Image>();
@@ -194,6 +210,8 @@ bool ConversionRun::JoinImages() {
       }
     }
   }
+  // An effect that cancel stopped leaves its image half done: nothing is saved.
+  if (CancelSeen()) abandoned = true;
 
   ahead.reset();
   if (abandoned) {
@@ -208,18 +226,19 @@ bool ConversionRun::JoinImages() {
   AddLogItem(LogIcon::Information, "Saving...", "");
   Pump();
   bool saved = false;
+  std::string reason;
   if (canvas->HasBlock() && format != ImageFormat::AutoDetect) {
     PrepareForSave(settings_, *canvas, format, StatusShown());
     ApplyCodecOptions(settings_, *canvas, format);
     size_t slash = output.rfind('/');
     if (slash != std::string::npos && slash > 0) ForceDirectories(output.substr(0, slash));
-    saved = SaveImageFile(*canvas, output.c_str(), format);
+    saved = SaveOutput(*canvas, output, format, reason);
   }
   if (saved) {
     ++outcome_.saved;
   } else {
     ++outcome_.saveErrors;
-    AddLogItem(LogIcon::Error, "Save Error", output);
+    AddLogItem(LogIcon::Error, "Save Error", output, reason);
   }
   AddLogItem(LogIcon::Information, "Finished", "");
   return true;

@@ -86,7 +86,7 @@ OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
       case SameNamePolicy::PromptUser:
         if (!overwriteAll_ && OutputExists(output)) {
           if (settle_) settle_(nullptr);
-          Answer a = host_.Ask(QuestionKind::Overwrite, output + " Already Exists\nOverwrite?");
+          Answer a = host_.Ask({QuestionKind::Overwrite, output});
           if (a == Answer::YesToAll) overwriteAll_ = true;
           result.goOn = a != Answer::Cancel;
         }

@@ -7,7 +7,6 @@
 // on the same files on disk as in the single-threaded run, and names, outputs, log and outcome
 // are the same whatever the number of jobs.
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <future>
 #include <memory>
@@ -28,7 +27,8 @@ struct PlainItem {
   std::future<bool> loaded;
   std::future<SaveResult> saved;
   std::string output;
-  std::string key;  // OutputFileKey of output
+  std::string key;     // OutputFileKey of output
+  std::string reason;  // the codec's text after a failed load or save
 };
 
 }  // namespace
@@ -40,7 +40,6 @@ void ConversionRun::ConvertFilesParallel() {
   AddLogItem(LogIcon::Information, "Converting...", "");
 
   std::vector<PlainItem> items(static_cast<size_t>(count));
-  std::atomic<bool> stop{false};  // cancel seen: files not yet saved are not saved
   std::deque<int> inFlight;       // files handed over for saving, not yet settled, in order
   std::unordered_map<std::string, int> writers;  // output key -> latest file saving to it
   // Files held at once (loaded ahead or being finished): bounds the memory in use.
@@ -53,14 +52,14 @@ void ConversionRun::ConvertFilesParallel() {
     const int k = inFlight.front();
     inFlight.pop_front();
     PlainItem& item = items[size_t(k)];
-    const SaveResult result = item.saved.get();
+    const SaveResult result = WaitFor(item.saved);
     auto w = writers.find(item.key);
     if (w != writers.end() && w->second == k) writers.erase(w);
     if (result == SaveResult::Saved) {
       ++outcome_.saved;
     } else if (result == SaveResult::Failed) {
       ++outcome_.saveErrors;
-      AddLogItem(LogIcon::Error, "Save Error", item.output);
+      AddLogItem(LogIcon::Error, "Save Error", item.output, item.reason);
     }
   };
   auto settleThrough = [&](int last) {
@@ -93,6 +92,7 @@ void ConversionRun::ConvertFilesParallel() {
         auto image = std::make_unique<Image>();
         ok = LoadInput(*image, settings_.Files[size_t(k)]);
         if (ok) items[size_t(k)].image = std::move(image);
+        else items[size_t(k)].reason = image->LastError();
       } catch (...) {
         ok = false;  // out of memory: the file did not load
       }
@@ -103,7 +103,7 @@ void ConversionRun::ConvertFilesParallel() {
     auto promise = std::make_shared<std::promise<SaveResult>>();
     items[size_t(k)].saved = promise->get_future();
     pool.Submit(
-        [this, &items, &stop, k, format, promise] {
+        [this, &items, k, format, promise] {
           PlainItem& item = items[size_t(k)];
           SaveResult result = SaveResult::NotSaved;
           try {
@@ -111,9 +111,14 @@ void ConversionRun::ConvertFilesParallel() {
             RunEffects(*image, false);
             PrepareForSave(settings_, *image, format);
             ApplyCodecOptions(settings_, *image, format);
-            if (!stop.load())
-              result = SaveImageFile(*image, item.output.c_str(), format) ? SaveResult::Saved
-                                                                           : SaveResult::Failed;
+            // Once cancel is seen, files not yet saved are not saved (an effect it stopped
+            // left the image half done).
+            if (!cancel_.Requested()) {
+              if (SaveOutput(*image, item.output, format, item.reason))
+                result = SaveResult::Saved;
+              else if (!cancel_.Requested())
+                result = SaveResult::Failed;
+            }
           } catch (...) {
             result = SaveResult::Failed;
           }
@@ -136,9 +141,10 @@ void ConversionRun::ConvertFilesParallel() {
       startLoad(nextLoad++);
 
     PlainItem& item = items[size_t(i)];
-    if (!item.loaded.get()) {
+    if (!WaitFor(item.loaded)) {
+      if (CancelSeen()) break;  // stopped by cancel, not unreadable
       settleAll();
-      if (!ReportLoadError(path)) break;
+      if (!ReportLoadError(path, item.reason)) break;
       continue;
     }
     if (Cancelled()) break;
@@ -169,9 +175,9 @@ void ConversionRun::ConvertFilesParallel() {
     if (Cancelled()) break;
   }
 
-  if (outcome_.cancelled) stop.store(true);
   settleAll();
   settle_ = nullptr;
+  CancelSeen();  // a cancel seen while waiting for the last files ends the run as cancelled
 
   SetProgressPosition(0);
   skipLoadErrorPrompts_ = false;

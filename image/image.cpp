@@ -202,7 +202,9 @@ void Image::TakeOver(Image& source) {
   if (&source == this) return;
   FreeBuffers();
   header_ = source.header_;
+  const CancelToken* cancel = settings_.cancel;
   settings_ = source.settings_;
+  if (cancel != nullptr) settings_.cancel = cancel;
   settings_.memoValid = false;
   block_ = source.block_;
   alpha_ = source.alpha_;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/cancel_token.h"
+
 // A colour in the image layer: blue, green, red, fourth byte (alpha where an operation says so).
 // Read as one little-endian 32-bit number the blue byte is the lowest.
 struct RGBQUAD {
@@ -89,7 +91,12 @@ struct ImageSettings {
   int32_t format = 0;
   char lastError[256] = {};
   int32_t progress = 0;
+  // -1 asks a decoder for the picture's width and height only; any other non-zero value stops
+  // the work at its next poll.
   int32_t escape = 0;
+  // Stops the work at its next poll once requested, from any thread. Owned by whoever handed
+  // it to the image (a run), which outlives the image's work.
+  const CancelToken* cancel = nullptr;
   int32_t transparentIndex = -1;
   RGBQUAD transparentColor{};
   uint8_t quality = 90;
@@ -108,6 +115,17 @@ struct ImageSettings {
   uint8_t memoIndex = 0;
   bool memoValid = false;
 };
+
+// The cancel token alone is set (for the polls where a negative escape word means something
+// else).
+inline bool CancelTokenSet(const ImageSettings& settings) {
+  return settings.cancel != nullptr && settings.cancel->Requested();
+}
+// True when work on an image with these settings is to stop: a non-zero escape word or a
+// requested cancel token. The image operations and the decoders poll it.
+inline bool StopRequested(const ImageSettings& settings) {
+  return settings.escape != 0 || CancelTokenSet(settings);
+}
 
 // The image layer's memory limit, in the units of the image model's check: an image is refused
 // when width × height × bits per pixel / 256 exceeds it. The default is 256,000,000; fuzzing and
@@ -138,6 +156,8 @@ class Image {
   void FreeBuffers();
   void CopyFrom(const Image& source, bool withPixels, bool withAlpha);
   void CopySettingsFrom(const Image& source);
+  // Moves the source's buffers and settings into this image. The cancel token stays with this
+  // image when it has one: a result built apart from its target must not drop the target's.
   void TakeOver(Image& source);
   void FillBytes(uint8_t value);
   // Shares the block and alpha plane of `source` (header and settings copied) without owning

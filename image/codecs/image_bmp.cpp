@@ -333,7 +333,7 @@ bool ImageBMP::Decode(ByteStream* file, bool withFileHeader, int64_t dibPixelOff
   Header().biYPelsPerMeter = info.yPelsPerMeter;
   Settings().xDpi = DpiFromPelsPerMeter(info.xPelsPerMeter);
   Settings().yDpi = DpiFromPelsPerMeter(info.yPelsPerMeter);
-  if (Settings().escape != 0) RaiseCodecError("Cancelled");
+  if (StopRequested(Settings())) RaiseCodecError("Cancelled");
 
   if (bits <= 8) {
     const int entrySize = info.core ? 3 : 4;
@@ -356,7 +356,7 @@ bool ImageBMP::Decode(ByteStream* file, bool withFileHeader, int64_t dibPixelOff
       const uint8_t* e = entries + i * entrySize;
       SetPaletteEntry(int(i), MakeRgbQuad(e[2], e[1], e[0], 0));
     }
-    if (Settings().escape != 0) RaiseCodecError("Cancelled");
+    if (StopRequested(Settings())) RaiseCodecError("Cancelled");
   }
 
   if (pixelOffset != 0) {

@@ -153,14 +153,14 @@ class GifDecoder {
   Rect firstFrame;
 
   // Reads the blocks from `start`. Compose stops after frame `target`; the picture ends up in
-  // the codec object. False when the escape word asks to stop.
+  // the codec object. False when the escape word or the cancel token asks to stop.
   bool Run(int64_t start, Mode mode, int target) {
     in_.Seek(start);
     tableSize_ = globalSize_;
     std::memcpy(table_, globalTable_, size_t(globalSize_) * 3);
     int frame = 0;
     for (;;) {
-      if (gif_.Settings().escape > 0) return false;
+      if (gif_.Settings().escape > 0 || CancelTokenSet(gif_.Settings())) return false;
       const int b = in_.Get();
       if (b < 0 || b == ';') break;
       if (b == '!') {

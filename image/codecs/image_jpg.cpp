@@ -158,7 +158,7 @@ DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
     cmykRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                           width * 4, 1);
   while (cinfo->output_scanline < height) {
-    if (image.Settings().escape != 0) return DecodeResult::Cancelled;
+    if (StopRequested(image.Settings())) return DecodeResult::Cancelled;
     uint8_t* row = image.RowPointer(int(height - 1 - cinfo->output_scanline));
     if (components == 4) {
       if (jpeg_read_scanlines(cinfo, cmykRow, 1) != 1) ERREXIT(cinfo, JERR_INPUT_EOF);

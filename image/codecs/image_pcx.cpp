@@ -12,7 +12,7 @@
 namespace {
 
 void CheckCancel(const Image& image) {
-  if (image.Settings().escape != 0) RaiseCodecError("Cancelled");
+  if (StopRequested(image.Settings())) RaiseCodecError("Cancelled");
 }
 
 

@@ -203,14 +203,14 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
     if (!image.HasAlpha()) return ReadResult::NoMemory;
   }
 
-  if (image.Settings().escape != 0) return ReadResult::Cancelled;
+  if (StopRequested(image.Settings())) return ReadResult::Cancelled;
   image.SetFormatOption(passes >= 2 ? 1 : 0, ImageFormat::Png);
 
   if (layout != Layout::Bgra) {
     // Rows go straight into the image; a later pass combines its pixels into the stored row.
     for (int pass = 0; pass < passes; ++pass) {
       for (int r = 0; r < h; ++r) {
-        if (image.Settings().escape != 0) return ReadResult::Cancelled;
+        if (StopRequested(image.Settings())) return ReadResult::Cancelled;
         png_read_row(png, image.RowPointer(h - 1 - r), nullptr);
       }
     }
@@ -223,7 +223,7 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
       s->work = static_cast<uint8_t*>(std::malloc(rowBytes));
       if (s->work == nullptr) return ReadResult::NoMemory;
       for (int r = 0; r < h; ++r) {
-        if (image.Settings().escape != 0) return ReadResult::Cancelled;
+        if (StopRequested(image.Settings())) return ReadResult::Cancelled;
         png_read_row(png, s->work, nullptr);
         const int y = h - 1 - r;
         SplitBgra(s->work, image.RowPointer(y), alpha + size_t(y) * size_t(w), w);
@@ -236,7 +236,7 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
       if (s->work == nullptr) return ReadResult::NoMemory;
       for (int pass = 0; pass < passes; ++pass) {
         for (int r = 0; r < h; ++r) {
-          if (image.Settings().escape != 0) return ReadResult::Cancelled;
+          if (StopRequested(image.Settings())) return ReadResult::Cancelled;
           png_read_row(png, s->work + size_t(r) * rowBytes, nullptr);
         }
       }

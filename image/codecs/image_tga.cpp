@@ -86,7 +86,7 @@ bool ImageTGA::DecodeFrom(ByteStream* file) {
       CreateAlpha();
       if (AlphaPlane() == nullptr) RaiseCodecError("TGA Create failed");
     }
-    if (Settings().escape != 0) RaiseCodecError("Cancelled");
+    if (StopRequested(Settings())) RaiseCodecError("Cancelled");
 
     if (mapBytes > 0) {
       std::vector<uint8_t> map(static_cast<size_t>(mapBytes));
@@ -116,7 +116,7 @@ bool ImageTGA::DecodeFrom(ByteStream* file) {
     uint8_t packetPixel[4] = {};
 
     for (int i = 0; i < height; ++i) {
-      if (Settings().escape != 0) RaiseCodecError("Cancelled");
+      if (StopRequested(Settings())) RaiseCodecError("Cancelled");
       if (!IsRunLength(type)) {
         if (!in.Read(line.data(), lineBytes)) RaiseCodecError("corrupted TGA");
       } else {

@@ -560,7 +560,7 @@ void ImageTIF::ReadPage() {
     if (photometric == PHOTOMETRIC_PALETTE) bpp = bps == 4 ? 4 : 8;
     else bpp = bps == 1 ? 1 : bps == 4 ? 4 : 8;
   }
-  if (settings.escape != 0) RaiseCodecError("Cancelled");
+  if (StopRequested(settings)) RaiseCodecError("Cancelled");
   if (!StoredDataCanHold(tif, compression, width, height, uint64_t(bps) * samples,
                          s->file->Length()))
     Fail(s, "Corrupted TIFF file!");
@@ -625,7 +625,7 @@ bool ImageTIF::ReadRgba(uint16_t photometric, uint16_t firstExtra, uint16_t extr
   uint8_t* alphaPlane = AlphaPlane();
   const int w = int(width), h = int(height);
   for (int y = 0; y < h; ++y) {
-    if (Settings().escape != 0) RaiseCodecError("Cancelled");
+    if (StopRequested(Settings())) RaiseCodecError("Cancelled");
     const uint32_t* src = raster.data() + size_t(y) * size_t(w);
     uint8_t* dst = RowAt(*this, y);
     uint8_t* a = alphaPlane ? alphaPlane + size_t(y) * size_t(w) : nullptr;
@@ -727,7 +727,7 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
 
   uint8_t* alphaPlane = AlphaPlane();
   for (uint32_t top = 0; top < height; top += bandRows) {
-    if (Settings().escape != 0) RaiseCodecError("Cancelled");
+    if (StopRequested(Settings())) RaiseCodecError("Cancelled");
     const uint32_t rows = std::min(bandRows, height - top);
     if (direct) {
       const uint32_t strip = TIFFComputeStrip(tif, top, 0);

@@ -60,7 +60,7 @@ bool ImageWMF::DecodeFrom(ByteStream* file) {
     std::vector<uint8_t> data = ReadMetafileBytes(file);
     MetafileHeader header;
     if (!ReadMetafileHeader(data.data(), data.size(), header)) RaiseCodecError("corrupted WMF");
-    if (Settings().escape != 0) RaiseCodecError("Cancelled");
+    if (StopRequested(Settings())) RaiseCodecError("Cancelled");
     // An empty (or inverted, which is how enhanced metafiles mark "no bounds") picture.
     if (header.width <= 0 || header.height <= 0) RaiseCodecError("empty WMF");
     int64_t width = header.width, height = header.height;
@@ -76,7 +76,7 @@ bool ImageWMF::DecodeFrom(ByteStream* file) {
     cairo_paint(g.cr);
     PlayMetafile(data.data(), data.size(), header, g.cr, int(width), int(height));
     cairo_surface_flush(g.surface);
-    if (Settings().escape != 0) RaiseCodecError("Cancelled");
+    if (StopRequested(Settings())) RaiseCodecError("Cancelled");
 
     if (Create(width, height, 24, ImageFormat::Wmf) == nullptr) RaiseCodecError(LastError());
     const uint8_t* src = cairo_image_surface_get_data(g.surface);

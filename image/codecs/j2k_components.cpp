@@ -77,7 +77,7 @@ void BuildColour(Image& image, const J2kComponents& c, int format, bool withAlph
   const bool sycc = c.colour == J2kColour::Sycc;
   uint8_t v[5];
   for (uint32_t y = 0; y < h; ++y) {
-    if (image.Settings().escape != 0) RaiseCodecError("Cancelled");
+    if (StopRequested(image.Settings())) RaiseCodecError("Cancelled");
     uint8_t* dst = RowAt(image, int64_t(h) - 1 - y);
     const int32_t* rows[5];
     for (int k = 0; k < used; ++k) rows[k] = c.planes[k].data + uint64_t(ymap[k][y]) * c.planes[k].w;

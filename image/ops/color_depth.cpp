@@ -25,7 +25,7 @@ inline void SetProgress(Image& image, int y, int rows) {
   image.Settings().progress = int(int64_t(y) * 100 / rows);
 }
 
-inline bool EscapeRequested(const Image& image) { return image.Settings().escape != 0; }
+inline bool EscapeRequested(const Image& image) { return StopRequested(image.Settings()); }
 
 // A new image for a depth change: the target's settings, resolution and format, not its pixels.
 bool StartResult(Image& result, const Image& target, int bits) {

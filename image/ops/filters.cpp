@@ -162,7 +162,7 @@ bool MedianBody(Image& target, Image& result, int n) {
 
   for (int y = 0; y < height; ++y) {
     SetProgress(target, y, height);
-    if (target.Settings().escape != 0) return false;
+    if (StopRequested(target.Settings())) return false;
     load(y + n - 1);
     for (int i = 0; i < n; ++i) {
       colourRows[size_t(i)] = ring.Row(y + i);
@@ -297,7 +297,7 @@ bool MorphologyBody(Image& target, Image& result, int n) {
     const int first = k * n;
     for (int y = first; y < std::min(first + n, height); ++y) {
       SetProgress(target, y, height);
-      if (target.Settings().escape != 0) return false;
+      if (StopRequested(target.Settings())) return false;
       const uint32_t* suf = suffix.data() + size_t(y - first) * w;
       if (y == first) {
         writer.Write(y, suf);

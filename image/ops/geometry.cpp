@@ -172,7 +172,7 @@ bool RotateImage(Image& target, float angle, Image* destination, int kernel, int
   pixops::NearestCache nearest(out);
   for (int y = 0; y < newH; ++y) {
     SetProgress(target, y, newH);
-    if (target.Settings().escape != 0) return false;
+    if (StopRequested(target.Settings())) return false;
     const float ty = sy0 + float(y);
     float tx = sx0;
     uint8_t* dst = out.RowPointer(y);

@@ -270,7 +270,7 @@ RGBQUAD Sampler::Area(float x, float y, float w, float h) const {
 
 namespace {
 
-inline bool Escaped(const Image& image) { return image.Settings().escape != 0; }
+inline bool Escaped(const Image& image) { return StopRequested(image.Settings()); }
 
 // Destination positions x = s × (j + 0.5) − 0.5, rounded to single precision.
 std::vector<float> CentredPositions(float scale, int count) {

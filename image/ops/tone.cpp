@@ -290,7 +290,7 @@ bool ApplyThreshold(Image& target, uint8_t level) {
   Image out(ImageFormat::AutoDetect);
   if (out.Create(W, H, 1, ImageFormat::AutoDetect) == nullptr) return false;
   for (int y = 0; y < H; ++y) {
-    if (target.Settings().escape != 0) return false;
+    if (StopRequested(target.Settings())) return false;
     target.Settings().progress = int32_t(int64_t(y) * 100 / H);
     const uint8_t* s = target.RowPointer(y);
     uint8_t* d = out.RowPointer(y);

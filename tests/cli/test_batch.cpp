@@ -92,7 +92,8 @@ TEST_F(BatchTest, FailedLoadsAndSaves) {
   Result r = Batch(dir, {"-o", "out", "in/broken.bmp", "in/a.bmp", "in/missing.bmp"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "Converting...\nLoad Error: in/broken.bmp\nLoad Error: in/missing.bmp\nFinished\n");
+            "Converting...\nLoad Error: in/broken.bmp: Not a BMP\nLoad Error: in/missing.bmp\n"
+            "Finished\n");
   EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp"}));
 
   WriteFileBytes(dir.File("blocker"), "x");

@@ -258,7 +258,8 @@ TEST(ProgressTimes, FormatAndEstimate) {
   EXPECT_EQ(FormatRunTime(0), "00:00:00");
   EXPECT_EQ(FormatRunTime(3661.9), "01:01:01");
   EXPECT_EQ(FormatRunTime(86400 + 59), "00:00:59");  // hours wrap at 24
-  EXPECT_EQ(FormatRunTime(-3), "00:00:00");
+  EXPECT_EQ(FormatRunTime(kNoRunTime), "");  // a negative time is an empty display
+  EXPECT_EQ(FormatRunTime(-3), "");
 
   ConversionSettings s;
   ScriptedHost host;

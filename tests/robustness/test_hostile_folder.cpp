@@ -153,7 +153,10 @@ TEST(HostileFolder, BadFilesAreLoadErrorsAndGoodFilesAreConverted) {
     SCOPED_TRACE(name);
     const std::string output =
         dir.File("out/" + std::filesystem::path(name).stem().string() + ".bmp");
-    const bool logged = log.find("Load Error: in/" + name + "\n") != std::string::npos;
+    // "Load Error: PATH", followed by the codec's reason when it gave one.
+    const std::string entry = "Load Error: in/" + name;
+    const bool logged = log.find(entry + "\n") != std::string::npos ||
+                        log.find(entry + ": ") != std::string::npos;
     if (loadable.count(name)) {
       EXPECT_FALSE(logged);
       Image image;
