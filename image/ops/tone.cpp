@@ -18,11 +18,6 @@ inline uint8_t TruncateToByte(double v) {
   return uint8_t(int(v));
 }
 
-// The bytes of a row that hold pixels (the rest is padding).
-inline size_t PixelBytes(const Image& image) {
-  return size_t((uint64_t(image.Width()) * uint64_t(image.Bpp()) + 7) / 8);
-}
-
 // Gamma tables add this to every value before truncation. The plain formula gives
 // 254.99999999999997 for white at several gammas (2.3, 2.4, 4.0, ...): one unit in the last
 // place below 255, the most any gamma loses there. The epsilon is a little above that, and far
