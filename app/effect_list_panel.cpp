@@ -38,6 +38,10 @@ EffectListPanel::EffectListPanel(QWidget* parent)
   list_->setObjectName(QStringLiteral("EffectList"));
   list_->setAccessibleName(tr("Effects"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // A narrow panel: as wide as the captions, however wide the page grows.
+  list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  list_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   for (const EffectInfo& info : EffectTable()) AppendRow(info.kind, false);
 
   toolbar_->setObjectName(QStringLiteral("EffectToolBar"));

@@ -10,7 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target tessaly
+cmake --build build -j"$jobs" --target tessaly dialogs_screenshots
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
@@ -87,4 +87,9 @@ sleep 1
 shot 05-about-box "$about"
 shot 06-whole-screen root
 xdotool key Return
+
+# Every effect dialog with its start-up values, Add Text previewing a font on a box colour, the
+# font dialog, and the effect list with a chain, drawn by the same windows on this display.
+./build/tests/dialogs_screenshots "$out/dialogs" >>"$out/tessaly.log" 2>&1
+echo "wrote $out/dialogs/*.png"
 echo "Screenshots in $out"
