@@ -7,6 +7,7 @@
 
 #include "image/image_codec.h"
 #include "image/pixel_access.h"
+#include "image/codecs/bit_widen.h"
 #include "image/codecs/image_jpg.h"
 #include "image/codecs/image_png.h"
 
@@ -57,8 +58,7 @@ inline uint8_t Widen(uint32_t word, const Channel& c) {
   if (c.bits == 0) return 0;
   uint32_t v = (word & c.mask) >> c.shift;
   if (c.bits >= 8) return uint8_t(v >> (c.bits - 8));
-  uint32_t max = (1u << c.bits) - 1;
-  return uint8_t((v * 65535u / max) >> 8);
+  return WidenTo8(v, c.bits);
 }
 
 bool Contiguous(uint32_t mask) {
@@ -387,13 +387,6 @@ bool ImageBMP::Decode(ByteStream* file, bool withFileHeader, int64_t dibPixelOff
     // 16 and 32 bits become 24; an alpha mask gives an alpha plane.
     if (alpha.bits != 0) CreateAlpha();
     std::vector<uint8_t> row(fileRowBytes);
-    // Headers of the classic kinds keep the plain shifts of their 5-5-5 and 5-6-5 layouts (low
-    // bits zero); the newer headers widen every channel to the full 0..255 range.
-    const bool plain = !info.masksInHeader && bits == 16;
-    auto channel = [plain](uint32_t w, const Channel& ch) {
-      return plain && ch.bits <= 8 ? uint8_t(((w & ch.mask) >> ch.shift) << (8 - ch.bits))
-                                   : Widen(w, ch);
-    };
     uint8_t* alphaPlane = AlphaPlane();
     for (int64_t y = 0; y < height; ++y) {
       ReadExact(file, row.data(), row.size(), "Error reading BMP data");
@@ -409,9 +402,9 @@ bool ImageBMP::Decode(ByteStream* file, bool withFileHeader, int64_t dibPixelOff
           p[1] = uint8_t(w >> 8);
           p[2] = uint8_t(w >> 16);
         } else {
-          p[0] = channel(w, blue);
-          p[1] = channel(w, green);
-          p[2] = channel(w, red);
+          p[0] = Widen(w, blue);
+          p[1] = Widen(w, green);
+          p[2] = Widen(w, red);
         }
         if (arow) arow[x] = Widen(w, alpha);
       }

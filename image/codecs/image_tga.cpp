@@ -4,30 +4,37 @@
 #include <cstring>
 #include <vector>
 
+#include "image/codecs/bit_widen.h"
 #include "image/codecs/chunk_reader.h"
 #include "image/image_codec.h"
 
 namespace {
 
-// A 15 or 16-bit pixel: five bits each of red, green and blue, blue lowest.
+// A 15 or 16-bit pixel: five bits each of red, green and blue, blue lowest, each widened to
+// the full 0..255 range.
 inline void Decode555(const uint8_t* p, uint8_t* bgr) {
   unsigned w = GetLE16(p);
-  bgr[0] = uint8_t((w & 0x1F) << 3);
-  bgr[1] = uint8_t((w >> 2) & 0xF8);
-  bgr[2] = uint8_t((w >> 7) & 0xF8);
+  bgr[0] = WidenTo8(w & 0x1F, 5);
+  bgr[1] = WidenTo8((w >> 5) & 0x1F, 5);
+  bgr[2] = WidenTo8((w >> 10) & 0x1F, 5);
 }
 
-// One colour map entry of 15, 16, 24 or 32 bits; other entry sizes are skipped unread.
+// One colour map entry of 15, 16, 24 or 32 bits; other entry sizes are skipped unread. A
+// 32-bit entry's fourth byte (its alpha) goes into the reserved byte, which is 0 otherwise.
 bool DecodeMapEntry(const uint8_t* p, int bits, RGBQUAD& out) {
   uint8_t bgr[3];
+  uint8_t alpha = 0;
   switch (bits) {
     case 15:
     case 16: Decode555(p, bgr); break;
-    case 24:
-    case 32: std::memcpy(bgr, p, 3); break;
+    case 24: std::memcpy(bgr, p, 3); break;
+    case 32:
+      std::memcpy(bgr, p, 3);
+      alpha = p[3];
+      break;
     default: return false;
   }
-  out = MakeRgbQuad(bgr[2], bgr[1], bgr[0], 0);
+  out = MakeRgbQuad(bgr[2], bgr[1], bgr[0], alpha);
   return true;
 }
 
@@ -94,9 +101,22 @@ bool ImageTGA::DecodeFrom(ByteStream* file) {
       // Stored only where the picture has a table; a true-colour picture's map is skipped.
       if (HasPalette()) {
         const int entryBytes = (mapBits + 7) / 8;
+        bool someAlpha = false;
         for (int i = 0; i < mapLength; ++i) {
           RGBQUAD c;
-          if (DecodeMapEntry(map.data() + size_t(i) * entryBytes, mapBits, c)) SetPaletteEntry(i, c);
+          if (DecodeMapEntry(map.data() + size_t(i) * entryBytes, mapBits, c)) {
+            SetPaletteEntry(i, c);
+            someAlpha |= c.rgbReserved != 0;
+          }
+        }
+        if (mapBits == 32) {
+          // 32-bit entries carry their alpha; when every entry's alpha byte is 0 the bytes are
+          // unused and the table is opaque. Entries the map does not reach are opaque too.
+          RGBQUAD* pal = Palette();
+          for (int i = 0; i < PaletteSize(); ++i)
+            pal[i].rgbReserved = !someAlpha ? 0 : i < mapLength ? pal[i].rgbReserved : 255;
+          Settings().alphaPalette = someAlpha;
+          InvalidateMemo();
         }
       }
     }

@@ -134,12 +134,15 @@ TEST(BmpRead, SixteenBitMasks) {
     uint16_t word;
     uint8_t r, g, b;
   } cases[] = {
-      // No masks: 5-5-5 with the plain shifts.
-      {"555", 40, 0, {}, 0x7FFF, 248, 248, 248},
-      {"555 red", 40, 0, {}, 0x7C00, 248, 0, 0},
-      {"565", 40, 3, {0xF800, 0x07E0, 0x001F}, 0x07E0, 0, 252, 0},
-      {"565 white", 40, 3, {0xF800, 0x07E0, 0x001F}, 0xFFFF, 248, 252, 248},
-      // A V3 header: every channel widened to the full range.
+      // No masks: 5-5-5. Every channel is widened by repeating its top bits, whatever the
+      // header: 31 gives 255, 16 gives 132, a 6-bit 32 gives 130.
+      {"555", 40, 0, {}, 0x7FFF, 255, 255, 255},
+      {"555 red", 40, 0, {}, 0x7C00, 255, 0, 0},
+      {"555 halves", 40, 0, {}, 0x4210, 132, 132, 132},
+      {"565", 40, 3, {0xF800, 0x07E0, 0x001F}, 0x07E0, 0, 255, 0},
+      {"565 white", 40, 3, {0xF800, 0x07E0, 0x001F}, 0xFFFF, 255, 255, 255},
+      {"565 halves", 40, 3, {0xF800, 0x07E0, 0x001F}, 0x8410, 132, 130, 132},
+      {"231", 40, 3, {0x30, 0x0E, 0x01}, 0x3F, 255, 255, 255},
       {"v3 444", 56, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0x0F0F, 255, 0, 255},
       {"v3 555", 56, 3, {0x7C00, 0x03E0, 0x001F, 0}, 0x7FFF, 255, 255, 255},
   };
@@ -392,16 +395,10 @@ TEST(BmpWrite, EveryDepthRoundTrips) {
 
 // Files whose reference pixels differ from this reader's on purpose.
 const std::map<std::string, std::string> kKnownDifferences = {
-    // 16-bit files with the classic 40-byte header keep the plain 5-bit shifts (white reads
-    // 248), where the reference widens to 255.
-    {"bmp/bmpsuite-g_rgb16-565pal.bmp", "plain 16-bit shifts"},
-    {"bmp/bmpsuite-g_rgb16bfdef.bmp", "plain 16-bit shifts"},
-    {"bmp/gfxprim-valid_555-1x1.bmp", "plain 16-bit shifts"},
-    {"bmp/gfxprim-valid_565-320x240.bmp", "plain 16-bit shifts"},
-    {"bmp/imagers_Info_X1_R5_G5_B5_Top_Down.bmp", "plain 16-bit shifts"},
-    // The reference keeps plain shifts for 4-bit channels of a V3 header; this reader widens
-    // every channel of the newer headers the same way.
+    // The reference keeps plain shifts for 4-bit channels of a V3 header and for the 2-, 3- and
+    // 1-bit channels of a classic header; this reader widens every channel to the full range.
     {"bmp/imagers_V3_A4_R4_G4_B4_Top_Down.bmp", "4-bit channels widened"},
+    {"bmp/bmpsuite-q_rgb16-231.bmp", "narrow channels widened"},
     // The reference reads the fourth byte of plain 32-bit pixels as alpha; plain 32-bit pixels
     // have no alpha here.
     {"bmp/bmpsuite-q_rgb32fakealpha.bmp", "fourth byte of plain 32 bits dropped"},

@@ -105,7 +105,7 @@ TEST(TgaRead, ColourMapsOfEveryEntrySizeWithFirstEntry) {
   } cases[] = {
       {24, {0, 0, 200, 0, 200, 0}},
       {32, {0, 0, 200, 77, 0, 200, 0, 77}},
-      {16, {0x00, 0x64, 0x20, 0x03}},  // 5-5-5: red 25 → 200, green 25 → 200
+      {16, {0x00, 0x64, 0x20, 0x03}},  // 5-5-5: red 25 → 206, green 25 → 206
       {15, {0x00, 0x64, 0x20, 0x03}},
   };
   for (const Case& c : cases) {
@@ -123,9 +123,46 @@ TEST(TgaRead, ColourMapsOfEveryEntrySizeWithFirstEntry) {
     t.data = {10, 11};
     Image image;
     ASSERT_TRUE(Decode(t.Bytes(), image)) << c.bits << ": " << image.LastError();
-    EXPECT_EQ(image.ReadColor(0, 0, false), Rgb(200, 0, 0)) << c.bits;
-    EXPECT_EQ(image.ReadColor(1, 0, false), Rgb(0, 200, 0)) << c.bits;
+    // RGBA of both pixels: the 32-bit entries carry alpha 77, the others are opaque.
+    const uint8_t v = c.bits < 24 ? 206 : 200, a = c.bits == 32 ? 77 : 255;
+    EXPECT_EQ(RgbaBytes(image), (std::vector<uint8_t>{v, 0, 0, a, 0, v, 0, a})) << c.bits;
+    EXPECT_EQ(image.Settings().alphaPalette, c.bits == 32) << c.bits;
+    if (c.bits == 32) {
+      EXPECT_EQ(image.PaletteEntry(200).rgbReserved, 255) << "past the map";
+    }
   }
+}
+
+TEST(TgaRead, ThirtyTwoBitColourMapKeepsEachEntrysAlpha) {
+  // The background entry is transparent; a map whose alpha bytes are all 0 does not use them.
+  ExpectFixtureMatchesPicture("tga/tga-cmap32-alpha.tga", ImageFormat::Tga);
+  Tga t;
+  t.type = 1;
+  t.depth = 8;
+  t.width = 2;
+  t.height = 1;
+  t.mapType = 1;
+  t.mapLength = 2;
+  t.mapBits = 32;
+  t.map = {0, 0, 200, 0, 0, 200, 0, 0};
+  t.data = {0, 1};
+  Image image;
+  ASSERT_TRUE(Decode(t.Bytes(), image)) << image.LastError();
+  EXPECT_FALSE(image.Settings().alphaPalette);
+  EXPECT_EQ(RgbaBytes(image), (std::vector<uint8_t>{200, 0, 0, 255, 0, 200, 0, 255}));
+}
+
+TEST(TgaRead, FiveBitChannelsReachFullIntensity) {
+  // White, red, green and blue at 5-bit 31 read 255; 16 reads 132, as in the colour maps.
+  ExpectFixtureMatchesPicture("tga/tga16-full-intensity.tga", ImageFormat::Tga);
+  Tga t;
+  t.width = 1;
+  t.height = 1;
+  t.depth = 15;
+  t.data = {0x10, 0x42};  // 16, 16, 16
+  Image image;
+  ASSERT_TRUE(Decode(t.Bytes(), image)) << image.LastError();
+  EXPECT_EQ(image.ReadColor(0, 0, false), Rgb(132, 132, 132));
 }
 
 TEST(TgaRead, TrueColourSkipsItsColourMap) {
@@ -150,10 +187,10 @@ TEST(TgaRead, DepthsAndAlpha) {
   c16.width = 1;
   c16.height = 1;
   c16.depth = 16;
-  c16.data = {0x1F, 0x7C};  // red 31, blue 31 → (248, 0, 248)
+  c16.data = {0x1F, 0x7C};  // red 31, blue 31 → (255, 0, 255)
   Image image;
   ASSERT_TRUE(Decode(c16.Bytes(), image));
-  EXPECT_EQ(image.ReadColor(0, 0, false), Rgb(248, 0, 248));
+  EXPECT_EQ(image.ReadColor(0, 0, false), Rgb(255, 0, 255));
   EXPECT_FALSE(image.HasAlpha());
 
   Tga c32;
@@ -266,8 +303,8 @@ enum class Reference {
   // The reference keeps the rows and columns in the order the file stores them (it records the
   // origin as an orientation tag instead of applying it).
   FileOrder,
-  // The same, and it widens 5-bit channels to v × 255 ÷ 31 where this reader multiplies them
-  // by 8.
+  // The same, and it widens 5-bit channels to v × 255 ÷ 31 rounded down, where this reader
+  // repeats their top bits (16 gives 131 there, 132 here).
   FileOrderWide5,
   // The same, and it takes the 16-bit pixels' attribute bit, clear in every pixel of this file,
   // as alpha: its picture is wholly transparent.
@@ -350,7 +387,7 @@ TEST(TgaFixtures, EachFileGivesItsOutcome) {
   CheckFixtureOutcomes({
       {"tga/rle_run_past_end.tga", nullptr, 2, 0, MakeRgbQuad(70, 70, 70)},
       {"tga/rle_truncated.tga", "corrupted TGA", 0, 0, {}},
-      {"tga/map16_first10.tga", nullptr, 0, 0, MakeRgbQuad(200, 0, 0)},
+      {"tga/map16_first10.tga", nullptr, 0, 0, MakeRgbQuad(206, 0, 0)},
   }, ImageFormat::Tga);
 }
 

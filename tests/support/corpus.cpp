@@ -250,6 +250,27 @@ void CheckFixtureOutcomes(const std::vector<FixtureOutcome>& cases, int format) 
   }
 }
 
+void ExpectFixtureMatchesPicture(const std::string& name, int format, int frame) {
+  const std::string dir = std::string(TESSALY_SOURCE_DIR) + "/tests/image/fixtures/";
+  const std::string expectedName = name.substr(0, name.rfind('.')) + ".expected.png";
+  Image image, expected;
+  image.Settings().frameToRead = frame;
+  ASSERT_TRUE(DecodeFile(dir + name, image, format)) << name << ": " << image.LastError();
+  ASSERT_TRUE(DecodeFile(dir + expectedName, expected, ImageFormat::Png)) << expectedName;
+  ASSERT_EQ(image.Width(), expected.Width()) << name;
+  ASSERT_EQ(image.Height(), expected.Height()) << name;
+  const std::vector<uint8_t> got = RgbaBytes(image), want = RgbaBytes(expected);
+  for (size_t i = 0; i < got.size(); i += 4) {
+    if (std::memcmp(&got[i], &want[i], 4) == 0) continue;
+    const size_t pixel = i / 4, w = size_t(image.Width());
+    ADD_FAILURE() << name << ": pixel " << pixel % w << "," << pixel / w << " (from the top) is "
+                  << int(got[i]) << " " << int(got[i + 1]) << " " << int(got[i + 2]) << " "
+                  << int(got[i + 3]) << ", expected " << int(want[i]) << " " << int(want[i + 1])
+                  << " " << int(want[i + 2]) << " " << int(want[i + 3]);
+    return;
+  }
+}
+
 int CheckCorpusFolder(const std::string& folder, int format, const CorpusHash& hash) {
   int compared = 0;
   for (const CorpusEntry& e : CorpusEntries(folder)) {

@@ -72,5 +72,10 @@ struct FixtureOutcome {
 };
 void CheckFixtureOutcomes(const std::vector<FixtureOutcome>& cases, int format);
 
+// A hand-made file under tests/image/fixtures/ read with one format (and `frame`) gives, pixel
+// for pixel (RGBA, top row first), the picture of the PNG beside it named like the file with
+// ".expected.png" in place of its extension.
+void ExpectFixtureMatchesPicture(const std::string& name, int format, int frame = 0);
+
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
