@@ -1,5 +1,6 @@
 #include "image/codecs/image_ico.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,7 +39,9 @@ void ApplyMask(Image& image, const uint8_t* mask, size_t maskRow) {
       if (MaskBit(mask, maskRow, x, y)) alpha[size_t(y) * size_t(w) + size_t(x)] = 0;
 
   if (image.Bpp() == 24) {
-    // One colour under the whole mask: that colour becomes the transparent colour.
+    // One colour under the whole mask, and no pixel outside it of that colour: that colour
+    // becomes the transparent colour. Where an opaque pixel shares the colour (a black outline
+    // around a black masked background, say) the alpha plane stays, or the outline would go.
     bool first = true, same = true;
     uint8_t colour[3] = {};
     for (int y = 0; y < h && same; ++y) {
@@ -52,6 +55,11 @@ void ApplyMask(Image& image, const uint8_t* mask, size_t maskRow) {
           same = std::memcmp(colour, row + 3 * x, 3) == 0;
         }
       }
+    }
+    for (int y = 0; y < h && same; ++y) {
+      const uint8_t* row = image.RowPointer(y);
+      for (int x = 0; x < w && same; ++x)
+        same = MaskBit(mask, maskRow, x, y) || std::memcmp(colour, row + 3 * x, 3) != 0;
     }
     if (same) {
       image.SetTransparentColor(MakeRgbQuad(colour[2], colour[1], colour[0]));
@@ -165,6 +173,29 @@ void DecodePngEntry(Image& image, std::vector<uint8_t>& entry) {
 
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
+// The bytes a bitmap entry takes by its own header: the header, the colour table, the colour
+// rows and the AND mask; 0 when the header is too short or its sizes are implausible.
+uint64_t BitmapEntryBytes(const std::vector<uint8_t>& entry) {
+  if (entry.size() < 40) return 0;
+  const uint8_t* d = entry.data();
+  const uint64_t headerSize = GetLE32(d);
+  const int32_t width = int32_t(GetLE32(d + 4));
+  const int32_t height = int32_t(GetLE32(d + 8)) / 2;
+  const int bits = GetLE16(d + 14);
+  const uint32_t colours = GetLE32(d + 32);
+  if (headerSize < 40 || width <= 0 || height <= 0 || width > 65536 || height > 65536 || bits > 32)
+    return 0;
+  uint64_t tableEntries = 0;
+  if (bits <= 8) {
+    tableEntries = uint64_t(1) << bits;
+    if (colours != 0 && colours < tableEntries) tableEntries = colours;
+  }
+  const uint64_t w = uint64_t(width), h = uint64_t(height);
+  const uint64_t colourBytes = bits == 32 ? w * h * 4 : (w * uint64_t(bits) + 31) / 32 * 4 * h;
+  const uint64_t maskBytes = (w + 31) / 32 * 4 * h;
+  return headerSize + tableEntries * 4 + colourBytes + maskBytes;
+}
+
 }  // namespace
 
 ImageICO::ImageICO() : Image(ImageFormat::Ico) {}
@@ -193,9 +224,22 @@ bool ImageICO::DecodeFrom(ByteStream* file) {
         uint64_t(start) + uint64_t(offset) + uint64_t(size) > uint64_t(length))
       RaiseCodecError("corrupted ICO");
     if (!file->SeekTo(start + int64_t(offset), 0)) RaiseCodecError("corrupted ICO");
-    std::vector<uint8_t> data(size);
-    if (file->ReadItems(data.data(), 1, size) != size) RaiseCodecError("corrupted ICO");
-    if (std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0) {
+    // Some writers state fewer bytes in the directory than the bitmap takes; its own header
+    // says what it needs, and as much of that as the file holds is read.
+    const uint64_t available = uint64_t(length) - uint64_t(start) - offset;
+    std::vector<uint8_t> data(size < 40 ? size_t(std::min<uint64_t>(40, available)) : size);
+    if (file->ReadItems(data.data(), 1, data.size()) != data.size()) RaiseCodecError("corrupted ICO");
+    const bool png = std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0;
+    if (!png) {
+      const uint64_t want = std::min(BitmapEntryBytes(data), available);
+      if (want > data.size()) {
+        const size_t had = data.size();
+        data.resize(size_t(want));
+        if (file->ReadItems(data.data() + had, 1, data.size() - had) != data.size() - had)
+          RaiseCodecError("corrupted ICO");
+      }
+    }
+    if (png) {
       DecodePngEntry(*this, data);
     } else {
       DecodeBitmapEntry(*this, data);

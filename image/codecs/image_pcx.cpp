@@ -89,13 +89,16 @@ bool ImagePCX::DecodeFrom(ByteStream* file) {
     std::vector<uint8_t> data(static_cast<size_t>(total));
     ChunkReader in(file);
     size_t pos = 0;
+    uint64_t used = 0;  // coded bytes read after the header
     while (pos < total) {
       int c = in.Get();
       if (c < 0) RaiseCodecError("corrupted PCX");
+      ++used;
       if (c >= 192) {
         size_t count = size_t(c & 63);
         int v = in.Get();
         if (v < 0) RaiseCodecError("corrupted PCX");
+        ++used;
         if (count > total - pos) RaiseCodecError("repeat count spans end of image");
         std::memset(data.data() + pos, v, count);
         pos += count;
@@ -109,9 +112,19 @@ bool ImagePCX::DecodeFrom(ByteStream* file) {
     if (HasPalette()) {
       LoadPaletteRgb(h + 16, std::min(16, PaletteSize()));
       if (packed && bits == 8) {
-        if (in.Get() != 12) RaiseCodecError("bad color map signature");
         uint8_t rgb[768];
-        if (!in.Read(rgb, sizeof rgb)) RaiseCodecError("corrupted PCX");
+        if (in.Get() == 12) {
+          if (!in.Read(rgb, sizeof rgb)) RaiseCodecError("corrupted PCX");
+        } else {
+          // The format places the table in the last 769 bytes of the file; some writers leave
+          // bytes between the picture data and it.
+          const int64_t at = length - 769;
+          uint8_t signature = 0;
+          if (length < 0 || position < 0 || at < position + int64_t(used) ||
+              !file->SeekTo(at, 0) || file->ReadItems(&signature, 1, 1) != 1 || signature != 12)
+            RaiseCodecError("bad color map signature");
+          ReadExact(file, rgb, sizeof rgb, "corrupted PCX");
+        }
         LoadPaletteRgb(rgb, 256);
       } else if (packed && bits == 1) {
         SetPaletteEntry(0, 0, 0, 0, 0);

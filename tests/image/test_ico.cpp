@@ -175,6 +175,17 @@ TEST(IcoRead, MaskBecomesTransparency) {
   EXPECT_EQ(image.TransparentIndex(), 0);
   EXPECT_EQ(image.TransparentColor(), Rgb(0, 0, 0));
 
+  // The masked colour also drawn outside the mask (a black outline on a black background):
+  // no colour key, the alpha plane keeps the opaque pixel of that colour.
+  Entry outline = one;
+  outline.pixels = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  outline.pixels.resize(ColourRow(3, 24));
+  ASSERT_TRUE(Decode(MakeIcon({outline}), image));
+  EXPECT_FALSE(image.IsTransparent());
+  ASSERT_TRUE(image.HasAlpha());
+  EXPECT_EQ(RgbaBytes(image), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0}));
+  ExpectFixtureMatchesPicture("ico/ico24-mask-colour-reused.ico", ImageFormat::Ico);
+
   // Two colours under the mask: an alpha plane with 0 exactly at the masked pixels.
   one.pixels[0] = 1;
   ASSERT_TRUE(Decode(MakeIcon({one}), image));
@@ -249,6 +260,10 @@ TEST(IcoRead, EntriesAreCheckedAgainstTheFile) {
     Put32(v, at, value);
     return v;
   };
+  auto cut = [](std::vector<uint8_t> v, size_t n) {
+    v.resize(n);
+    return v;
+  };
   Entry deep = e;
   deep.bits = 16;
   Entry packed = e;
@@ -260,7 +275,7 @@ TEST(IcoRead, EntriesAreCheckedAgainstTheFile) {
   } cases[] = {
       {patched(18, 0x00FFFFFF), "corrupted ICO"},                 // offset beyond the end
       {patched(14, uint32_t(good.size())), "corrupted ICO"},      // size beyond the end
-      {patched(14, 40 + 1024 + 8), "corrupted ICO"},              // colour rows cut short
+      {cut(patched(14, 40 + 1024 + 8), 6 + 16 + 40 + 1024 + 8), "corrupted ICO"},  // rows cut short
       {std::vector<uint8_t>(good.begin(), good.begin() + 20), "corrupted ICO"},
       {std::vector<uint8_t>(good.begin(), good.begin() + 5), "Not an ICO"},
       {patched(0, 0x00010001), "Not an ICO"},                     // reserved word not 0
@@ -275,6 +290,21 @@ TEST(IcoRead, EntriesAreCheckedAgainstTheFile) {
   std::vector<uint8_t> wrapping = patched(18, 0xFFFFFFF0);
   Put32(wrapping, 14, 0x20);
   EXPECT_FALSE(Decode(wrapping, image));
+}
+
+TEST(IcoRead, UnderstatedEntrySizeReadsTheBitmapTheFileHolds) {
+  // The directory states 8 bytes; the bitmap header and the file hold the whole 4 x 4 picture.
+  ExpectFixtureMatchesPicture("ico/ico-bytesinres-too-small.ico", ImageFormat::Ico);
+  // Stated short, and the mask missing from the file: the colour rows alone still read.
+  Entry e = Blank(2, 1, 24);
+  e.pixels = {10, 20, 30, 40, 50, 60, 0, 0};
+  std::vector<uint8_t> icon = MakeIcon({e});
+  Put32(icon, 14, 8);
+  icon.resize(icon.size() - MaskRow(2));
+  Image image;
+  ASSERT_TRUE(Decode(icon, image)) << image.LastError();
+  EXPECT_EQ(image.ReadColor(1, 0, false), Rgb(60, 50, 40));
+  EXPECT_FALSE(image.IsTransparent());
 }
 
 TEST(IcoRead, BitmapHeaderGivesTheSize) {
@@ -419,6 +449,9 @@ const std::map<std::string, MaskForm> kMaskForms = {
 // The reference reads this entry's pixels as if its 124-byte header were 40 bytes long; it is
 // compared with the same picture in the BMP corpus instead (ProfileOverlapsMask).
 const char kVersion5Icon[] = "ico/imagers_bmp_v5_with_icc.ico";
+// Its directory entry states fewer bytes than the bitmap takes; the file holds the whole
+// bitmap, so it reads.
+const char kUnderstatedSize[] = "ico/imagers_Bad_smile-incorrect-image-length.ico";
 
 TEST(IcoCorpus, EveryFileDecodesOrFailsCleanly) {
   auto entries = CorpusEntries("ico");
@@ -427,6 +460,10 @@ TEST(IcoCorpus, EveryFileDecodesOrFailsCleanly) {
   for (const CorpusEntry& e : entries) {
     Image image;
     bool ok = DecodeFile(e.FullPath(), image, ImageFormat::Ico);
+    if (e.path == kUnderstatedSize) {
+      EXPECT_TRUE(ok) << e.path << ": " << image.LastError();
+      continue;
+    }
     if (!e.Valid()) {
       EXPECT_FALSE(ok) << e.path << " is damaged but loaded";
       EXPECT_STRNE(image.LastError(), "") << e.path;

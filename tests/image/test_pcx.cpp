@@ -85,6 +85,31 @@ TEST(PcxRead, EightBitPaletteRunsAndResolution) {
   EXPECT_EQ(image.Settings().yDpi, 150);
 }
 
+TEST(PcxRead, EightBitPaletteInTheLast769BytesAfterAGap) {
+  ExpectFixtureMatchesPicture("pcx/pcx8-gap-before-palette.pcx", ImageFormat::Pcx);
+  // Padding after the picture data: the table is found at the end of the file. Without a
+  // signature there either, or with the table's place overlapping the picture data, the file
+  // is refused.
+  Pcx p;
+  p.data = {7, 0xC1, 200, 0, 0, 0};
+  std::vector<uint8_t> pal = VgaPalette();
+  p.data.insert(p.data.end(), pal.begin(), pal.end());
+  Image image;
+  ASSERT_TRUE(Decode(p.Bytes(), image)) << image.LastError();
+  EXPECT_EQ(image.ReadColor(0, 0, false), Rgb(7, 248, 3));
+  EXPECT_EQ(image.ReadColor(1, 0, false), Rgb(200, 55, 100));
+  p.data[6] = 11;
+  EXPECT_FALSE(Decode(p.Bytes(), image));
+  EXPECT_STREQ(image.LastError(), "bad color map signature");
+  Pcx overlap;
+  overlap.width = 800;
+  overlap.bytesPerLine = 800;
+  overlap.data.assign(800, 12);  // picture bytes that would pass for the signature
+  overlap.data.push_back(0);
+  EXPECT_FALSE(Decode(overlap.Bytes(), image));
+  EXPECT_STREQ(image.LastError(), "bad color map signature");
+}
+
 TEST(PcxRead, PlaneLayouts) {
   // Three planes of 8 bits: red, green and blue lines.
   Pcx rgb;
