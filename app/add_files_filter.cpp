@@ -9,9 +9,12 @@ const char kAddFilesFilterList[] =
     "Files (*.pgm)|*.pgm|PNG Files (*.png)|*.png|PNM Files (*.pnm)|*.pnm|PPM Files "
     "(*.ppm)|*.ppm|PGM Files (*.pgm)|*.pgm|PGX Files (*.pgx)|*.pgx|TGA Files (*.tga)|*.tga|RAS "
     "Files (*.ras)|*.ras|TIF Files (*.tif, *.tiff)|*.tif;*.tiff|WBMP Files (*.wbmp)|*.wbmp|WMF "
-    "Files (*.wmf)|*.wmf|All Supported "
+    "Files (*.wmf)|*.wmf|"
+    "WEBP Files (*.webp)|*.webp|HEIC Files (*.heic, *.heif)|*.heic;*.heif|AVIF Files "
+    "(*.avif)|*.avif|All Supported "
     "Formats|*.bmp;*.emf;*.gif;*.ico;*.j2k;*.jpg;*.jpeg;*.jpe;*.jp2;*.jpc;*.pcx;*.pgm;*.png;*."
-    "pnm;*.ppm;*.pgm;*.pgx;*.tga;*.ras;*.tif;*.tiff;*.wbmp;*.wmf|All Files (*.*)|*.*";
+    "pnm;*.ppm;*.pgm;*.pgx;*.tga;*.ras;*.tif;*.tiff;*.wbmp;*.wmf;*.webp;*.heic;*.heif;*.avif|"
+    "All Files (*.*)|*.*";
 
 QStringList ToQtFilters(const QString& pairs) {
   QStringList parts = pairs.split(QLatin1Char('|'));
@@ -32,4 +35,8 @@ QString AddFilesFilters() {
   return ToQtFilters(QLatin1String(kAddFilesFilterList)).join(QStringLiteral(";;"));
 }
 
-QString AddFilesInitialFilter() { return ToQtFilters(QLatin1String(kAddFilesFilterList)).at(21); }
+// "All Supported Formats": the entry before the last.
+QString AddFilesInitialFilter() {
+  const QStringList filters = ToQtFilters(QLatin1String(kAddFilesFilterList));
+  return filters.at(filters.size() - 2);
+}

@@ -383,6 +383,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       transparentGiven = true;
     } else if (opt == "--frame") {
       if (!ParseCount(opt, v, 0, s.FrameToRead, error)) return false;
+    } else if (opt == "--webp-lossless") {
+      s.WebpLossless = true;
     } else if (opt == "--auto-orient") {
       s.AutoOrient = true;
     } else if (opt == "--effect") {
@@ -472,10 +474,11 @@ std::string UsageText() {
   u += "  --copy-folder-structure  recreate the input folders below the output folder\n";
   u += "  --when-exists prompt|overwrite|number|skip\n"
        "                           what to do when an output file exists (default prompt)\n";
-  u += "  --quality N              JPEG/TIFF/JPEG 2000 quality 0..100 (default 75)\n";
+  u += "  --quality N              JPEG/TIFF/JPEG 2000/WebP quality 0..100 (default 75)\n";
   u += "  --gif-compression " + ChoiceWords(ImageFormat::Gif, "|") + "\n";
   u += "  --tif-compression " + ChoiceWords(ImageFormat::Tif, "|") + "   (default " +
        kBatchTifCompression + ")\n";
+  u += "  --webp-lossless          write WebP files lossless (otherwise lossy at --quality)\n";
   u += "  --transparent RRGGBB     make that colour transparent (" + TransparentTypes() +
        " output and joins)\n";
   u += "  --frame N                read frame or page N (from 0) of GIF, ICO and TIFF inputs\n";

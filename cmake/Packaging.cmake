@@ -49,9 +49,9 @@ set(CPACK_PACKAGE_VENDOR Quillmark)
 set(CPACK_PACKAGE_CONTACT ${TESSALY_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch image converter with effects")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"Tessaly converts many pictures at once into one of sixteen output types
+"Tessaly converts many pictures at once into one of seventeen output types
 (BMP, GIF, ICO, JPEG, JPEG 2000, PCX, PNG, PNM, Sun raster, TGA, TIFF,
-WBMP) through an ordered chain of effects: resize with sixteen kernels,
+WBMP, WebP), from those and from HEIF/HEIC and AVIF, through an ordered chain of effects: resize with sixteen kernels,
 rotate, crop, thumbnails, text, colour depth with dithering, tone and
 neighbourhood filters. It can also join the pictures into one, or write
 them as the frames of one animated GIF.

@@ -77,6 +77,8 @@ struct ConversionSettings {
   int ImageQuality = 75;
   int GifCompression = 0;
   int TifCompression = 5;
+  // WebP output: lossless instead of lossy at ImageQuality.
+  bool WebpLossless = false;
   bool UseTrans = false;
   uint32_t TransColor = ColorBlack;
   // The "Include Subfolders (add folder)" check: not read by the run, kept here so that the
@@ -151,7 +153,7 @@ void SetEffectRows(ConversionSettings& settings, const std::vector<EffectKind>& 
 // Enables an effect and moves its row right after the last other enabled effect.
 void EnableEffectNext(ConversionSettings& settings, EffectKind kind);
 
-// The sixteen output type names in list order ("BMP" ... "WBMP").
+// The output type names in list order ("BMP" ... "WBMP", "WEBP").
 const std::vector<std::string>& OutputTypeNames();
 // Index in that list (exact, upper case), or -1.
 int OutputTypeIndex(const std::string& name);

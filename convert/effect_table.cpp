@@ -254,7 +254,8 @@ const std::vector<EffectParam>& GeneralSettingTable() {
   static const std::vector<EffectParam> table = {
       in({"outputtype", "OutputType", K::OutputType, FIELD(OutputType), "OutputTypeCombo",
           "Output Type",
-          C::DropDown, {}, {-1, 15}, &OutputTypeNames(), 0, kPlain, {}, nullptr},
+          C::DropDown, {}, {-1, int(OutputTypeNames().size()) - 1}, &OutputTypeNames(), 0, kPlain,
+          {}, nullptr},
          "Output"),
       in({"outputdirectory", "OutputDirectory", K::Text, FIELD(OutputDirectory),
           "OutputDirectoryEdit", "Output Folder or File",
@@ -297,6 +298,8 @@ const std::vector<EffectParam>& GeneralSettingTable() {
       in(Radio("tifcompression", "TifCompression", K::Int, FIELD(TifCompression),
                "TifCompRadio", "TIF Compression", TifCompressionNames(), 2, kNotAnimating),
          "TIF Compression"),
+      Check("webplossless", "WebpLossless", FIELD(WebpLossless), "WebpLosslessCheck",
+            "WebP Lossless"),
       Check("usetrans", "UseTrans", FIELD(UseTrans), "UseTransCheck", "Use Transparency"),
       // The swatch, with the button "Transparency" beside it.
       Swatch("transcolor", "TransColor", FIELD(TransColor), "Transparency"),

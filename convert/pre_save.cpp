@@ -34,6 +34,7 @@ int CodecChoiceSetting(const ConversionSettings& settings, int format) {
   switch (format) {
     case ImageFormat::Gif: return settings.GifCompression;
     case ImageFormat::Tif: return settings.TifCompression;
+    case ImageFormat::Webp: return settings.WebpLossless ? 1 : 0;
     default: return -1;
   }
 }

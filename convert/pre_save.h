@@ -1,6 +1,6 @@
 // The steps every image takes just before it is saved: bringing it to what the output format
 // can store (depth, size, palette), the transparent colour of the settings, and the codec's
-// options (GIF and TIFF compression, quality). Free functions of the settings record and the
+// options (GIF and TIFF compression, WebP lossless, quality). Free functions of the settings record and the
 // image, shared by the plain run, its worker threads, the join and the animation.
 #pragma once
 

@@ -143,6 +143,14 @@ void RebuildEffectRows(ConversionSettings& s, const int (&place)[EffectKindCount
   for (int k = 0; k < EffectKindCount; ++k) s.Do[k] = check[k];
 }
 
+namespace {
+
+// Values that settings saved by earlier versions do not hold: their absence is no damage, so
+// even the window's strict load keeps the current value.
+bool AddedLater(const std::string& name) { return name == "WebpLossless"; }
+
+}  // namespace
+
 bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& s,
                         MissingValues missing, std::string& error) {
   if (!store.KeyExists(kSettingsKey)) return true;
@@ -152,7 +160,7 @@ bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& s,
     const RegValue* v = store.Find(kSettingsKey, name);
     Stored type = StoredTypeOf(p->kind);
     if (v == nullptr) {
-      if (!strict) continue;
+      if (!strict || AddedLater(name)) continue;
       if (type == Stored::Text) {
         *std::get<std::string*>(p->field(s)) = "";
         continue;
@@ -220,7 +228,7 @@ bool LoadStoredDefaults(const RegistryStore& store, ConversionSettings& s,
       std::string name = (pass == 0 ? "Place" : "Do") + EffectName(EffectKind(k));
       const RegValue* v = store.Find(kSettingsKey, name);
       if (v == nullptr) {
-        if (!strict) continue;
+        if (!strict || AddedLater(name)) continue;
         error = FailedGet(name);
         return false;
       }

@@ -5,6 +5,7 @@
 
 #include "image/codecs/image_bmp.h"
 #include "image/codecs/image_gif.h"
+#include "image/codecs/image_heif.h"
 #include "image/codecs/image_ico.h"
 #include "image/codecs/image_j2k.h"
 #include "image/codecs/image_jpg.h"
@@ -13,6 +14,7 @@
 #include "image/codecs/image_tga.h"
 #include "image/codecs/image_tif.h"
 #include "image/codecs/image_wbmp.h"
+#include "image/codecs/image_webp.h"
 #include "image/codecs/image_wmf.h"
 
 namespace {
@@ -87,7 +89,7 @@ bool RefuseWMF(Image& image, ByteStream* file, int) {
 using ImageFormat::AutoDetect, ImageFormat::Bmp, ImageFormat::Gif, ImageFormat::Jpg,
     ImageFormat::Png, ImageFormat::Ico, ImageFormat::Tif, ImageFormat::Tga, ImageFormat::Pcx,
     ImageFormat::Wbmp, ImageFormat::Wmf, ImageFormat::Jp2, ImageFormat::Jpc, ImageFormat::Pgx,
-    ImageFormat::Pnm, ImageFormat::Ras;
+    ImageFormat::Pnm, ImageFormat::Ras, ImageFormat::Webp, ImageFormat::Heif;
 using enum SaveDepth;
 
 // The rows are in the output type list's order; formats without output types follow. Each
@@ -220,6 +222,15 @@ constexpr FormatRow kFormats[] = {
      .maxSide = 255,
      .decode = Decode<ImageWBMP>,
      .encode = Encode<ImageWBMP>},
+    {.id = Webp,
+     .key = "webp",
+     .outputTypes = {"WEBP"},
+     .extensions = {{"webp", 23}},
+     .detectOrder = 11,
+     .writable = true,
+     .choices = {{"lossy", 0}, {"lossless", WebpOption::Lossless}},
+     .decode = Decode<ImageWEBP>,
+     .encode = Encode<ImageWEBP>},
     {.id = Wmf,
      .key = "wmf",
      .extensions = {{"emf", 2}, {"wmf", 22}},
@@ -232,10 +243,16 @@ constexpr FormatRow kFormats[] = {
      .writable = true,
      .decode = DecodeJ2K,
      .encode = EncodeJ2K},
+    // HEIF and AVIF share one container and one reader.
+    {.id = Heif,
+     .key = "heif",
+     .extensions = {{"heic", 24}, {"heif", 25}, {"avif", 26}},
+     .detectOrder = 12,
+     .decode = Decode<ImageHEIF>},
     // Detection's last try: the JPEG 2000 library recognises any format it registers.
     {.id = AutoDetect,
      .key = "auto",
-     .detectOrder = 11,
+     .detectOrder = 13,
      .decode = DecodeJ2K},
 };
 

@@ -78,9 +78,11 @@ enum : int {
   Pgx = 13,
   Pnm = 14,
   Ras = 15,
+  Webp = 16,
+  Heif = 17,  // HEIF and AVIF: one container, read by one codec
 };
 }  // namespace ImageFormat
-constexpr int FormatCount = 16;
+constexpr int FormatCount = 18;
 
 class Image;
 

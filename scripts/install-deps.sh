@@ -7,11 +7,13 @@ packages=(
   build-essential cmake ninja-build pkg-config g++
   libgtest-dev libgmock-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libopenjp2-7-dev
+  libwebp-dev libheif-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   qt6-base-dev
   xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
   python3-pil
+  webp libheif-examples libavif-bin
   dpkg-dev fakeroot file librsvg2-bin desktop-file-utils appstream lintian man-db groff-base
   bash-completion shared-mime-info parallel
 )

@@ -34,9 +34,10 @@ struct ScanTest : ::testing::Test {
 }  // namespace
 
 TEST(InputScan, ImageExtensions) {
-  for (const char* name : {"x.bmp", "x.TIFF", "x.pgx", "x.Jpeg", "x.emf", "a.b/x.wbmp"})
+  for (const char* name : {"x.bmp", "x.TIFF", "x.pgx", "x.Jpeg", "x.emf", "a.b/x.wbmp", "x.webp",
+                           "x.HEIC", "x.heif", "x.avif"})
     EXPECT_TRUE(HasImageExtension(name)) << name;
-  for (const char* name : {"x.txt", "x", "x.", "x.webp", "x.pbm", "x.bmp.bak"})
+  for (const char* name : {"x.txt", "x", "x.", "x.pbm", "x.bmp.bak", "x.heics"})
     EXPECT_FALSE(HasImageExtension(name)) << name;
 }
 

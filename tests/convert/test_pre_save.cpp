@@ -196,7 +196,7 @@ TEST(PreSave, EveryOutputTypeRoundTrips) {
     int tolerance;
   } cases[] = {{"BMP", 0}, {"GIF", 0}, {"ICO", 0}, {"J2K", 8}, {"JP2", 8}, {"JPC", 8},
                {"JPE", 8}, {"JPG", 8}, {"PCX", 0}, {"PNG", 0}, {"PNM", 0}, {"PPM", 0},
-               {"RAS", 0}, {"TGA", 0}, {"TIF", 0}, {"WBMP", 0}};
+               {"RAS", 0}, {"TGA", 0}, {"TIF", 0}, {"WBMP", 0}, {"WEBP", 8}};
   ASSERT_EQ(std::size(cases), OutputTypeNames().size());
   for (const auto& c : cases) {
     std::string ext = c.type;

@@ -141,6 +141,33 @@ TEST(StoredDefaults, LoadErrors) {
   EXPECT_TRUE(LoadStoredDefaults(empty, d, MissingValues::Fail, error));
 }
 
+// Settings saved before WebP output existed lack WebpLossless: the window's strict load still
+// takes them, keeping the flag as it was.
+TEST(StoredDefaults, SettingsFromBeforeWebpStillLoad) {
+  ConversionSettings saved = FactorySettings();
+  saved.ImageQuality = 61;
+  RegistryStore full;
+  SaveStoredDefaults(saved, full);
+  ASSERT_NE(full.Find(kSettingsKey, "WebpLossless"), nullptr);
+  RegistryStore older;
+  for (const RegValue& v : full.Values(kSettingsKey)) {
+    if (v.name == "WebpLossless") continue;
+    if (v.type == RegType::Dword) older.WriteDword(kSettingsKey, v.name, int32_t(v.dword));
+    else if (v.type == RegType::String) older.WriteString(kSettingsKey, v.name, v.text);
+    else older.WriteBinary(kSettingsKey, v.name, v.bytes);
+  }
+  ConversionSettings loaded = StartupSettings();
+  loaded.WebpLossless = true;
+  std::string error;
+  ASSERT_TRUE(LoadStoredDefaults(older, loaded, MissingValues::Fail, error)) << error;
+  EXPECT_EQ(loaded.ImageQuality, 61);
+  EXPECT_TRUE(loaded.WebpLossless);
+  // A flag that is there is read.
+  full.WriteDword(kSettingsKey, "WebpLossless", 0);
+  ASSERT_TRUE(LoadStoredDefaults(full, loaded, MissingValues::Fail, error)) << error;
+  EXPECT_FALSE(loaded.WebpLossless);
+}
+
 TEST(StoredDefaults, SetByName) {
   ConversionSettings s = FactorySettings();
   std::string error;
@@ -166,7 +193,9 @@ TEST(StoredDefaults, SetByName) {
   EXPECT_NE(error.find("ImageQuality"), std::string::npos);
   EXPECT_FALSE(SetStoredValue(s, "NoSuchValue", "1", error));
   EXPECT_NE(error.find("NoSuchValue"), std::string::npos);
-  EXPECT_FALSE(SetStoredValue(s, "OutputType", "16", error));
+  EXPECT_TRUE(SetStoredValue(s, "OutputType", "16", error));
+  EXPECT_EQ(s.OutputType, "WEBP");
+  EXPECT_FALSE(SetStoredValue(s, "OutputType", "17", error));
   EXPECT_FALSE(SetStoredValue(s, "TransColor", "12345", error));
 }
 

@@ -192,11 +192,11 @@ TEST(ImageSettings, ImportantColorsDpiAndOptions) {
   EXPECT_EQ(one.Header().biXPelsPerMeter, 3780);
   one.SetVerticalDpi(300);
   EXPECT_EQ(one.Header().biYPelsPerMeter, 11811);
-  EXPECT_FALSE(one.SetFormatOption(7, 16));
+  EXPECT_FALSE(one.SetFormatOption(7, FormatCount));
   EXPECT_TRUE(one.SetFormatOption(2, 0));
   EXPECT_EQ(one.GetFormatOption(ImageFormat::Gif), 2u);
   EXPECT_EQ(one.GetFormatOption(0), 2u);
-  EXPECT_EQ(one.GetFormatOption(16), 0u);
+  EXPECT_EQ(one.GetFormatOption(FormatCount), 0u);
   one.SetTransparentColor(U32ToRgbQuad(0xFF123456));
   EXPECT_EQ(RgbQuadToU32(one.TransparentColor()), 0x00123456u);
 }

@@ -53,7 +53,9 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
                 {"f.png", ImageFormat::Png},    {"g.pnm", ImageFormat::Pnm},
                 {"h.PPM", ImageFormat::Pnm},    {"i.tga", ImageFormat::Tga},
                 {"j.tif", ImageFormat::Tif},    {"k.wmf", ImageFormat::Wmf},
-                {"trailing.", ImageFormat::AutoDetect}, {"l.webp", ImageFormat::AutoDetect}};
+                {"trailing.", ImageFormat::AutoDetect}, {"l.webp", ImageFormat::Webp},
+                {"m.HEIC", ImageFormat::Heif},  {"n.heif", ImageFormat::Heif},
+                {"o.avif", ImageFormat::Heif},  {"p.heics", ImageFormat::AutoDetect}};
   for (const auto& c : inputs) EXPECT_EQ(FormatFromExtension(c.path), c.id) << c.path;
 
   // The output type list in its order, each name with its format.
@@ -62,7 +64,7 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
     int id;
   } outputs[] = {{"BMP", 1}, {"GIF", 2}, {"ICO", 5}, {"J2K", 11}, {"JP2", 11}, {"JPC", 12},
                  {"JPE", 3}, {"JPG", 3}, {"PCX", 8}, {"PNG", 4},  {"PNM", 14}, {"PPM", 14},
-                 {"RAS", 15}, {"TGA", 7}, {"TIF", 6}, {"WBMP", 9}};
+                 {"RAS", 15}, {"TGA", 7}, {"TIF", 6}, {"WBMP", 9}, {"WEBP", 16}};
   const std::vector<std::string>& list = OutputTypeList();
   ASSERT_EQ(list.size(), std::size(outputs));
   for (size_t i = 0; i < list.size(); ++i) {
@@ -77,14 +79,15 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
     const char* type;
     int id;
   } others[] = {{"gif", 2}, {"Jpeg", 3}, {"pgm", 14}, {"emf", 10}, {"wmf", 10},
-                {"webp", 1}, {"tiff", 1}, {"pgx", 1},  {"", 1}};
+                {"heic", 17}, {"avif", 17}, {"tiff", 1}, {"pgx", 1},  {"", 1}};
   for (const auto& c : others) EXPECT_EQ(FormatFromOutputType(c.type), c.id) << c.type;
 
   // Add Folder's extension list: every extension the folder scan takes, in the order it groups
   // a folder's files by (.tiff and .pgx included, though the lookups above do not map them).
   const std::vector<std::string> folder = {"bmp", "emf", "gif", "ico", "j2k", "jpg", "jpe", "jpeg",
                                            "jp2", "jpc", "pcx", "pgm", "png", "pnm", "ppm", "pgx",
-                                           "tga", "ras", "tif", "tiff", "wbmp", "wmf"};
+                                           "tga", "ras", "tif", "tiff", "wbmp", "wmf",
+                                           "webp", "heic", "heif", "avif"};
   EXPECT_EQ(FolderExtensions(), folder);
 
   // Detection's order: BMP first, the JPEG 2000 family's own recognition last.
@@ -93,7 +96,8 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
   const std::vector<int> expected = {ImageFormat::Bmp, ImageFormat::Jpg,  ImageFormat::Ico,
                                      ImageFormat::Gif, ImageFormat::Png,  ImageFormat::Tif,
                                      ImageFormat::Tga, ImageFormat::Pcx,  ImageFormat::Wbmp,
-                                     ImageFormat::Wmf, ImageFormat::AutoDetect};
+                                     ImageFormat::Wmf, ImageFormat::Webp, ImageFormat::Heif,
+                                     ImageFormat::AutoDetect};
   EXPECT_EQ(detection, expected);
 }
 
@@ -120,7 +124,7 @@ TEST(Loading, ErrorTextsFollowTheRequestedFormat) {
   EXPECT_FALSE(LoadImageFile(detected, junk.c_str(), ImageFormat::AutoDetect));
   EXPECT_STREQ(detected.LastError(), "Decode: Unknown or wrong format");
   Image beyond;
-  EXPECT_FALSE(LoadImageFile(beyond, junk.c_str(), 16));  // goes straight to detection
+  EXPECT_FALSE(LoadImageFile(beyond, junk.c_str(), FormatCount));  // goes straight to detection
   EXPECT_STREQ(beyond.LastError(), "Decode: Unknown or wrong format");
 
   Image missing;

@@ -1,0 +1,170 @@
+#include "image/codecs/image_heif.h"
+
+#include <libheif/heif.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "image/image_codec.h"
+
+namespace {
+
+constexpr const char* kNotHeif = "Not a HEIF file";
+constexpr const char* kCancelled = "Cancelled";
+constexpr const char* kTooLarge = "IMAGE_MAX_MEMORY exceeded";
+
+// The library objects of one decode, released on every path.
+struct HeifState {
+  heif_context* context = nullptr;
+  heif_image_handle* handle = nullptr;
+  heif_image* picture = nullptr;
+  heif_decoding_options* options = nullptr;
+  ~HeifState() {
+    if (picture != nullptr) heif_image_release(picture);
+    if (handle != nullptr) heif_image_handle_release(handle);
+    if (options != nullptr) heif_decoding_options_free(options);
+    if (context != nullptr) heif_context_free(context);
+  }
+};
+
+// libheif reads through this: positions are relative to where the file starts in the stream.
+struct StreamReader {
+  ByteStream* file = nullptr;
+  int64_t start = 0;
+  int64_t size = 0;
+};
+
+int64_t ReaderPosition(void* user) {
+  auto* r = static_cast<StreamReader*>(user);
+  return r->file->Position() - r->start;
+}
+
+int ReaderRead(void* data, size_t size, void* user) {
+  auto* r = static_cast<StreamReader*>(user);
+  return size == 0 || r->file->ReadItems(data, 1, size) == size ? 0 : -1;
+}
+
+int ReaderSeek(int64_t position, void* user) {
+  auto* r = static_cast<StreamReader*>(user);
+  if (position < 0 || position > r->size) return -1;
+  return r->file->SeekTo(r->start + position, 0) ? 0 : -1;
+}
+
+heif_reader_grow_status ReaderWait(int64_t target, void* user) {
+  auto* r = static_cast<StreamReader*>(user);
+  return target <= r->size ? heif_reader_grow_status_size_reached
+                           : heif_reader_grow_status_size_beyond_eof;
+}
+
+const heif_reader kReader = {1, ReaderPosition, ReaderRead, ReaderSeek, ReaderWait};
+
+void Check(const heif_error& error) {
+  if (error.code == heif_error_Ok) return;
+  RaiseCodecError(error.message != nullptr && error.message[0] != '\0' ? error.message
+                                                                       : "HEIF decoding error");
+}
+
+// The largest side libheif may accept before it reads any picture data: the square that fits
+// the memory limit at 32 bits per pixel, within the library's own ceiling.
+int MaximumSide() {
+  const double side = std::floor(std::sqrt(double(ImageMemoryLimit()) * 256.0 / 32.0));
+  return side > 32768.0 ? 32768 : side < 1.0 ? 1 : int(side);
+}
+
+uint8_t Unpremultiply(uint8_t c, uint8_t a) {
+  if (a == 0) return 0;
+  const unsigned v = (unsigned(c) * 255 + a / 2) / a;
+  return uint8_t(v > 255 ? 255 : v);
+}
+
+}  // namespace
+
+ImageHEIF::ImageHEIF() : Image(ImageFormat::Heif) {}
+
+bool ImageHEIF::DecodeFrom(ByteStream* file) {
+  return RunCodec(*this, [&] {
+    if (file == nullptr) RaiseCodecError("null file handler");
+    ResetTransparency(*this);
+    StreamReader reader;
+    reader.file = file;
+    reader.start = file->Position();
+    const int64_t length = file->Length();
+    reader.size = length > reader.start ? length - reader.start : 0;
+
+    // A look at the file type box first: detection passes every other format through here.
+    uint8_t head[12];
+    ReadExact(file, head, sizeof(head), kNotHeif);
+    if (std::memcmp(head + 4, "ftyp", 4) != 0 ||
+        heif_check_filetype(head, int(sizeof(head))) == heif_filetype_no)
+      RaiseCodecError(kNotHeif);
+    if (!file->SeekTo(reader.start, 0)) RaiseCodecError(kNotHeif);
+
+    HeifState s;
+    s.context = heif_context_alloc();
+    if (s.context == nullptr) RaiseCodecError("can't allocate memory");
+    heif_context_set_maximum_image_size_limit(s.context, MaximumSide());
+    Check(heif_context_read_from_reader(s.context, &kReader, &reader, nullptr));
+    Check(heif_context_get_primary_image_handle(s.context, &s.handle));
+
+    // The size as shown (after rotation and cropping), checked before decoding.
+    const int w = heif_image_handle_get_width(s.handle);
+    const int h = heif_image_handle_get_height(s.handle);
+    if (!ImageSizeAllowed(w, h, 32)) RaiseCodecError(kTooLarge);
+    if (Settings().escape == -1) {
+      Header().biWidth = w;
+      Header().biHeight = h;
+      Header().biBitCount = 24;
+      SetLastError("output dimensions returned");
+      return true;
+    }
+    if (Settings().escape != 0) RaiseCodecError(kCancelled);
+
+    const bool withAlpha = heif_image_handle_has_alpha_channel(s.handle) != 0;
+    s.options = heif_decoding_options_alloc();
+    if (s.options == nullptr) RaiseCodecError("can't allocate memory");
+    s.options->convert_hdr_to_8bit = 1;
+    Check(heif_decode_image(s.handle, &s.picture, heif_colorspace_RGB,
+                            withAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                            s.options));
+    if (Settings().escape != 0) RaiseCodecError(kCancelled);
+
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(s.picture, heif_channel_interleaved, &stride);
+    const int channels = withAlpha ? 4 : 3;
+    if (plane == nullptr || stride <= 0 ||
+        heif_image_get_bits_per_pixel_range(s.picture, heif_channel_interleaved) != 8 ||
+        heif_image_get_width(s.picture, heif_channel_interleaved) != w ||
+        heif_image_get_height(s.picture, heif_channel_interleaved) != h ||
+        int64_t(stride) < int64_t(w) * channels)
+      RaiseCodecError("unsupported HEIF layout");
+
+    if (Create(w, h, 24, ImageFormat::Heif) == nullptr) RaiseCodecError("can't allocate memory");
+    uint8_t* alpha = nullptr;
+    if (withAlpha) {
+      CreateAlpha();
+      if (!HasAlpha()) RaiseCodecError("can't allocate memory");
+      alpha = AlphaPlane();
+    }
+    const bool premultiplied = withAlpha && heif_image_is_premultiplied_alpha(s.picture) != 0;
+    Settings().frameCount = 1;
+    for (int r = 0; r < h; ++r) {
+      const int y = h - 1 - r;
+      const uint8_t* in = plane + size_t(r) * size_t(stride);
+      uint8_t* out = RowPointer(y);
+      uint8_t* a = alpha != nullptr ? alpha + size_t(y) * size_t(w) : nullptr;
+      for (int x = 0; x < w; ++x, in += channels, out += 3) {
+        if (premultiplied) {
+          out[0] = Unpremultiply(in[2], in[3]);
+          out[1] = Unpremultiply(in[1], in[3]);
+          out[2] = Unpremultiply(in[0], in[3]);
+        } else {
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
+        }
+        if (a != nullptr) a[x] = in[3];
+      }
+    }
+    return true;
+  });
+}

@@ -1,0 +1,302 @@
+#include "image/codecs/image_webp.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <webp/encode.h>
+
+#include <cstring>
+#include <vector>
+
+#include "image/image_codec.h"
+#include "image/pixel_access.h"
+
+namespace {
+
+constexpr const char* kNotWebp = "Not a WebP file";
+constexpr const char* kCancelled = "Cancelled";
+constexpr const char* kTooLarge = "IMAGE_MAX_MEMORY exceeded";
+// Compressed bytes handed to the decoder between two looks at the cancel word.
+constexpr size_t kSlice = size_t(1) << 18;
+
+const char* DecodeStatusText(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY: return "WebP decoder: out of memory";
+    case VP8_STATUS_INVALID_PARAM: return "WebP decoder: invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR: return "WebP decoder: bitstream error";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "WebP decoder: unsupported feature";
+    case VP8_STATUS_USER_ABORT: return kCancelled;
+    case VP8_STATUS_SUSPENDED:
+    case VP8_STATUS_NOT_ENOUGH_DATA: return "WebP decoder: file is truncated";
+    default: return "WebP decoder: unknown error";
+  }
+}
+
+const char* EncodeErrorText(WebPEncodingError error) {
+  switch (error) {
+    case VP8_ENC_ERROR_OUT_OF_MEMORY:
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return "WebP encoder: out of memory";
+    case VP8_ENC_ERROR_INVALID_CONFIGURATION: return "WebP encoder: invalid configuration";
+    case VP8_ENC_ERROR_BAD_DIMENSION: return "WebP encoder: picture size not supported";
+    case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
+    case VP8_ENC_ERROR_PARTITION_OVERFLOW: return "WebP encoder: partition too big";
+    case VP8_ENC_ERROR_BAD_WRITE: return "write error";
+    case VP8_ENC_ERROR_FILE_TOO_BIG: return "WebP encoder: file too big";
+    case VP8_ENC_ERROR_USER_ABORT: return kCancelled;
+    default: return "WebP encoder: unknown error";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// The RIFF container from the stream's position: its declared length, cut to what the stream
+// holds, so that a header cannot ask for more memory than the file has.
+std::vector<uint8_t> ReadContainer(ByteStream* file) {
+  uint8_t head[12];
+  ReadExact(file, head, sizeof(head), kNotWebp);
+  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WEBP", 4) != 0)
+    RaiseCodecError(kNotWebp);
+  const uint64_t declared = uint64_t(GetLE32(head + 4)) + 8;
+  if (declared < sizeof(head)) RaiseCodecError(kNotWebp);
+  const int64_t here = file->Position(), length = file->Length();
+  const uint64_t available =
+      length >= here && here >= 0 ? uint64_t(length - here) + sizeof(head) : sizeof(head);
+  const uint64_t size = declared < available ? declared : available;
+  if (!BufferSizeAllowed(size)) RaiseCodecError(kTooLarge);
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  std::memcpy(data.data(), head, sizeof(head));
+  // A short read leaves a truncated file, which the decoder reports as such.
+  const size_t got = file->ReadItems(data.data() + sizeof(head), 1, data.size() - sizeof(head));
+  data.resize(sizeof(head) + got);
+  return data;
+}
+
+// Splits top-down rows of blue, green, red, alpha into the image's rows and alpha plane.
+void StoreBgra(Image& image, const uint8_t* bgra, size_t stride, bool withAlpha) {
+  const int w = image.Width(), h = image.Height();
+  uint8_t* alpha = withAlpha ? image.AlphaPlane() : nullptr;
+  for (int r = 0; r < h; ++r) {
+    const int y = h - 1 - r;
+    const uint8_t* in = bgra + size_t(r) * stride;
+    uint8_t* out = image.RowPointer(y);
+    uint8_t* a = alpha != nullptr ? alpha + size_t(y) * size_t(w) : nullptr;
+    for (int x = 0; x < w; ++x, in += 4, out += 3) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      if (a != nullptr) a[x] = in[3];
+    }
+  }
+}
+
+struct IdecHolder {
+  WebPIDecoder* idec = nullptr;
+  WebPDecoderConfig* config = nullptr;
+  ~IdecHolder() {
+    if (idec != nullptr) WebPIDelete(idec);
+    if (config != nullptr) WebPFreeDecBuffer(&config->output);
+  }
+};
+
+// A still picture, decoded straight into the image's rows (flipped to bottom-up), or, with
+// alpha, into a work buffer that is then split.
+void DecodeStill(Image& image, const std::vector<uint8_t>& data, const WebPBitstreamFeatures& f) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) RaiseCodecError("WebP decoder: version mismatch");
+  config.input = f;
+  std::vector<uint8_t> work;
+  if (f.has_alpha) {
+    const uint64_t bytes = uint64_t(f.width) * uint64_t(f.height) * 4;
+    if (!BufferSizeAllowed(bytes)) RaiseCodecError(kTooLarge);
+    work.resize(size_t(bytes));
+    config.output.colorspace = MODE_BGRA;
+    config.output.u.RGBA.rgba = work.data();
+    config.output.u.RGBA.stride = f.width * 4;
+    config.output.u.RGBA.size = work.size();
+  } else {
+    config.options.flip = 1;
+    config.output.colorspace = MODE_BGR;
+    config.output.u.RGBA.rgba = image.Pixels();
+    config.output.u.RGBA.stride = int(image.RowBytes());
+    config.output.u.RGBA.size = size_t(image.ImageBytes());
+  }
+  config.output.is_external_memory = 1;
+
+  IdecHolder holder;
+  holder.config = &config;
+  holder.idec = WebPIDecode(nullptr, 0, &config);
+  if (holder.idec == nullptr) RaiseCodecError(DecodeStatusText(VP8_STATUS_OUT_OF_MEMORY));
+  VP8StatusCode status = VP8_STATUS_SUSPENDED;
+  for (size_t fed = 0; status == VP8_STATUS_SUSPENDED && fed < data.size();) {
+    if (image.Settings().escape != 0) RaiseCodecError(kCancelled);
+    fed = data.size() - fed > kSlice ? fed + kSlice : data.size();
+    status = WebPIUpdate(holder.idec, data.data(), fed);
+  }
+  if (status != VP8_STATUS_OK) RaiseCodecError(DecodeStatusText(status));
+  if (f.has_alpha) StoreBgra(image, work.data(), size_t(f.width) * 4, true);
+}
+
+struct AnimHolder {
+  WebPAnimDecoder* dec = nullptr;
+  ~AnimHolder() {
+    if (dec != nullptr) WebPAnimDecoderDelete(dec);
+  }
+};
+
+// The first frame of an animation as the canvas shows it.
+void DecodeFirstFrame(Image& image, const std::vector<uint8_t>& data, bool withAlpha) {
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) RaiseCodecError("WebP decoder: version mismatch");
+  options.color_mode = MODE_BGRA;
+  options.use_threads = 0;
+  WebPData input = {data.data(), data.size()};
+  AnimHolder holder;
+  holder.dec = WebPAnimDecoderNew(&input, &options);
+  if (holder.dec == nullptr) RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
+  WebPAnimInfo info;
+  if (!WebPAnimDecoderGetInfo(holder.dec, &info) || int(info.canvas_width) != image.Width() ||
+      int(info.canvas_height) != image.Height())
+    RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
+  image.Settings().frameCount = int32_t(info.frame_count);
+  if (image.Settings().escape != 0) RaiseCodecError(kCancelled);
+  uint8_t* canvas = nullptr;
+  int timestamp = 0;
+  if (!WebPAnimDecoderGetNext(holder.dec, &canvas, &timestamp) || canvas == nullptr)
+    RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
+  StoreBgra(image, canvas, size_t(image.Width()) * 4, withAlpha);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+struct PictureHolder {
+  WebPPicture picture;
+  bool allocated = false;
+  ~PictureHolder() {
+    if (allocated) WebPPictureFree(&picture);
+  }
+};
+
+struct WriteTarget {
+  ByteStream* file = nullptr;
+  const Image* image = nullptr;
+};
+
+int WriteFn(const uint8_t* data, size_t size, const WebPPicture* picture) {
+  auto* target = static_cast<WriteTarget*>(picture->custom_ptr);
+  return size == 0 || target->file->WriteItems(data, 1, size) == size;
+}
+
+int ProgressFn(int, const WebPPicture* picture) {
+  auto* target = static_cast<WriteTarget*>(picture->custom_ptr);
+  return target->image->Settings().escape == 0;
+}
+
+// Fills the picture's ARGB pixels, top row first, from the image's colours and transparency.
+void FillArgb(const Image& image, WebPPicture& picture) {
+  const SourceView view(image);
+  const int w = image.Width(), h = image.Height();
+  const bool palette = image.Bpp() != 24;
+  const bool alphaPalette = palette && image.Settings().alphaPalette;
+  const int t = image.TransparentIndex();
+  const int transparentIndex = palette && !alphaPalette && t < image.PaletteSize() ? t : -1;
+  const unsigned alphaMax = image.Settings().alphaMax;
+  for (int r = 0; r < h; ++r) {
+    const int y = h - 1 - r;
+    const uint8_t* row = view.Row(y);
+    const uint8_t* alpha = view.alpha != nullptr ? view.alpha + size_t(y) * size_t(w) : nullptr;
+    uint32_t* out = picture.argb + size_t(r) * size_t(picture.argb_stride);
+    for (int x = 0; x < w; ++x) {
+      RGBQUAD c;
+      unsigned a = 255;
+      if (!palette) {
+        const uint8_t* p = row + 3 * size_t(x);
+        c = MakeRgbQuad(p[2], p[1], p[0]);
+      } else {
+        const int index = view.Index(row, x);
+        c = view.palette[index];
+        if (alphaPalette) a = c.rgbReserved;
+        else if (index == transparentIndex) a = 0;
+      }
+      if (alpha != nullptr) a = a * alpha[x] / 255;
+      a = a * alphaMax / 255;
+      out[x] = (uint32_t(a) << 24) | (uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) |
+               uint32_t(c.rgbBlue);
+    }
+  }
+}
+
+}  // namespace
+
+ImageWEBP::ImageWEBP() : Image(ImageFormat::Webp) {}
+
+bool ImageWEBP::DecodeFrom(ByteStream* file) {
+  return RunCodec(*this, [&] {
+    if (file == nullptr) RaiseCodecError("null file handler");
+    ResetTransparency(*this);
+    const std::vector<uint8_t> data = ReadContainer(file);
+    WebPBitstreamFeatures f;
+    const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &f);
+    if (status != VP8_STATUS_OK) RaiseCodecError(DecodeStatusText(status));
+    // The declared size is checked before any pixel memory is taken (an animation's canvas
+    // too, which its decoder allocates at once).
+    if (!ImageSizeAllowed(f.width, f.height, 32)) RaiseCodecError(kTooLarge);
+    if (Settings().escape == -1) {
+      Header().biWidth = f.width;
+      Header().biHeight = f.height;
+      Header().biBitCount = 24;
+      SetLastError("output dimensions returned");
+      return true;
+    }
+    if (Create(f.width, f.height, 24, ImageFormat::Webp) == nullptr)
+      RaiseCodecError("can't allocate memory");
+    if (f.has_alpha) {
+      CreateAlpha();
+      if (!HasAlpha()) RaiseCodecError("can't allocate memory");
+    }
+    SetFormatOption(f.format == 2 ? WebpOption::Lossless : 0, ImageFormat::Webp);
+    Settings().frameCount = 1;
+    if (f.has_animation) DecodeFirstFrame(*this, data, f.has_alpha != 0);
+    else DecodeStill(*this, data, f);
+    return true;
+  });
+}
+
+bool ImageWEBP::EncodeTo(ByteStream* file) {
+  return RunCodec(*this, [&] {
+    CheckEncoderInputs(*this, file);
+    if (Bpp() != 1 && Bpp() != 4 && Bpp() != 8 && Bpp() != 24)
+      RaiseCodecError("WebP encoder: unsupported bit depth");
+    if (Width() > WEBP_MAX_DIMENSION || Height() > WEBP_MAX_DIMENSION)
+      RaiseCodecError("WebP pictures are at most 16383 pixels a side");
+
+    const bool lossless = GetFormatOption(ImageFormat::Webp) == WebpOption::Lossless;
+    WebPConfig config;
+    if (!WebPConfigInit(&config)) RaiseCodecError("WebP encoder: version mismatch");
+    if (lossless) {
+      config.lossless = 1;
+      config.exact = 1;
+    } else {
+      config.quality = float(Quality() > 100 ? 100 : Quality());
+    }
+    if (!WebPValidateConfig(&config)) RaiseCodecError(EncodeErrorText(VP8_ENC_ERROR_INVALID_CONFIGURATION));
+
+    PictureHolder holder;
+    WebPPicture& picture = holder.picture;
+    if (!WebPPictureInit(&picture)) RaiseCodecError("WebP encoder: version mismatch");
+    picture.use_argb = 1;
+    picture.width = Width();
+    picture.height = Height();
+    if (!WebPPictureAlloc(&picture)) RaiseCodecError(EncodeErrorText(VP8_ENC_ERROR_OUT_OF_MEMORY));
+    holder.allocated = true;
+    FillArgb(*this, picture);
+
+    WriteTarget target{file, this};
+    picture.writer = WriteFn;
+    picture.custom_ptr = &target;
+    picture.progress_hook = ProgressFn;
+    if (!WebPEncode(&config, &picture)) RaiseCodecError(EncodeErrorText(picture.error_code));
+    if (!file->FlushOut() || file->ErrorState() != 0) RaiseCodecError("write error");
+    return true;
+  });
+}

@@ -1,0 +1,27 @@
+// WebP codec over libwebp.
+//
+// Reading: lossy, lossless and extended files (alpha, metadata chunks); an animation gives its
+// first frame as shown on the canvas, and its frame count. Pictures with alpha give a 24-bit
+// image with an alpha plane, the others a 24-bit image. The WebP option word becomes 1 for a
+// lossless file, 0 otherwise. The whole file is read into memory (bounded by what the stream
+// holds and by the memory limit) and decoded in slices, so that a cancel is seen in between.
+//
+// Writing: lossy at the image's quality, or lossless when the WebP option word is 1 (the exact
+// colours kept, also under transparent pixels). The alpha plane, a transparent index or an
+// alpha palette is written as alpha; every depth is written as colour. A cancel stops the
+// encoder.
+#pragma once
+
+#include "image/byte_stream.h"
+#include "image/image.h"
+
+namespace WebpOption {
+constexpr uint32_t Lossless = 1;
+}
+
+class ImageWEBP : public Image {
+ public:
+  ImageWEBP();
+  bool DecodeFrom(ByteStream* file);
+  bool EncodeTo(ByteStream* file);
+};
