@@ -117,7 +117,7 @@ bool ImageHEIF::DecodeFrom(ByteStream* file) {
       SetLastError("output dimensions returned");
       return true;
     }
-    if (Settings().escape != 0) RaiseCodecError(kCancelled);
+    if (StopRequested(Settings())) RaiseCodecError(kCancelled);
 
     const bool withAlpha = heif_image_handle_has_alpha_channel(s.handle) != 0;
     s.options = heif_decoding_options_alloc();
@@ -126,7 +126,7 @@ bool ImageHEIF::DecodeFrom(ByteStream* file) {
     Check(heif_decode_image(s.handle, &s.picture, heif_colorspace_RGB,
                             withAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                             s.options));
-    if (Settings().escape != 0) RaiseCodecError(kCancelled);
+    if (StopRequested(Settings())) RaiseCodecError(kCancelled);
 
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(s.picture, heif_channel_interleaved, &stride);

@@ -128,7 +128,7 @@ void DecodeStill(Image& image, const std::vector<uint8_t>& data, const WebPBitst
   if (holder.idec == nullptr) RaiseCodecError(DecodeStatusText(VP8_STATUS_OUT_OF_MEMORY));
   VP8StatusCode status = VP8_STATUS_SUSPENDED;
   for (size_t fed = 0; status == VP8_STATUS_SUSPENDED && fed < data.size();) {
-    if (image.Settings().escape != 0) RaiseCodecError(kCancelled);
+    if (StopRequested(image.Settings())) RaiseCodecError(kCancelled);
     fed = data.size() - fed > kSlice ? fed + kSlice : data.size();
     status = WebPIUpdate(holder.idec, data.data(), fed);
   }
@@ -158,7 +158,7 @@ void DecodeFirstFrame(Image& image, const std::vector<uint8_t>& data, bool withA
       int(info.canvas_height) != image.Height())
     RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
   image.Settings().frameCount = int32_t(info.frame_count);
-  if (image.Settings().escape != 0) RaiseCodecError(kCancelled);
+  if (StopRequested(image.Settings())) RaiseCodecError(kCancelled);
   uint8_t* canvas = nullptr;
   int timestamp = 0;
   if (!WebPAnimDecoderGetNext(holder.dec, &canvas, &timestamp) || canvas == nullptr)
@@ -189,7 +189,7 @@ int WriteFn(const uint8_t* data, size_t size, const WebPPicture* picture) {
 
 int ProgressFn(int, const WebPPicture* picture) {
   auto* target = static_cast<WriteTarget*>(picture->custom_ptr);
-  return target->image->Settings().escape == 0;
+  return !StopRequested(target->image->Settings());
 }
 
 // Fills the picture's ARGB pixels, top row first, from the image's colours and transparency.

@@ -137,7 +137,9 @@ TEST(HeifRead, FoundByContentUnderAnyName) {
 
 TEST(HeifRead, ACancelStopsTheDecoder) {
   Image image;
-  image.Settings().escape = 1;
+  CancelToken cancel;
+  cancel.Request();
+  image.Settings().cancel = &cancel;
   EXPECT_FALSE(DecodeFile(Fixture("quadrants.heic"), image, ImageFormat::Heif));
   EXPECT_STREQ(image.LastError(), "Cancelled");
 }

@@ -238,7 +238,10 @@ TEST(WebpWrite, QualityAndSizeLimits) {
   EXPECT_FALSE(EncodeBytes(wide, out, ImageFormat::Webp));
   EXPECT_STREQ(wide.LastError(), "WebP pictures are at most 16383 pixels a side");
 
-  image.Settings().escape = 1;
+  // A run's cancel stops the encoder.
+  CancelToken cancel;
+  cancel.Request();
+  image.Settings().cancel = &cancel;
   EXPECT_FALSE(EncodeBytes(image, out, ImageFormat::Webp));
   EXPECT_STREQ(image.LastError(), "Cancelled");
 }
