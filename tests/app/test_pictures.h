@@ -8,10 +8,23 @@
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "convert/conversion_settings.h"
+
+// A new, empty XDG_CONFIG_HOME, so that stored defaults start from nothing.
+class ScratchConfig {
+ public:
+  void Renew() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", dir_->path().toUtf8());
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+};
 
 // A PNG filled with one colour; its path.
 inline std::string WritePicture(const QTemporaryDir& dir, const QString& name, QColor color,

@@ -22,6 +22,7 @@
 #include "dialogs/number_box.h"
 #include "platform/registry_store.h"
 #include "scripted_prompts.h"
+#include "test_pictures.h"
 
 namespace {
 
@@ -63,14 +64,11 @@ int32_t StoredInt(const RegistryStore& store, const char* name) {
 class SettingsDefaultsTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> config_;
+  ScratchConfig config_;
   QTemporaryDir program_;
 
  private slots:
-  void init() {
-    config_ = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
-  }
+  void init() { config_.Renew(); }
 
   // Saved, closed, started again: the same page, the same dialogs' values and effect rows.
   void saveAndLoadRoundTrip() {

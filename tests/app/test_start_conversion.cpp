@@ -64,14 +64,11 @@ QStringList LogItems(TConvertForm* form) {
 class StartConversionTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> config_;
+  ScratchConfig config_;
   QTemporaryDir program_;
 
  private slots:
-  void init() {
-    config_ = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
-  }
+  void init() { config_.Renew(); }
 
   void nothingStarts() {
     QTemporaryDir dir;
