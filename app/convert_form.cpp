@@ -218,7 +218,9 @@ void TConvertForm::AddLogItem(const LogEntry& logged) {
   entry->setIcon(0, style()->standardIcon(picture));
   entry->setText(0, QString::fromStdString(logged.item));
   entry->setText(1, QString::fromStdString(logged.details));
-  // The codec's reason for a failed load or save shows with the details.
+  // The columns are narrow: the whole texts show when the mouse rests on them, and the codec's
+  // reason for a failed load or save with the details.
+  entry->setToolTip(0, entry->text(0));
   QString tip = entry->text(1);
   if (!logged.reason.empty()) tip += "\n" + QString::fromStdString(logged.reason);
   entry->setToolTip(1, tip);

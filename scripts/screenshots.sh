@@ -10,7 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target tessaly dialogs_screenshots
+cmake --build build -j"$jobs" --target tessaly dialogs_screenshots app_settings_screenshots
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
@@ -92,4 +92,11 @@ xdotool key Return
 # font dialog, and the effect list with a chain, drawn by the same windows on this display.
 ./build/tests/dialogs_screenshots "$out/dialogs" >>"$out/tessaly.log" 2>&1
 echo "wrote $out/dialogs/*.png"
+
+# The Settings page for each join type, and the conversion window during and after a run over
+# a dozen real pictures (the program keeps its settings apart from the user's).
+run_pictures="$corpus/jpeg"
+[ -d "$run_pictures" ] || run_pictures=$(dirname "${pictures[0]}")
+./build/tests/app_settings_screenshots "$out/settings" "$run_pictures" >>"$out/tessaly.log" 2>&1
+echo "wrote $out/settings/*.png"
 echo "Screenshots in $out"
