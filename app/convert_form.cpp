@@ -14,8 +14,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <thread>
 
+#include "convert/work_pool.h"
 #include "dialogs/ui_prompts.h"
 #include "platform/data_files.h"
 
@@ -30,14 +30,12 @@ QLabel* SunkenPanel(const QString& text, const char* name, QWidget* parent) {
   return label;
 }
 
-int CoreCount() { return int(std::max(1u, std::thread::hardware_concurrency())); }
-
 }  // namespace
 
 TConvertForm::TConvertForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint),
-      jobs_(CoreCount()) {
+      jobs_(DefaultJobCount()) {
   setObjectName(QStringLiteral("TConvertForm"));
   setWindowTitle(tr("Converting Images"));
   setAccessibleName(tr("Converting Images"));

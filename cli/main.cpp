@@ -9,6 +9,7 @@
 #include "cli/batch_options.h"
 #include "cli/terminal_host.h"
 #include "convert/conversion_run.h"
+#include "convert/work_pool.h"
 #include "convert/input_scan.h"
 #include "convert/output_naming.h"
 #include "platform/text_renderer.h"
@@ -73,8 +74,7 @@ int main(int argc, char** argv) {
   ConversionRun run(settings, host);
   // Default: one job per core. More threads than that only cost memory, so a very large -j
   // is held to a sane bound.
-  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  run.SetJobs(std::min(options.jobs > 0 ? options.jobs : cores, kMaxJobs));
+  run.SetJobs(std::min(options.jobs > 0 ? options.jobs : DefaultJobCount(), kMaxJobs));
   RunOutcome outcome = run.Run();
   // Fonts and fontconfig's state go back before exit, so leak checkers see a clean end.
   ReleaseTextRendererResources();

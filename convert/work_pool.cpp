@@ -1,5 +1,7 @@
 #include "convert/work_pool.h"
 
+#include <algorithm>
+
 WorkPool::WorkPool(int threads) {
   if (threads < 1) threads = 1;
   threads_.reserve(size_t(threads));
@@ -39,3 +41,5 @@ void WorkPool::Work() {
     job();
   }
 }
+
+int DefaultJobCount() { return int(std::max(1u, std::thread::hardware_concurrency())); }

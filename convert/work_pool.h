@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+// Files converted at once when nobody says otherwise: one per core of the machine (at least 1).
+int DefaultJobCount();
+
 class WorkPool {
  public:
   explicit WorkPool(int threads);
