@@ -1,33 +1,41 @@
+// The effect chain, and what each effect does to an image with the record's parameters mapped
+// onto the image operations' arguments.
+#include "convert/effect_chain.h"
+
 #include <cstdint>
 
-#include "convert/conversion_run.h"
 #include "convert/effect_apply.h"
 #include "convert/effect_table.h"
 #include "convert/image_ops.h"
+#include "convert/pre_save.h"
 #include "image/ops/color_depth.h"
-#include "image/ops/resample.h"
-#include "platform/profile.h"
-
 #include "image/ops/filters.h"
 #include "image/ops/geometry.h"
+#include "image/ops/resample.h"
 #include "image/ops/text_box.h"
 #include "image/ops/tone.h"
+#include "platform/profile.h"
 
-void ConversionRun::ApplyEffects(Image& image) { RunEffects(image, true); }
-
-void ConversionRun::RunEffects(Image& image, bool report) {
-  for (int row = 0; row < settings_.EffectCount; ++row) {
+void ApplyEffects(const ConversionSettings& settings, Image& image, const EffectStatus& status) {
+  for (int row = 0; row < settings.EffectCount; ++row) {
+    // Once cancelled the image is never saved: the rest of the chain is not worth running.
+    if (CancelTokenSet(image.Settings())) return;
     for (int k = 0; k < EffectKindCount; ++k) {
-      if (!settings_.Do[k] || settings_.Place[k] != row) continue;
+      if (!settings.Do[k] || settings.Place[k] != row) continue;
       const EffectInfo& effect = EffectInfoOf(EffectKind(k));
-      if (report) {
-        host_.SetStatus(effect.status);
-        Pump();
-      }
-      effect.apply(settings_, image);
+      if (status) status(effect.status);
+      effect.apply(settings, image);
       break;  // a row holds one effect: the first in the fixed order
     }
   }
+}
+
+ConversionSettings WithProfileTextColor(const ConversionSettings& settings) {
+  ConversionSettings run = settings;
+  // The font colour as the drawing takes it (its low three bytes), unless the profile has one.
+  const uint32_t chosen = settings.TextFont.color & 0x00FFFFFF;
+  run.TextFont.color = uint32_t(GetProfileInt("TextTool", "fcolor", int(chosen)));
+  return run;
 }
 
 int KernelCode(int index) { return index >= 0 && index <= 15 ? index + 1 : 2; }
@@ -173,11 +181,11 @@ void ApplyAddText(const ConversionSettings& s, Image& image) {
   info.font.italic = s.TextFont.italic ? 1 : 0;
   info.font.underline = s.TextFont.underline ? 1 : 0;
   info.font.faceName = s.TextFont.name;
-  // The font colour through the image layout and back keeps its low three bytes; a profile
-  // value replaces the text colour only (the box keeps the colour chosen for it).
+  // The font colour through the image layout and back keeps its low three bytes. A run has
+  // folded the profile's text colour in already (WithProfileTextColor); it replaces the text
+  // colour only, the box keeps the colour chosen for it.
   uint32_t c = RgbQuadToU32(ColorToImageColor(s.TextFont.color));
-  uint32_t textColor = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
-  info.textColor = uint32_t(GetProfileInt("TextTool", "fcolor", int(textColor)));
+  info.textColor = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
   info.backgroundColor = s.TextBorderColor & 0x00FFFFFF;
   info.alignment = alignment;
   info.background = s.TextAddBackground ? 1 : 0;

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "convert/conversion_run.h"
 #include "image/image_file.h"
 
 int FormatFromTypeName(const std::string& type) { return FormatFromOutputType(type); }
@@ -51,12 +50,13 @@ std::string NumberedName(const std::string& path, long long n) {
   return path.substr(0, dot) + std::to_string(n) + path.substr(dot);
 }
 
-bool ConversionRun::OutputExists(const std::string& path) {
-  if (settle_) settle_(&path);
-  return FileExists(path);
-}
-
-OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
+OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
+                          const BeforeNameTest& settle) {
+  const ConversionSettings& settings = context.Settings();
+  auto exists = [&settle](const std::string& path) {
+    if (settle) settle(&path);
+    return FileExists(path);
+  };
   OutputName result;
   // The file name from the last separator on, separator included; a bare name gets one so that
   // it lands inside the output folder.
@@ -64,12 +64,12 @@ OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
   std::string name = slash == std::string::npos ? "/" + inputPath : inputPath.substr(slash);
   size_t dot = name.rfind('.');
   std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  std::string type = settings_.OutputType;
+  std::string type = settings.OutputType;
   for (char& c : type) c = char(std::tolower((unsigned char)c));
-  std::string output = settings_.OutputDirectory + base + "." + type;
-  result.format = FormatFromTypeName(settings_.OutputType);
+  std::string output = settings.OutputDirectory + base + "." + type;
+  result.format = FormatFromTypeName(settings.OutputType);
 
-  if (settings_.CopyFolderStructure) {
+  if (settings.CopyFolderStructure) {
     size_t last = output.rfind('/');
     std::string prefix = output.substr(0, last + 1);
     std::string folder = prefix + RelativeInputFolder(inputPath);
@@ -79,25 +79,25 @@ OutputName ConversionRun::MakeOutputName(const std::string& inputPath) {
   }
 
   result.goOn = true;
-  if (settings_.SkipExisting) {
-    result.skip = OutputExists(output);
+  if (settings.SkipExisting) {
+    result.skip = exists(output);
   } else {
-    switch (settings_.WhenEncounterName) {
+    switch (settings.WhenEncounterName) {
       case SameNamePolicy::PromptUser:
-        if (!overwriteAll_ && OutputExists(output)) {
-          if (settle_) settle_(nullptr);
-          Answer a = host_.Ask({QuestionKind::Overwrite, output});
-          if (a == Answer::YesToAll) overwriteAll_ = true;
+        if (!context.overwriteAll && exists(output)) {
+          if (settle) settle(nullptr);
+          Answer a = context.Host().Ask({QuestionKind::Overwrite, output});
+          if (a == Answer::YesToAll) context.overwriteAll = true;
           result.goOn = a != Answer::Cancel;
         }
         break;
       case SameNamePolicy::Overwrite:
         break;
       case SameNamePolicy::AppendNumber:
-        if (OutputExists(output)) {
+        if (exists(output)) {
           for (long long n = 1; n < LLONG_MAX; ++n) {
             std::string candidate = NumberedName(output, n);
-            if (!OutputExists(candidate)) {
+            if (!exists(candidate)) {
               output = candidate;
               break;
             }

@@ -1,7 +1,29 @@
-// Output names: the type table, the folder structure below the output folder, file tests.
+// Output names: the path of each input's output file in the output folder, the copied folder
+// structure below it, the same-filename policy with its question, and the file tests.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "convert/run_context.h"
+
+// The result of MakeOutputName.
+struct OutputName {
+  bool goOn = false;  // false: the user declined to overwrite (or the policy is unknown)
+  bool skip = false;  // the command-line skip policy left an existing file alone
+  int format = 0;
+  std::string path;
+};
+
+// Told before MakeOutputName tests whether a path exists (with the path) and before it asks a
+// question (with null), so that a run still saving earlier files settles them first and the
+// answer is the one a run of one file after another gets.
+using BeforeNameTest = std::function<void(const std::string* path)>;
+
+// Output path, format and the same-filename policy for one input: may ask the overwrite
+// question (Yes to All holds for the rest of the run), may create the copied folder structure.
+OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
+                          const BeforeNameTest& settle = {});
 
 // Format id for an output type name, any case; Bmp for a name not in the table.
 int FormatFromTypeName(const std::string& type);

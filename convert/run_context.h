@@ -1,11 +1,30 @@
-// What every kind of run shares: waiting for worker threads without freezing the host.
+// What every kind of run shares: the settings as the run reads them, the host with the run's
+// log, status, progress and times, the outcome, the Yes to All flags, the clock, the cancel
+// token handed to every image, and the waits for worker threads that keep the host alive.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <string>
 
+#include "convert/conversion_settings.h"
+#include "convert/effect_chain.h"
+#include "convert/load_ahead.h"
+#include "convert/pre_save.h"
 #include "convert/run_host.h"
 #include "image/cancel_token.h"
+#include "image/image.h"
+
+// What happened in a run, for the caller's summary and exit status.
+struct RunOutcome {
+  int loadErrors = 0;
+  int saveErrors = 0;
+  int saved = 0;    // output files written
+  int skipped = 0;  // existing outputs left alone by the skip policy
+  bool stopped = false;  // cancel, a declined overwrite or a declined load question ended it
+  bool cancelled = false;  // cancel in particular
+};
 
 // How long a wait for a worker goes without pumping the host's events.
 constexpr std::chrono::milliseconds kPumpInterval{30};
@@ -21,3 +40,88 @@ T WaitPumping(std::future<T>& result, RunHost& host, CancelToken& cancel) {
   }
   return result.get();
 }
+
+class RunContext {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // The settings are read as they are now, with the user's profile text colour folded in
+  // (see WithProfileTextColor): later changes to the caller's record do not reach this run.
+  RunContext(const ConversionSettings& settings, RunHost& host);
+  ~RunContext() { EndRun(); }
+  // Takes the cancel token back from the host (it is handed over while the context lives).
+  void EndRun() { host_.SetCancelToken(nullptr); }
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+  const ConversionSettings& Settings() const { return settings_; }
+  RunHost& Host() { return host_; }
+  RunOutcome& Outcome() { return outcome_; }
+
+  // Files worked on at once; see ConversionRun::SetJobs.
+  void SetJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
+  int Jobs() const { return jobs_; }
+  // Worker threads for a loop over `files` files: none (the work is done on the run's own
+  // thread, with its status texts) for one job or a single file.
+  int WorkerThreads(size_t files) const;
+  // Files a loop holds at once (loaded ahead or being finished): one without workers.
+  int Window(size_t files) const { return WorkerThreads(files) > 0 ? 2 * jobs_ : 1; }
+
+  // The clock behind the time displays (tests pass a scripted one).
+  void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
+  void StartClock();
+  // Steps the progress animation and shows the elapsed, estimated and remaining times; the
+  // estimate comes from the progress position (the previous file) and is left alone at 0.
+  void UpdateProgressTimes();
+  void SetProgressMaximum(int maximum);
+  void SetProgressPosition(int position);
+  // The animation frame persists across the runs of one window.
+  int AnimationFrame() const { return animationFrame_; }
+  void SetAnimationFrame(int frame) { animationFrame_ = frame; }
+
+  void SetStatus(const std::string& text) { host_.SetStatus(text); }
+  void Pump() { host_.PumpEvents(); }
+  void Log(LogIcon icon, const std::string& item, const std::string& details,
+           const std::string& reason = "");
+  // Status texts of the effects and the pre-save steps on the run's own thread: shown, with
+  // the host's events handled.
+  EffectStatus EffectStatusShown();
+  PreSaveStatus PreSaveStatusShown();
+
+  // Yes to All given to either question in this run.
+  bool skipLoadErrorPrompts = false;
+  bool overwriteAll = false;
+
+  // Polls the host for cancel; once it is seen, the cancel token stops the image work too.
+  bool Cancelled();
+  // Whether cancel has been seen (the token is set), without polling the host: a load or an
+  // effect that failed after it was stopped, not broken.
+  bool CancelSeen();
+  const CancelToken& Token() const { return cancel_; }
+
+  // Waits for a worker's result, pumping the host meanwhile.
+  template <class T>
+  T Wait(std::future<T>& result) {
+    return WaitPumping(result, host_, cancel_);
+  }
+
+  // Loads one input as the settings ask (frame, EXIF orientation) with the run's cancel token;
+  // false with the codec's text in the image's LastError.
+  bool LoadInput(Image& image, const std::string& path) const;
+  // The same for file `file` of the list, as a prepared file (thread-safe).
+  PreparedFile LoadFile(int file) const;
+  // Saves to `path`; false with the codec's text in `reason` when the save failed.
+  bool SaveOutput(Image& image, const std::string& path, int format, std::string& reason) const;
+
+ private:
+  const ConversionSettings settings_;
+  RunHost& host_;
+  RunOutcome outcome_;
+  int jobs_ = 1;
+  std::function<Clock::time_point()> now_;
+  Clock::time_point startTime_{};
+  int progressMaximum_ = 0;
+  int progressPosition_ = 0;
+  int animationFrame_ = 1;
+  CancelToken cancel_;
+};

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 WorkPool::WorkPool(int threads) {
-  if (threads < 1) threads = 1;
+  if (threads < 1) return;
   threads_.reserve(size_t(threads));
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
@@ -20,6 +20,10 @@ WorkPool::~WorkPool() {
 }
 
 void WorkPool::Submit(std::function<void()> job, bool first) {
+  if (Inline()) {
+    job();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     (first ? first_ : rest_).push_back(std::move(job));

@@ -1,5 +1,7 @@
 // A fixed set of worker threads taking jobs from two queues: jobs marked first (work that
 // frees memory, such as finishing a loaded file) are taken before the others (loading ahead).
+// A pool of no threads does each job at once on the thread that submits it, so that a loop
+// written for workers runs unchanged on the run's own thread.
 #pragma once
 
 #include <condition_variable>
@@ -22,6 +24,8 @@ class WorkPool {
 
   void Submit(std::function<void()> job, bool first = false);
   int Threads() const { return int(threads_.size()); }
+  // Jobs are done by Submit itself, on the submitting thread.
+  bool Inline() const { return threads_.empty(); }
 
  private:
   void Work();

@@ -164,21 +164,25 @@ TEST_F(RunFixture, AppendNumberAndSkip) {
   settings.Files = {In("Holiday.bmp")};
   settings.OutputType = "PNG";
   settings.WhenEncounterName = SameNamePolicy::AppendNumber;
-  ConversionRun run(settings, host);
-  EXPECT_EQ(run.MakeOutputName(In("Holiday.bmp")).path, Out("Holiday.png"));
-  WriteFileBytes(Out("Holiday.png"), "x");
-  WriteFileBytes(Out("Holiday1.png"), "x");
-  EXPECT_EQ(run.MakeOutputName(In("Holiday.bmp")).path, Out("Holiday2.png"));
-  // A folder of that name is not a file.
-  ForceDirectories(Out("Holiday2.png"));
-  EXPECT_EQ(run.MakeOutputName(In("Holiday.bmp")).path, Out("Holiday2.png"));
+  {
+    RunContext run(settings, host);
+    EXPECT_EQ(MakeOutputName(run, In("Holiday.bmp")).path, Out("Holiday.png"));
+    WriteFileBytes(Out("Holiday.png"), "x");
+    WriteFileBytes(Out("Holiday1.png"), "x");
+    EXPECT_EQ(MakeOutputName(run, In("Holiday.bmp")).path, Out("Holiday2.png"));
+    // A folder of that name is not a file.
+    ForceDirectories(Out("Holiday2.png"));
+    EXPECT_EQ(MakeOutputName(run, In("Holiday.bmp")).path, Out("Holiday2.png"));
+  }
 
   settings.SkipExisting = true;
-  ConversionRun skipping(settings, host);
-  OutputName n = skipping.MakeOutputName(In("Holiday.bmp"));
-  EXPECT_TRUE(n.goOn);
-  EXPECT_TRUE(n.skip);
-  RunOutcome outcome = skipping.Run();
+  {
+    RunContext skipping(settings, host);
+    OutputName n = MakeOutputName(skipping, In("Holiday.bmp"));
+    EXPECT_TRUE(n.goOn);
+    EXPECT_TRUE(n.skip);
+  }
+  RunOutcome outcome = RunOnce();
   EXPECT_EQ(outcome.skipped, 1);
   EXPECT_EQ(ReadFileBytes(Out("Holiday.png")), "x");
   EXPECT_EQ(host.log[1].item, "Skipped");
@@ -207,19 +211,19 @@ TEST(OutputNaming, NamesAndFormats) {
   };
   for (const Case& c : cases) {
     s.OutputType = c.type;
-    ConversionRun run(s, host);
-    OutputName n = run.MakeOutputName(c.input);
+    RunContext run(s, host);
+    OutputName n = MakeOutputName(run, c.input);
     EXPECT_TRUE(n.goOn);
     EXPECT_EQ(n.path, c.path) << c.input;
     EXPECT_EQ(n.format, c.format) << c.type;
   }
   s.OutputDirectory = "/";  // a root folder doubles the separator, which the system accepts
   s.OutputType = "BMP";
-  ConversionRun run(s, host);
-  EXPECT_EQ(run.MakeOutputName("/a/x.gif").path, "//x.bmp");
+  RunContext run(s, host);
+  EXPECT_EQ(MakeOutputName(run, "/a/x.gif").path, "//x.bmp");
   s.WhenEncounterName = SameNamePolicy(7);  // an unknown policy does not go on
-  ConversionRun unknown(s, host);
-  EXPECT_FALSE(unknown.MakeOutputName("/a/x.gif").goOn);
+  RunContext unknown(s, host);
+  EXPECT_FALSE(MakeOutputName(unknown, "/a/x.gif").goOn);
 }
 
 TEST(OutputNaming, RelativeInputFolder) {
@@ -263,9 +267,9 @@ TEST(ProgressTimes, FormatAndEstimate) {
 
   ConversionSettings s;
   ScriptedHost host;
-  ConversionRun run(s, host);
-  ConversionRun::Clock::time_point t0{};
-  ConversionRun::Clock::time_point now = t0;
+  RunContext run(s, host);
+  RunContext::Clock::time_point t0{};
+  RunContext::Clock::time_point now = t0;
   run.SetClock([&] { return now; });
   run.StartClock();
   now = t0 + std::chrono::seconds(10);

@@ -4,12 +4,11 @@
 
 #include <filesystem>
 
-#include "convert/conversion_run.h"
 #include "convert/effect_apply.h"
+#include "convert/effect_chain.h"
 #include "convert/effect_table.h"
 #include "platform/profile.h"
 #include "platform/text_renderer.h"
-#include "tests/convert/scripted_host.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -43,12 +42,11 @@ TEST(EffectChain, RunsInRowOrderWithStatusTexts) {
   s.ResizeWidth = 20;
   s.ResizeHeight = 10;
   s.RotateDegrees = 90;
-  ScriptedHost host;
-  ConversionRun run(s, host);
+  std::vector<std::string> statuses;
   Image image;
   Fill(image, 8, 6, 24);
-  run.ApplyEffects(image);
-  EXPECT_EQ(host.statuses, (std::vector<std::string>{"Effect: Resize", "Effect: Rotate"}));
+  ApplyEffects(s, image, [&](const std::string& status) { statuses.push_back(status); });
+  EXPECT_EQ(statuses, (std::vector<std::string>{"Effect: Resize", "Effect: Rotate"}));
   // Resize to 20 × 10, then a quarter turn.
   EXPECT_EQ(image.Width(), 10);
   EXPECT_EQ(image.Height(), 20);
@@ -56,13 +54,12 @@ TEST(EffectChain, RunsInRowOrderWithStatusTexts) {
 
 TEST(EffectChain, NoEffectLeavesImageAndStatus) {
   ConversionSettings s;
-  ScriptedHost host;
-  ConversionRun run(s, host);
+  std::vector<std::string> statuses;
   Image image;
   Fill(image, 5, 4, 24);
   std::string before = RgbaSha256(image);
-  run.ApplyEffects(image);
-  EXPECT_TRUE(host.statuses.empty());
+  ApplyEffects(s, image, [&](const std::string& status) { statuses.push_back(status); });
+  EXPECT_TRUE(statuses.empty());
   EXPECT_EQ(RgbaSha256(image), before);
 }
 
@@ -189,7 +186,7 @@ TEST(EffectChain, AddTextDrawsAndProfileColourReplacesTextOnly) {
   Image profiled;
   ASSERT_NE(profiled.Create(80, 40, 24, ImageFormat::Bmp), nullptr);
   profiled.FillBytes(255);
-  ApplyAddText(s, profiled);
+  ApplyAddText(WithProfileTextColor(s), profiled);
   EXPECT_GT(count(profiled, MakeRgbQuad(0, 255, 0)), 50);
   EXPECT_GT(count(profiled, MakeRgbQuad(255, 0, 0)), 5);
   EXPECT_EQ(count(profiled, MakeRgbQuad(0, 0, 0)), 0);
@@ -279,12 +276,10 @@ TEST(EffectChain, EveryEffectAloneAndAllTogether) {
     for (int k = 0; k < EffectKindCount; ++k) {
       ConversionSettings s = base;
       s.Do[k] = true;
-      QuietRunHost host;
-      ConversionRun run(s, host);
       Image image;
       Fill(image, 120, 90, bpp);
       std::string before = RgbaSha256(image);
-      run.ApplyEffects(image);
+      ApplyEffects(s, image);
       ASSERT_TRUE(image.HasBlock()) << EffectInfoOf(EffectKind(k)).name;
       bool changed = image.Width() != 120 || image.Height() != 90 || RgbaSha256(image) != before;
       EXPECT_TRUE(changed) << EffectInfoOf(EffectKind(k)).name << " at " << bpp << " bpp";
@@ -292,14 +287,13 @@ TEST(EffectChain, EveryEffectAloneAndAllTogether) {
     ConversionSettings all = base;
     for (int k = 0; k < EffectKindCount; ++k) EnableEffectNext(all, EffectKind(k));
     all.ReduceBpp = 3;
-    ScriptedHost host;
-    ConversionRun run(all, host);
+    std::vector<std::string> statuses;
     Image image;
     Fill(image, 120, 90, bpp);
-    run.ApplyEffects(image);
-    EXPECT_EQ(host.statuses.size(), 20u);
-    EXPECT_EQ(host.statuses.front(), "Effect: Resize");
-    EXPECT_EQ(host.statuses.back(), "Effect: Dither");
+    ApplyEffects(all, image, [&](const std::string& status) { statuses.push_back(status); });
+    EXPECT_EQ(statuses.size(), 20u);
+    EXPECT_EQ(statuses.front(), "Effect: Resize");
+    EXPECT_EQ(statuses.back(), "Effect: Dither");
     EXPECT_TRUE(image.HasBlock());
   }
 }

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "convert/conversion_run.h"
+#include "convert/effect_chain.h"
 #include "dialogs/effect_dialogs.h"
 #include "app/effect_list_panel.h"
 #include "tests/app/scripted_prompts.h"
@@ -196,9 +196,8 @@ class EffectListPanelTest : public QObject {
       s.Do[int(E::Negative)] = true;  // a left-over from an earlier run
       panel.FillChain(s);
       dialogs.CopyHeldTo(s);
-      QuietRunHost host;
       Image image(6, 4, 24, ImageFormat::Bmp);
-      ConversionRun(s, host).ApplyEffects(image);
+      ApplyEffects(s, image);
       return QSize(image.Width(), image.Height());
     };
 

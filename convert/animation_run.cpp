@@ -1,0 +1,110 @@
+#include "convert/animation_run.h"
+
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "convert/effect_chain.h"
+#include "convert/load_ahead.h"
+#include "convert/output_naming.h"
+#include "convert/pre_save.h"
+#include "image/codecs/image_gif.h"
+#include "image/image_file.h"
+#include "platform/atomic_file.h"
+
+bool AnimationRun::Run() {
+  RunContext& run = context_;
+  const ConversionSettings& settings = run.Settings();
+  RunOutcome& outcome = run.Outcome();
+  const int count = int(settings.Files.size());
+  // Every frame is owned here, so each way out of this function releases all of them.
+  std::vector<std::unique_ptr<Image>> frames;
+  std::vector<Image*> references;
+  frames.reserve(size_t(count));
+  references.reserve(size_t(count));
+
+  run.SetProgressMaximum(count);
+  run.StartClock();
+  run.Log(LogIcon::Information, "Animating...", "");
+  auto failed = [&run] {
+    run.Log(LogIcon::Error, "Animation Failed", "");
+    return false;
+  };
+
+  const int delay = settings.GifFrameTime < 0       ? 0
+                    : settings.GifFrameTime > 65535 ? 65535
+                                                    : settings.GifFrameTime;
+  // A frame is loaded, run through the chain and reduced to the GIF's colours; with workers
+  // ahead of this loop, while the log and the cancel polls stay here in list order.
+  std::vector<int> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  LoadAhead ahead(run.WorkerThreads(order.size()), order, run.Window(order.size()),
+                  [&run, &settings](int file, bool here) {
+                    PreparedFile prepared = run.LoadFile(file);
+                    if (prepared.image) {
+                      ApplyEffects(settings, *prepared.image,
+                                   here ? run.EffectStatusShown() : EffectStatus());
+                      PrepareForSave(settings, *prepared.image, ImageFormat::Gif,
+                                     here ? run.PreSaveStatusShown() : PreSaveStatus());
+                    }
+                    return prepared;
+                  });
+  for (int i = 0; i < count; ++i) {
+    const std::string& path = settings.Files[size_t(i)];
+    run.UpdateProgressTimes();
+    run.SetProgressPosition(i);
+    run.SetStatus("Animating..." + path);
+    run.Pump();
+    if (run.Cancelled()) return failed();
+    std::future<PreparedFile> next = ahead.Next(size_t(i));
+    PreparedFile prepared = run.Wait(next);
+    if (!prepared.image) {
+      if (run.CancelSeen()) return failed();  // stopped by cancel, not unreadable
+      ++outcome.loadErrors;
+      run.Log(LogIcon::Error, "Load Error", "Couldn't load " + path, prepared.reason);
+      run.Pump();
+      return false;
+    }
+    frames.push_back(std::move(prepared.image));
+    if (run.Cancelled()) return failed();
+    frames.back()->SetDelayTime(delay);
+    references.push_back(frames.back().get());
+  }
+  // An effect or a colour reduction that cancel stopped leaves its frame half done.
+  if (run.CancelSeen()) return failed();
+
+  ImageGIF encoder;
+  encoder.SetLoopCount(settings.LoopForever ? 0 : settings.GifLoops);
+  encoder.SetDisposal(2);
+
+  run.SetStatus("Saving...");
+  run.Log(LogIcon::Information, "Saving...", "");
+  run.Pump();
+
+  const std::string& output = settings.OutputDirectory;
+  size_t slash = output.rfind('/');
+  if (slash != std::string::npos && slash > 0) ForceDirectories(output.substr(0, slash));
+  for (Image* frame : references) ApplyCodecOptions(settings, *frame, ImageFormat::Gif);
+
+  // Written beside the target and renamed into place only when the whole animation encoded, so
+  // a failure leaves no partial file and an existing one untouched.
+  bool saved = false;
+  if (count > 0) {
+    AtomicFile file(output);
+    if (FILE* f = file.Open()) {
+      FileStream stream(f);
+      saved = encoder.EncodeAnimation(&stream, references.data(), int(references.size()), true);
+      if (saved) saved = file.Commit();
+    }
+  }
+  frames.clear();
+  if (!saved) {
+    ++outcome.saveErrors;
+    run.Log(LogIcon::Error, "Save Error", "Couldn't save the GIF animation",
+            encoder.LastError());
+    return false;
+  }
+  ++outcome.saved;
+  run.Log(LogIcon::Information, "Finished", "");
+  return true;
+}

@@ -1,0 +1,22 @@
+// The effect chain: the enabled effects of the settings, in the order of their rows, applied to
+// one image. A function of the record and the image only, so that worker threads run it too.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "convert/conversion_settings.h"
+#include "image/image.h"
+
+// Told the status text of each effect before it runs ("Effect: Resize"), on the run's own
+// thread; empty on a worker thread.
+using EffectStatus = std::function<void(const std::string& status)>;
+
+// Applies the enabled effects in row order; a row holds one effect, the first enabled one in
+// the fixed order. Stops early once the image's cancel token is set.
+void ApplyEffects(const ConversionSettings& settings, Image& image,
+                  const EffectStatus& status = {});
+
+// The record as the effects of one run read it: a text colour in the user's profile
+// (TextTool / fcolor) replaces the Add Text font colour. Read once, when a run starts.
+ConversionSettings WithProfileTextColor(const ConversionSettings& settings);

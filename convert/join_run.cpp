@@ -1,0 +1,131 @@
+#include "convert/join_run.h"
+
+#include <numeric>
+#include <vector>
+
+#include "convert/effect_chain.h"
+#include "convert/join_layout.h"
+#include "convert/load_ahead.h"
+#include "convert/output_naming.h"
+#include "convert/pre_save.h"
+#include "image/image_file.h"
+
+void JoinRun::Run() {
+  RunContext& run = context_;
+  const ConversionSettings& settings = run.Settings();
+  RunOutcome& outcome = run.Outcome();
+  const int count = int(settings.Files.size());
+  const bool vertical = settings.JoinType == JoinKind::Vertical;
+  // Both passes prepare a file the same way: loaded, through the chain. With workers that
+  // happens ahead of the loops; the log, the cancel polls and the places stay on the run's
+  // thread in list order.
+  auto prepare = [&run, &settings](int file, bool here) {
+    PreparedFile prepared = run.LoadFile(file);
+    if (prepared.image)
+      ApplyEffects(settings, *prepared.image, here ? run.EffectStatusShown() : EffectStatus());
+    return prepared;
+  };
+
+  // Pass 1: load, run the chain and measure. Files that do not load take no place.
+  run.SetProgressMaximum(count);
+  run.StartClock();
+  run.Log(LogIcon::Information, "Preloading...", "");
+  run.Pump();
+  std::vector<JoinSize> sizes;
+  std::vector<int> loaded;  // file indices with a place, in list order
+  bool abandoned = false;
+  {
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    LoadAhead ahead(run.WorkerThreads(order.size()), order, run.Window(order.size()), prepare);
+    for (int i = 0; i < count && !abandoned; ++i) {
+      const std::string& path = settings.Files[size_t(i)];
+      run.UpdateProgressTimes();
+      run.SetStatus("Preloading..." + path);
+      run.SetProgressPosition(i);
+      run.Pump();
+      std::future<PreparedFile> next = ahead.Next(size_t(i));
+      PreparedFile prepared = run.Wait(next);
+      if (!prepared.image) {
+        if (run.CancelSeen()) {
+          abandoned = true;  // stopped by cancel, not unreadable
+          break;
+        }
+        ++outcome.loadErrors;
+        run.Log(LogIcon::Error, "Load Error", path, prepared.reason);
+        continue;
+      }
+      if (run.Cancelled()) abandoned = true;
+      sizes.push_back({prepared.image->Width(), prepared.image->Height()});
+      loaded.push_back(i);
+    }
+  }
+
+  int64_t canvasWidth = 0, canvasHeight = 0;
+  std::vector<JoinPlace> places = LayoutJoin(sizes, vertical, settings.Inline,
+                                             settings.ImagesPerRow, canvasWidth, canvasHeight);
+  auto canvas = std::make_unique<Image>();
+  if (!abandoned && canvasWidth > 0 && canvasHeight > 0 &&
+      ImageSizeAllowed(canvasWidth, canvasHeight, 24) &&
+      canvas->Create(canvasWidth, canvasHeight, 24, ImageFormat::Bmp) != nullptr)
+    canvas->FillBytes(0);
+  canvas->Settings().cancel = &run.Token();
+
+  // Pass 2: load again, run the chain and paste at the places measured in pass 1. A fresh
+  // image each time, so one file's settings (its transparency) never leak into the next.
+  if (!abandoned) {
+    run.SetProgressMaximum(count);
+    run.StartClock();
+    run.Log(LogIcon::Information, "Joining...", "");
+    run.Pump();
+    LoadAhead ahead(run.WorkerThreads(loaded.size()), loaded, run.Window(loaded.size()),
+                    prepare);
+    for (size_t k = 0; k < loaded.size(); ++k) {
+      const std::string& path = settings.Files[size_t(loaded[k])];
+      run.UpdateProgressTimes();
+      run.SetProgressPosition(loaded[k]);
+      run.SetStatus("Joining..." + path);
+      run.Pump();
+      std::future<PreparedFile> next = ahead.Next(k);
+      if (std::unique_ptr<Image> work = run.Wait(next).image)
+        PasteImage(*canvas, *work, places[k].x, places[k].y);
+      if (run.Cancelled()) {
+        abandoned = true;
+        break;
+      }
+    }
+  }
+
+  const std::string& output = settings.OutputDirectory;
+  const int format = FormatFromExtension(output);
+  if (!abandoned) {
+    run.Log(LogIcon::Information, "Saving...", "");
+    run.Pump();
+    if (canvas->HasBlock() && format != ImageFormat::AutoDetect) {
+      PrepareForSave(settings, *canvas, format, run.PreSaveStatusShown());
+      ApplyCodecOptions(settings, *canvas, format);
+    }
+  }
+  // An effect or a pre-save step that cancel stopped leaves its picture half done.
+  if (abandoned || run.CancelSeen()) {
+    // Cancel during a join abandons the output: nothing is written.
+    run.Log(LogIcon::Error, "Join Cancelled", output);
+    run.Log(LogIcon::Information, "Finished", "");
+    return;
+  }
+
+  bool saved = false;
+  std::string reason;
+  if (canvas->HasBlock() && format != ImageFormat::AutoDetect) {
+    size_t slash = output.rfind('/');
+    if (slash != std::string::npos && slash > 0) ForceDirectories(output.substr(0, slash));
+    saved = run.SaveOutput(*canvas, output, format, reason);
+  }
+  if (saved) {
+    ++outcome.saved;
+  } else {
+    ++outcome.saveErrors;
+    run.Log(LogIcon::Error, "Save Error", output, reason);
+  }
+  run.Log(LogIcon::Information, "Finished", "");
+}

@@ -1,0 +1,194 @@
+// One loop for any number of jobs. With worker threads they load files ahead and, once the
+// run's own thread has named a file, apply its effects, prepare it and save it; without, the
+// same steps are done on the run's thread at the same points, with their status texts.
+// Everything the user sees or answers stays on the run's thread in list order: the status and
+// progress, the log, both questions and the cancel polls. Before a log entry or a question of a
+// file, every earlier file is settled (saved and logged); before the name of a file is tested
+// for existence, an earlier file being saved to that name is settled. So each decision is taken
+// on the same files on disk whatever the number of jobs, and names, outputs, log and outcome
+// are the same.
+#include "convert/plain_run.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
+
+#include "convert/effect_chain.h"
+#include "convert/load_ahead.h"
+#include "convert/output_naming.h"
+#include "convert/pre_save.h"
+
+namespace {
+
+enum class SaveResult { Saved, Failed, NotSaved };
+
+struct PlainItem {
+  std::unique_ptr<Image> image;  // loaded, handed to the job that finishes it
+  std::future<SaveResult> saved;
+  std::string output;
+  std::string key;     // OutputFileKey of output
+  std::string reason;  // the codec's text after a failed save
+};
+
+}  // namespace
+
+bool PlainRun::ReportLoadError(const std::string& path, const std::string& reason) {
+  RunContext& run = context_;
+  ++run.Outcome().loadErrors;
+  run.Log(LogIcon::Error, "Load Error", path, reason);
+  if (run.skipLoadErrorPrompts) return true;
+  Answer a = run.Host().Ask({QuestionKind::LoadError, path});
+  if (a == Answer::YesToAll) run.skipLoadErrorPrompts = true;
+  if (a == Answer::Cancel) {
+    run.Outcome().stopped = true;
+    return false;
+  }
+  return true;
+}
+
+void PlainRun::Run() {
+  RunContext& run = context_;
+  const ConversionSettings& settings = run.Settings();
+  RunOutcome& outcome = run.Outcome();
+  const int count = int(settings.Files.size());
+  run.SetProgressMaximum(count);
+  run.StartClock();
+  run.Log(LogIcon::Information, "Converting...", "");
+
+  std::vector<PlainItem> items(static_cast<size_t>(count));
+  std::deque<int> inFlight;  // files handed over for finishing, not yet settled, in order
+  std::unordered_map<std::string, int> writers;  // output key -> latest file saving to it
+  // Files held at once (loaded ahead or being finished): bounds the memory in use.
+  const int window = run.Window(size_t(count));
+  std::vector<int> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  // Declared after the items: its threads are joined before the items go.
+  LoadAhead ahead(run.WorkerThreads(size_t(count)), std::move(order), window,
+                  [&run](int file, bool) { return run.LoadFile(file); });
+
+  auto settleOne = [&] {
+    const int k = inFlight.front();
+    inFlight.pop_front();
+    PlainItem& item = items[size_t(k)];
+    const SaveResult result = run.Wait(item.saved);
+    auto w = writers.find(item.key);
+    if (w != writers.end() && w->second == k) writers.erase(w);
+    if (result == SaveResult::Saved) {
+      ++outcome.saved;
+    } else if (result == SaveResult::Failed) {
+      ++outcome.saveErrors;
+      run.Log(LogIcon::Error, "Save Error", item.output, item.reason);
+    }
+  };
+  auto settleThrough = [&](int last) {
+    while (!inFlight.empty() && inFlight.front() <= last) settleOne();
+  };
+  auto settleAll = [&] {
+    while (!inFlight.empty()) settleOne();
+  };
+  auto settleReady = [&] {
+    while (!inFlight.empty() &&
+           items[size_t(inFlight.front())].saved.wait_for(std::chrono::seconds(0)) ==
+               std::future_status::ready)
+      settleOne();
+  };
+  const BeforeNameTest settle = [&](const std::string* path) {
+    if (path == nullptr) {
+      settleAll();
+      return;
+    }
+    auto w = writers.find(OutputFileKey(*path));
+    if (w != writers.end()) settleThrough(w->second);
+  };
+
+  // Effects, pre-save steps and the save of file k, on a worker or (without workers) at once.
+  auto startFinish = [&](int k, int format) {
+    auto promise = std::make_shared<std::promise<SaveResult>>();
+    items[size_t(k)].saved = promise->get_future();
+    const bool here = ahead.Inline();
+    ahead.SubmitFirst([&run, &settings, &items, k, format, promise, here] {
+      PlainItem& item = items[size_t(k)];
+      SaveResult result = SaveResult::NotSaved;
+      try {
+        std::unique_ptr<Image> image = std::move(item.image);
+        ApplyEffects(settings, *image, here ? run.EffectStatusShown() : EffectStatus());
+        PrepareForSave(settings, *image, format,
+                       here ? run.PreSaveStatusShown() : PreSaveStatus());
+        ApplyCodecOptions(settings, *image, format);
+        // The poll before the save: the run's thread asks the host, a worker reads the token.
+        // Once cancel is seen, files not yet saved are not saved (an effect it stopped left
+        // the image half done).
+        const bool cancelled = here ? run.Cancelled() : run.Token().Requested();
+        if (!cancelled) {
+          if (run.SaveOutput(*image, item.output, format, item.reason))
+            result = SaveResult::Saved;
+          else if (!run.Token().Requested())
+            result = SaveResult::Failed;
+        }
+      } catch (...) {
+        result = SaveResult::Failed;
+      }
+      promise->set_value(result);
+    });
+  };
+
+  for (int i = 0; i < count; ++i) {
+    const std::string& path = settings.Files[size_t(i)];
+    run.SetStatus("Converting..." + path);
+    run.UpdateProgressTimes();
+    run.Pump();
+    run.SetProgressPosition(i);
+
+    settleReady();
+    if (int(inFlight.size()) >= window) settleOne();
+    ahead.StartBefore(size_t(std::max(i + 1, i + window - int(inFlight.size()))));
+    std::future<PreparedFile> next = ahead.Take(size_t(i));
+    PreparedFile loaded = run.Wait(next);
+    PlainItem& item = items[size_t(i)];
+    if (!loaded.image) {
+      if (run.CancelSeen()) break;  // stopped by cancel, not unreadable
+      settleAll();
+      if (!ReportLoadError(path, loaded.reason)) break;
+      continue;
+    }
+    item.image = std::move(loaded.image);
+    if (run.Cancelled()) break;
+
+    OutputName out = MakeOutputName(run, path, settle);
+    if (!out.goOn) {
+      outcome.stopped = true;
+      break;
+    }
+    if (out.skip) {
+      settleAll();
+      item.image.reset();
+      ++outcome.skipped;
+      run.Log(LogIcon::Information, "Skipped", out.path);
+      continue;
+    }
+    // A file saved to the same name as an earlier one still being saved waits for it, so the
+    // later file's bytes end up there as they do one file after another.
+    std::string key = OutputFileKey(out.path);
+    auto w = writers.find(key);
+    if (w != writers.end()) settleThrough(w->second);
+    item.output = out.path;
+    item.key = key;
+    writers[key] = i;
+    startFinish(i, out.format);
+    inFlight.push_back(i);
+    settleReady();
+
+    // The poll after the save (after the hand-over with workers).
+    if (run.CancelSeen() || run.Cancelled()) break;
+  }
+
+  settleAll();
+  run.CancelSeen();  // a cancel seen while waiting for the last files ends the run as cancelled
+  run.SetProgressPosition(0);
+  run.skipLoadErrorPrompts = false;
+  run.overwriteAll = false;
+  run.Log(LogIcon::Information, "Finished", "");
+}

@@ -1,0 +1,100 @@
+#include "convert/run_context.h"
+
+#include <algorithm>
+
+#include "convert/image_ops.h"
+#include "image/image_file.h"
+
+RunContext::RunContext(const ConversionSettings& settings, RunHost& host)
+    : settings_(WithProfileTextColor(settings)), host_(host), now_([] { return Clock::now(); }) {
+  host_.SetCancelToken(&cancel_);
+}
+
+int RunContext::WorkerThreads(size_t files) const {
+  if (jobs_ <= 1 || files <= 1) return 0;
+  return int(std::min(size_t(jobs_), files));
+}
+
+void RunContext::StartClock() { startTime_ = now_(); }
+
+void RunContext::UpdateProgressTimes() {
+  host_.ShowAnimationFrame(animationFrame_);
+  animationFrame_ = animationFrame_ >= 4 ? 1 : animationFrame_ + 1;
+  const double elapsed =
+      std::max(0.0, std::chrono::duration<double>(now_() - startTime_).count());
+  host_.SetElapsedTime(elapsed);
+  if (progressPosition_ > 0) {
+    double estimated = elapsed * double(progressMaximum_) / double(progressPosition_);
+    host_.SetEstimatedTime(estimated);
+    host_.SetRemainingTime(std::max(0.0, estimated - elapsed));
+  }
+  Pump();
+}
+
+void RunContext::SetProgressMaximum(int maximum) {
+  progressMaximum_ = maximum;
+  host_.SetProgressMaximum(maximum);
+}
+
+void RunContext::SetProgressPosition(int position) {
+  progressPosition_ = position;
+  host_.SetProgressPosition(position);
+}
+
+void RunContext::Log(LogIcon icon, const std::string& item, const std::string& details,
+                     const std::string& reason) {
+  host_.AddLogItem({icon, item, details, reason});
+}
+
+EffectStatus RunContext::EffectStatusShown() {
+  return [this](const std::string& status) {
+    SetStatus(status);
+    Pump();
+  };
+}
+
+PreSaveStatus RunContext::PreSaveStatusShown() {
+  return [this](const std::string& status, bool updateTimes) {
+    SetStatus(status);
+    if (updateTimes) UpdateProgressTimes();
+    Pump();
+  };
+}
+
+bool RunContext::Cancelled() {
+  if (host_.CancelRequested()) cancel_.Request();
+  return CancelSeen();
+}
+
+bool RunContext::CancelSeen() {
+  if (!cancel_.Requested()) return false;
+  outcome_.stopped = true;
+  outcome_.cancelled = true;
+  return true;
+}
+
+bool RunContext::LoadInput(Image& image, const std::string& path) const {
+  image.Settings().frameToRead = settings_.FrameToRead;
+  image.Settings().cancel = &cancel_;
+  bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
+  if (ok && settings_.AutoOrient) AutoOrientImage(image, path);
+  return ok;
+}
+
+PreparedFile RunContext::LoadFile(int file) const {
+  PreparedFile prepared;
+  prepared.image = std::make_unique<Image>();
+  if (!LoadInput(*prepared.image, settings_.Files[size_t(file)])) {
+    prepared.reason = prepared.image->LastError();
+    prepared.image.reset();
+  }
+  return prepared;
+}
+
+bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
+                            std::string& reason) const {
+  image.SetLastError("");  // a detection's text from the load is no reason for this save
+  if (SaveImageFile(image, path.c_str(), format)) return true;
+  reason = image.LastError();
+  return false;
+}
