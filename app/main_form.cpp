@@ -312,13 +312,15 @@ void TMainForm::FitSettingsPage() {
 void TMainForm::showEvent(QShowEvent* event) {
   if (!fitted_) FitSettingsPage();
   QMainWindow::showEvent(event);
-  if (!activated_) QTimer::singleShot(0, this, [this] { FormActivate(); });
+  if (!activated_)
+    QTimer::singleShot(0, this, [this] { TessalyApplication::RunHandler([this] { FormActivate(); }); });
 }
 
 void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_)
-    QTimer::singleShot(0, this, [this] { FormActivate(); });
+    QTimer::singleShot(0, this,
+                       [this] { TessalyApplication::RunHandler([this] { FormActivate(); }); });
 }
 
 void TMainForm::FormActivate() {

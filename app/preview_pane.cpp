@@ -76,7 +76,8 @@ QImage ShrinkImage(const Image& image, QSize size) {
     std::vector<uint32_t> line(static_cast<size_t>(w));
     std::vector<uint64_t> sums(size_t(ow) * 4);
     for (int oy = first; oy < first + count; ++oy) {
-      const int y0 = int((int64_t(oy) * h + oh - 1) / oh), y1 = int((int64_t(oy + 1) * h + oh - 1) / oh);
+      const int y0 = int((int64_t(oy) * h + oh - 1) / oh);
+      const int y1 = int((int64_t(oy + 1) * h + oh - 1) / oh);
       std::fill(sums.begin(), sums.end(), 0);
       for (int y = y0; y < y1; ++y) {
         image.ToDisplayLines(line.data(), line.size(), y, 1);
@@ -217,7 +218,8 @@ void PreviewPane::Load(const QString& path) {
       PreviewLayout fitted =
           ComputePreviewLayout({image.Width(), image.Height(), pane.width(), pane.height()});
       QRect inner = PictureRect(fitted.rect);
-      if (SmoothAt(fitted.zoom) && !inner.isEmpty()) result->scaled = ShrinkImage(image, inner.size());
+      if (SmoothAt(fitted.zoom) && !inner.isEmpty())
+        result->scaled = ShrinkImage(image, inner.size());
       if (result->scaled.isNull()) result->display = DisplayImage(image);
     }
     QMetaObject::invokeMethod(

@@ -14,7 +14,9 @@ static void RegisterPictures() {
   (void)done;
 }
 
-QString ProgramFolderPath() { return QFile::decodeName(QByteArray::fromStdString(ProgramFolder())); }
+QString ProgramFolderPath() {
+  return QFile::decodeName(QByteArray::fromStdString(ProgramFolder()));
+}
 
 QString BesideProgram(const QString& programFolder, const QString& name) {
   std::string found = DataFilePathIn(QFile::encodeName(programFolder).toStdString(),

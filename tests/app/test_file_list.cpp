@@ -111,7 +111,8 @@ class TestFileList : public QObject {
     QCOMPARE(form.Files()->Paths()[2], dir.filePath("x.pgm"));
     QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 4"));
     QVERIFY(prompts.messages.isEmpty());
-    QCOMPARE(prompts.folderRequests[0].title, QStringLiteral("Select the folder containing images"));
+    QCOMPARE(prompts.folderRequests[0].title,
+             QStringLiteral("Select the folder containing images"));
     QCOMPARE(prompts.folderRequests[0].folder, QString());
     QCOMPARE(TMainForm::LastFolder(), dir.path());
   }

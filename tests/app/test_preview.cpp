@@ -70,7 +70,8 @@ class TestPreview : public QObject {
     QTest::addColumn<double>("zoomAfter");
     // Small pictures are not enlarged: own size, centred.
     QTest::newRow("small fitted") << QList<int>{100, 50, 300, 300, 0, 0} << true << 1.0
-                                  << QList<int>{100, 125, 200, 175} << QList<int>{0, 0, 0, 0} << 1.0;
+                                  << QList<int>{100, 125, 200, 175} << QList<int>{0, 0, 0, 0}
+                                  << 1.0;
     QTest::newRow("wide fitted") << QList<int>{1000, 500, 300, 300, 0, 0} << true << 1.0
                                  << QList<int>{0, 75, 300, 225} << QList<int>{0, 0, 0, 0} << 0.3;
     QTest::newRow("tall fitted") << QList<int>{500, 1000, 300, 300, 0, 0} << true << 1.0
@@ -87,7 +88,8 @@ class TestPreview : public QObject {
                                              << false << 0.33 << QList<int>{-30, 68, 300, 233}
                                              << QList<int>{1, 30, 0, 0} << 0.33;
     QTest::newRow("scrolled both ways") << QList<int>{100, 100, 300, 200, 50, 20} << false << 4.0
-                                        << QList<int>{-50, -20, 350, 380} << QList<int>{1, 100, 1, 200}
+                                        << QList<int>{-50, -20, 350, 380}
+                                        << QList<int>{1, 100, 1, 200}
                                         << 4.0;
     QTest::newRow("zoomed back inside") << QList<int>{1000, 500, 300, 300, 25, 0} << false << 0.25
                                         << QList<int>{25, 88, 275, 213} << QList<int>{0, 0, 0, 0}
