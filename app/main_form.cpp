@@ -313,7 +313,8 @@ void TMainForm::showEvent(QShowEvent* event) {
   if (!fitted_) FitSettingsPage();
   QMainWindow::showEvent(event);
   if (!activated_)
-    QTimer::singleShot(0, this, [this] { TessalyApplication::RunHandler([this] { FormActivate(); }); });
+    QTimer::singleShot(0, this,
+                       [this] { TessalyApplication::RunHandler([this] { FormActivate(); }); });
 }
 
 void TMainForm::changeEvent(QEvent* event) {

@@ -245,6 +245,45 @@ class TestPreview : public QObject {
     QCOMPARE(QColor(shot.pixel(5, 5)), QColor(10, 120, 230));
   }
 
+  // The fitted first paint and the zoomed one keep the picture the right way round: a
+  // picture of four coloured quarters shows them in their places both ways.
+  void quartersStayInPlace() {
+    QTemporaryDir dir;
+    const int w = 3000, h = 1500;
+    Image image(w, h, 24, ImageFormat::Bmp);
+    const QColor quarters[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};  // TL TR BL BR
+    for (int y = 0; y < h; ++y) {
+      uint8_t* row = image.RowPointer(y);  // rows are stored bottom-up
+      for (int x = 0; x < w; ++x) {
+        const QColor& c = quarters[(y < h / 2 ? 2 : 0) + (x < w / 2 ? 0 : 1)];
+        row[3 * x] = uint8_t(c.blue());
+        row[3 * x + 1] = uint8_t(c.green());
+        row[3 * x + 2] = uint8_t(c.red());
+      }
+    }
+    QString path = dir.filePath("quarters.bmp");
+    QVERIFY(SaveImageFile(image, QFile::encodeName(path).constData(), ImageFormat::Bmp));
+    Window window;
+    QVERIFY(window.Load(path));
+    auto check = [&](const PreviewRect& r) {
+      QImage shot = window.Pane()->Surface()->grab().toImage();
+      int x1 = r.left + r.Width() / 4, x2 = r.left + 3 * r.Width() / 4;
+      int y1 = r.top + r.Height() / 4, y2 = r.top + 3 * r.Height() / 4;
+      QCOMPARE(QColor(shot.pixel(x1, y1)), quarters[0]);
+      QCOMPARE(QColor(shot.pixel(x2, y1)), quarters[1]);
+      QCOMPARE(QColor(shot.pixel(x1, y2)), quarters[2]);
+      QCOMPARE(QColor(shot.pixel(x2, y2)), quarters[3]);
+    };
+    check(window.Pane()->Layout().rect);
+    QTRY_VERIFY(window.Pane()->HasDisplayCopy());
+    window.Trigger("ZoomInAction");  // 0.1667 -> 0.25, smoothly shrunk from the display copy
+    check(window.Pane()->Layout().rect);
+    window.Pane()->ScrollBarX()->setValue(0);
+    for (int i = 0; i < 5; ++i) window.Trigger("ZoomInAction");  // 4: square pixels
+    QImage shot = window.Pane()->Surface()->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(10, 10)), quarters[0]);
+  }
+
   void unreadableFileShowsTheErrorBox() {
     ScriptedPrompts prompts;
     QTemporaryDir dir;
