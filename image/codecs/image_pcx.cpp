@@ -81,9 +81,11 @@ bool ImagePCX::DecodeFrom(ByteStream* file) {
       CreateAlpha();
       if (AlphaPlane() == nullptr) RaiseCodecError("can't allocate memory");
     }
-    // The header's resolution is taken as it stands.
-    Settings().xDpi = GetLE16(h + 12);
-    Settings().yDpi = GetLE16(h + 14);
+    // The header's resolution is taken as it stands, and through the setters, so that the
+    // pixels-per-metre values the BMP and PNG writers store follow it. A zero stays zero.
+    const int xDpi = GetLE16(h + 12), yDpi = GetLE16(h + 14);
+    if (xDpi > 0) SetHorizontalDpi(xDpi); else Settings().xDpi = 0;
+    if (yDpi > 0) SetVerticalDpi(yDpi); else Settings().yDpi = 0;
     CheckCancel(*this);
 
     std::vector<uint8_t> data(static_cast<size_t>(total));
