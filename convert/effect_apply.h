@@ -9,10 +9,11 @@
 // with Bilinear (2) and Color (1) for indices outside the lists.
 int KernelCode(int index);
 int OverflowCode(int index);
-// Add Text anchor point (x from the left, y from the top) and alignment (0 left, 1 centre,
-// 2 right) for an image of width × height.
+// Add Text anchor point (x from the left, y from the top), alignment (0 left, 1 centre,
+// 2 right) and the row of the box that sits at y (0 its bottom row, 1 its middle, 2 its top
+// row) for an image of width × height.
 void TextAnchor(int align, int width, int height, int posX, int posY, int& x, int& y,
-                int& alignment);
+                int& alignment, int& vertical);
 // New size for Resize's three modes; false when the image is not to be changed.
 bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeight,
                   int& newWidth, int& newHeight);

@@ -101,8 +101,24 @@ void ApplyBpp(const ConversionSettings& s, Image& image) {
   }
 }
 
+namespace {
+
+// A palette or grey picture that cannot show a colour an effect paints with is raised to 24
+// bits first, so that the colour comes out as chosen instead of as its nearest entry.
+void MakeRoomForColor(Image& image, RGBQUAD color) {
+  if (!PaletteHoldsColor(image, color)) IncreaseColorDepth(image, 24);
+}
+
+}  // namespace
+
 void ApplyThumbnail(const ConversionSettings& s, Image& image) {
-  MakeThumbnail(image, s.ThumbWidth, s.ThumbHeight, ColorToImageColor(s.ThumbColor));
+  const RGBQUAD border = ColorToImageColor(s.ThumbColor);
+  int w, h;
+  if (image.HasBlock() && ThumbnailPictureSize(image.Width(), image.Height(), s.ThumbWidth,
+                                               s.ThumbHeight, w, h) &&
+      (w != s.ThumbWidth || h != s.ThumbHeight))
+    MakeRoomForColor(image, border);
+  MakeThumbnail(image, s.ThumbWidth, s.ThumbHeight, border);
 }
 
 void ApplyDither(const ConversionSettings&, Image& image) { DitherImage(image, 0); }
@@ -110,9 +126,14 @@ void ApplyDither(const ConversionSettings&, Image& image) { DitherImage(image, 0
 void ApplyFlip(const ConversionSettings&, Image& image) { FlipVertical(image); }
 void ApplyMirror(const ConversionSettings&, Image& image) { MirrorHorizontal(image); }
 void ApplyRotate(const ConversionSettings& s, Image& image) {
-  RotateImage(image, float(s.RotateDegrees), nullptr, KernelCode(s.RotateKernel),
-              OverflowCode(s.RotateOverflow), ColorToImageColor(s.RotateBackgroundColor),
-              s.RotateOptimizeRightAngles, s.RotateKeepOriginalSize);
+  const RGBQUAD background = ColorToImageColor(s.RotateBackgroundColor);
+  const int overflow = OverflowCode(s.RotateOverflow);
+  if (image.HasBlock() && OverflowShowsFill(image, overflow) &&
+      !RotationIsExact(image, float(s.RotateDegrees), s.RotateOptimizeRightAngles,
+                       s.RotateKeepOriginalSize))
+    MakeRoomForColor(image, background);
+  RotateImage(image, float(s.RotateDegrees), nullptr, KernelCode(s.RotateKernel), overflow,
+              background, s.RotateOptimizeRightAngles, s.RotateKeepOriginalSize);
 }
 void ApplyCrop(const ConversionSettings& s, Image& image) {
   CropImage(image, s.CropLeft, s.CropTop, s.CropRight, s.CropBottom, nullptr);
@@ -151,28 +172,28 @@ void ApplyDilate(const ConversionSettings& s, Image& image) { DilateFilter(image
 void ApplyErode(const ConversionSettings& s, Image& image) { ErodeFilter(image, s.ErodeRadius); }
 
 void TextAnchor(int align, int width, int height, int posX, int posY, int& x, int& y,
-                int& alignment) {
+                int& alignment, int& vertical) {
   const int64_t w = width, h = height, px = posX, py = posY;
   const int64_t halfW = w / 2, halfH = h / 2;
   int64_t ax, ay;
   switch (align) {
-    case 1: ax = px; ay = h - py; alignment = 0; break;
-    case 2: ax = w - px; ay = py; alignment = 2; break;
-    case 3: ax = w - px; ay = h - py; alignment = 2; break;
-    case 4: ax = halfW - px; ay = halfH - py; alignment = 1; break;
-    case 5: ax = halfW - px; ay = py; alignment = 1; break;
-    case 6: ax = halfW - px; ay = h - py; alignment = 1; break;
+    case 1: ax = px; ay = h - py; alignment = 0; vertical = 0; break;
+    case 2: ax = w - px; ay = py; alignment = 2; vertical = 2; break;
+    case 3: ax = w - px; ay = h - py; alignment = 2; vertical = 0; break;
+    case 4: ax = halfW - px; ay = halfH - py; alignment = 1; vertical = 1; break;
+    case 5: ax = halfW - px; ay = py; alignment = 1; vertical = 2; break;
+    case 6: ax = halfW - px; ay = h - py; alignment = 1; vertical = 0; break;
     // 0 "Top Left", and any value the list does not offer.
-    default: ax = px; ay = py; alignment = 0; break;
+    default: ax = px; ay = py; alignment = 0; vertical = 2; break;
   }
   x = ClampToInt(ax);
   y = ClampToInt(ay);
 }
 
 void ApplyAddText(const ConversionSettings& s, Image& image) {
-  int x, y, alignment;
+  int x, y, alignment, vertical;
   TextAnchor(s.TextAlign, image.Width(), image.Height(), s.TextPosX, s.TextPosY, x, y,
-             alignment);
+             alignment, vertical);
   TextBoxInfo info;
   // The drawing cuts text and face name to the record's limits at a character boundary.
   info.text = s.TextText;
@@ -188,6 +209,7 @@ void ApplyAddText(const ConversionSettings& s, Image& image) {
   info.textColor = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
   info.backgroundColor = s.TextBorderColor & 0x00FFFFFF;
   info.alignment = alignment;
+  info.verticalAnchor = vertical;
   info.background = s.TextAddBackground ? 1 : 0;
   // The dialog's 0..100 is the box's opacity; the drawing weighs the picture by 1 - it.
   // 100 or more draws a solid box, 0 or less no box at all.
@@ -195,5 +217,9 @@ void ApplyAddText(const ConversionSettings& s, Image& image) {
   info.opacity = s.TextOpacity >= 100 ? 0.0f : 1.0f - float(s.TextOpacity) / 100.0f;
   info.reserved = 0;
   info.rounding = ClampByte(s.TextRound);
+  if (image.HasBlock() && !TextBoxText(info).empty()) {
+    MakeRoomForColor(image, ColorToImageColor(info.textColor));
+    if (info.background) MakeRoomForColor(image, ColorToImageColor(info.backgroundColor));
+  }
   DrawTextBox(image, nullptr, x, y, info, false);
 }

@@ -510,6 +510,17 @@ bool IncreaseColorDepth(Image& target, int bits) {
   return true;
 }
 
+bool PaletteHoldsColor(const Image& image, RGBQUAD color) {
+  if (!image.HasBlock() || image.Bpp() == 24) return true;
+  const RGBQUAD* table = image.Palette();
+  if (table == nullptr) return false;
+  for (int i = 0; i < image.PaletteSize(); ++i)
+    if (table[i].rgbRed == color.rgbRed && table[i].rgbGreen == color.rgbGreen &&
+        table[i].rgbBlue == color.rgbBlue)
+      return true;
+  return false;
+}
+
 bool DitherImage(Image& target, int /*method: only Floyd-Steinberg exists*/) {
   if (!target.HasBlock()) return false;
   if (target.Bpp() == 1) return true;

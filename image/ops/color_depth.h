@@ -95,6 +95,10 @@ bool ReduceColorDepth(Image& target, int bits, bool errorDiffusion, const RGBQUA
 // the transparent colour. False, image unchanged, for lowering or an unsupported depth.
 bool IncreaseColorDepth(Image& target, int bits);
 
+// True when the image can show the colour as it is: a 24-bit image always, a palette image when
+// one of its colour table entries has that red, green and blue.
+bool PaletteHoldsColor(const Image& image, RGBQUAD color);
+
 // Black and white by Floyd-Steinberg error diffusion on the grey levels (the image is first
 // turned grey). Only method 0 exists; any other value is treated as 0.
 bool DitherImage(Image& target, int method);

@@ -112,39 +112,81 @@ bool Rotate180(Image& target, Image* destination) {
   return true;
 }
 
-bool RotateImage(Image& target, float angle, Image* destination, int kernel, int overflow,
-                 std::optional<RGBQUAD> fill, bool optimizeRightAngles, bool keepOriginalSize) {
-  if (!target.HasBlock() || !std::isfinite(angle)) return false;
-  const int W = target.Width(), H = target.Height();
-  const double a = -double(angle) * std::acos(0.0) * (1.0 / 90.0);
-  const float cs = float(std::cos(a));
-  const float sn = float(std::sin(a));
+namespace {
 
-  struct Point {
-    float x, y;
-  };
+struct Point {
+  float x, y;
+};
+
+// The turn's cosine and sine, each rounded to single precision.
+void TurnOf(float angle, float& cs, float& sn) {
+  const double a = -double(angle) * std::acos(0.0) * (1.0 / 90.0);
+  cs = float(std::cos(a));
+  sn = float(std::sin(a));
+}
+
+// The outer corners of a W × H picture, turned unless the size is kept.
+void TurnedCorners(int W, int H, float cs, float sn, bool keepOriginalSize, Point q[4]) {
   const float fW = float(W), fH = float(H);
   const Point p[4] = {{-0.5f, -0.5f}, {fW - 0.5f, -0.5f}, {-0.5f, fH - 0.5f}, {fW - 0.5f, fH - 0.5f}};
-  Point q[4];
   for (int k = 0; k < 4; ++k) {
     if (keepOriginalSize) q[k] = p[k];
     else q[k] = {p[k].x * cs - p[k].y * sn, p[k].x * sn + p[k].y * cs};
   }
-  if (optimizeRightAngles && !keepOriginalSize) {
-    auto near = [&](float x, float y) {
-      const float dx = q[3].x - x, dy = q[3].y - y;
-      return std::sqrt(dx * dx + dy * dy) < 0.25f;
-    };
-    if (near(fH - 0.5f, 0.5f - fW)) return RotateClockwise90(target, destination);
-    if (near(0.5f - fH, fW - 0.5f)) return RotateCounterClockwise90(target, destination);
-    if (near(0.5f - fW, 0.5f - fH)) return Rotate180(target, destination);
-    if (near(fW - 0.5f, fH - 0.5f)) {
+}
+
+enum class ExactTurn { None, Clockwise, CounterClockwise, Half, Whole };
+
+// Which exact turn stands in for the rotation: the turned far corner lies within a quarter
+// pixel of where that turn puts it.
+ExactTurn ExactTurnOf(int W, int H, const Point q[4], bool optimizeRightAngles,
+                      bool keepOriginalSize) {
+  if (!optimizeRightAngles || keepOriginalSize) return ExactTurn::None;
+  const float fW = float(W), fH = float(H);
+  auto near = [&](float x, float y) {
+    const float dx = q[3].x - x, dy = q[3].y - y;
+    return std::sqrt(dx * dx + dy * dy) < 0.25f;
+  };
+  if (near(fH - 0.5f, 0.5f - fW)) return ExactTurn::Clockwise;
+  if (near(0.5f - fH, fW - 0.5f)) return ExactTurn::CounterClockwise;
+  if (near(0.5f - fW, 0.5f - fH)) return ExactTurn::Half;
+  if (near(fW - 0.5f, fH - 0.5f)) return ExactTurn::Whole;
+  return ExactTurn::None;
+}
+
+}  // namespace
+
+bool RotationIsExact(const Image& target, float angle, bool optimizeRightAngles,
+                     bool keepOriginalSize) {
+  if (!target.HasBlock() || !std::isfinite(angle)) return false;
+  float cs, sn;
+  TurnOf(angle, cs, sn);
+  Point q[4];
+  TurnedCorners(target.Width(), target.Height(), cs, sn, keepOriginalSize, q);
+  return ExactTurnOf(target.Width(), target.Height(), q, optimizeRightAngles,
+                     keepOriginalSize) != ExactTurn::None;
+}
+
+bool RotateImage(Image& target, float angle, Image* destination, int kernel, int overflow,
+                 std::optional<RGBQUAD> fill, bool optimizeRightAngles, bool keepOriginalSize) {
+  if (!target.HasBlock() || !std::isfinite(angle)) return false;
+  const int W = target.Width(), H = target.Height();
+  float cs, sn;
+  TurnOf(angle, cs, sn);
+  const float fW = float(W), fH = float(H);
+  Point q[4];
+  TurnedCorners(W, H, cs, sn, keepOriginalSize, q);
+  switch (ExactTurnOf(W, H, q, optimizeRightAngles, keepOriginalSize)) {
+    case ExactTurn::Clockwise: return RotateClockwise90(target, destination);
+    case ExactTurn::CounterClockwise: return RotateCounterClockwise90(target, destination);
+    case ExactTurn::Half: return Rotate180(target, destination);
+    case ExactTurn::Whole:
       if (destination != nullptr && destination != &target) {
         destination->CopyFrom(target, true, true);
         return destination->HasBlock();
       }
       return true;
-    }
+    case ExactTurn::None: break;
   }
   float minX = q[0].x, maxX = q[0].x, minY = q[0].y, maxY = q[0].y;
   for (int k = 1; k < 4; ++k) {

@@ -19,6 +19,11 @@ bool RotateImage(Image& target, float angle, Image* destination = nullptr,
                  std::optional<RGBQUAD> fill = std::nullopt, bool optimizeRightAngles = true,
                  bool keepOriginalSize = false);
 
+// True when RotateImage with these arguments does an exact quarter, half or whole turn instead
+// of sampling (so no pixel of the result comes from outside the picture).
+bool RotationIsExact(const Image& target, float angle, bool optimizeRightAngles,
+                     bool keepOriginalSize);
+
 // Exact turns; settings, colour table and alpha are kept.
 bool RotateClockwise90(Image& target, Image* destination = nullptr);
 bool RotateCounterClockwise90(Image& target, Image* destination = nullptr);

@@ -889,18 +889,38 @@ bool ResampleImage(Image& target, int newWidth, int newHeight, int mode, Image* 
   return true;
 }
 
-bool MakeThumbnail(Image& target, int width, int height, RGBQUAD canvasColor) {
-  if (!target.HasBlock() || width <= 0 || height <= 0) return false;
-  Image copy(target, true, true);
-  if (!copy.HasBlock()) return false;
-  const int W = target.Width(), H = target.Height();
+bool OverflowShowsFill(const Image& image, int overflow) {
+  switch (NormalizeOverflow(overflow)) {
+    case OverflowMethod::Color: return true;
+    case OverflowMethod::Background: return image.TransparentIndex() == -1;
+    case OverflowMethod::Transparent: return image.HasAlpha() || !image.IsTransparent();
+    default: return false;
+  }
+}
+
+bool ThumbnailPictureSize(int W, int H, int width, int height, int& newWidth, int& newHeight) {
+  if (W <= 0 || H <= 0 || width <= 0 || height <= 0) return false;
+  newWidth = W;
+  newHeight = H;
   if (width < W || height < H) {
     const float r = float(width) / float(height);
     const float s = float(W) >= float(H) * r ? float(width) / float(W) : float(height) / float(H);
     // The scale is single precision, the products double: 1000 × 0.255f gives 254, not 255.
     // A very thin picture still keeps one pixel across.
-    const int newW = std::max(1, int(double(W) * double(s)));
-    const int newH = std::max(1, int(double(H) * double(s)));
+    newWidth = std::max(1, int(double(W) * double(s)));
+    newHeight = std::max(1, int(double(H) * double(s)));
+  }
+  return true;
+}
+
+bool MakeThumbnail(Image& target, int width, int height, RGBQUAD canvasColor) {
+  if (!target.HasBlock() || width <= 0 || height <= 0) return false;
+  Image copy(target, true, true);
+  if (!copy.HasBlock()) return false;
+  int newW, newH;
+  if (!ThumbnailPictureSize(target.Width(), target.Height(), width, height, newW, newH))
+    return false;
+  if (newW != target.Width() || newH != target.Height()) {
     if (!ResampleImage(copy, newW, newH, 0)) return false;
   }
   if (!CenterOnCanvas(copy, width, height, canvasColor)) return false;

@@ -79,6 +79,15 @@ bool ResizeImage(Image& target, int newWidth, int newHeight, int kernel, int ove
 bool ResampleImage(Image& target, int newWidth, int newHeight, int mode,
                    Image* destination = nullptr);
 
+// True when samples outside the image take the caller's fill colour under this overflow method
+// (rather than a colour of the image's own).
+bool OverflowShowsFill(const Image& image, int overflow);
+
+// The size MakeThumbnail gives the picture itself inside a width × height box (before the
+// canvas): shrunk to fit with its aspect kept, never enlarged. False for sizes it refuses.
+bool ThumbnailPictureSize(int imageWidth, int imageHeight, int width, int height, int& newWidth,
+                          int& newHeight);
+
 // Shrinks the picture (keeping its aspect) to fit width × height and centres it on a canvas of
 // exactly that size filled with the colour. Never enlarges.
 bool MakeThumbnail(Image& target, int width, int height, RGBQUAD canvasColor);

@@ -38,6 +38,7 @@ int DrawTextBox(Image& target, TextRenderer* renderer, int x, int y, TextBoxInfo
   if (renderer == nullptr) renderer = &SystemTextRenderer();
 
   if (info.alignment < 0 || info.alignment > 2) info.alignment = 1;
+  if (info.verticalAnchor < 0 || info.verticalAnchor > 2) info.verticalAnchor = 0;
   if (info.rounding > 50) info.rounding = 10;
   if (!(info.opacity >= 0 && info.opacity <= 1)) info.opacity = 0;
 
@@ -85,10 +86,14 @@ int DrawTextBox(Image& target, TextRenderer* renderer, int x, int y, TextBoxInfo
   if (!glyphs.FromTopDownBgr24(raster.bgr.data(), int(wb), int(hb), raster.stride)) return 1;
   raster = TextRaster{};
 
-  // Placement: the image row of picture row y is the box's bottom row.
+  // Placement: b is the image row of the box's bottom row (rows count from the bottom). The
+  // picture row y is the box's bottom row, its middle row (hb / 2 rows below the top) or its
+  // top row.
   const int64_t width = target.Width();
   const int64_t height = target.Height();
-  const int64_t b = height - int64_t(y) - 1;
+  int64_t b = height - int64_t(y) - 1;
+  if (info.verticalAnchor == 1) b -= hb - 1 - hb / 2;
+  else if (info.verticalAnchor == 2) b -= hb - 1;
   int64_t left = x;
   if (info.alignment == 1) left -= wb / 2;
   else if (info.alignment == 2) left -= wb;

@@ -36,6 +36,8 @@ struct TextBoxInfo {
   TextBoxFont font;
   uint32_t textColor = 0;  // 0x00BBGGRR, red in the lowest byte
   int32_t alignment = 0;   // 0 left, 1 centre, 2 right
+  // Which row of the box sits at y: 0 its bottom row, 1 its middle, 2 its top row.
+  int32_t verticalAnchor = 0;
   uint8_t background = 0;  // non-zero: draw the box
   uint32_t backgroundColor = 0;  // 0x00BBGGRR
   float opacity = 0;       // weight of the picture in the box fill, 0 ... 1
@@ -43,9 +45,10 @@ struct TextBoxInfo {
   uint8_t rounding = 0;    // corner radius in percent of one line's height, 0 ... 50
 };
 
-// Draws the text with its box bottom row at picture row y (counted from the top) and its left
-// edge, middle or right neighbour column at x for left, centre or right alignment. Corrects an
-// out-of-range alignment (to centre), rounding (to 10) or opacity (to 0) in `info`. Returns
+// Draws the text with its box's bottom row, middle row or top row at picture row y (counted
+// from the top) as `verticalAnchor` says, and its left edge, middle or right neighbour column at
+// x for left, centre or right alignment. Corrects an out-of-range alignment (to centre),
+// vertical anchor (to the bottom row), rounding (to 10) or opacity (to 0) in `info`. Returns
 // -1 when the image has no pixels and 1 otherwise, also when nothing could be drawn (an empty
 // text, a font or raster that cannot be made). `renderer` none means the system renderer.
 // writeAlpha also stores the fourth byte of the written colours (0) into the alpha plane.

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "convert/effect_apply.h"
 #include "convert/effect_chain.h"
@@ -130,26 +131,146 @@ TEST(EffectChain, BppBothDirections) {
 }
 
 TEST(EffectChain, AddTextAnchors) {
+  // vertical: the box row at y (0 bottom, 1 middle, 2 top).
   struct Case {
     int align, w, h, px, py;
-    int x, y, alignment;
+    int x, y, alignment, vertical;
   };
   const Case cases[] = {
-      {0, 200, 100, 10, 10, 10, 10, 0},   {1, 200, 100, 10, 10, 10, 90, 0},
-      {2, 200, 100, 10, 10, 190, 10, 2},  {3, 200, 100, 10, 10, 190, 90, 2},
-      {4, 201, 101, 0, 0, 100, 50, 1},    {5, 200, 100, 10, 10, 90, 10, 1},
-      {6, 200, 100, 10, 10, 90, 90, 1},   {9, 200, 100, 10, 10, 10, 10, 0},
+      {0, 200, 100, 10, 10, 10, 10, 0, 2},   {1, 200, 100, 10, 10, 10, 90, 0, 0},
+      {2, 200, 100, 10, 10, 190, 10, 2, 2},  {3, 200, 100, 10, 10, 190, 90, 2, 0},
+      {4, 201, 101, 0, 0, 100, 50, 1, 1},    {5, 200, 100, 10, 10, 90, 10, 1, 2},
+      {6, 200, 100, 10, 10, 90, 90, 1, 0},   {9, 200, 100, 10, 10, 10, 10, 0, 2},
       // Stored offsets at the ends of int: the anchor stops at the end instead of wrapping.
-      {3, 200, 100, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 2},
-      {4, 200, 100, INT32_MIN, INT32_MAX, INT32_MAX, 50 - INT32_MAX, 1},
+      {3, 200, 100, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 2, 0},
+      {4, 200, 100, INT32_MIN, INT32_MAX, INT32_MAX, 50 - INT32_MAX, 1, 1},
   };
   for (const Case& c : cases) {
-    int x, y, a;
-    TextAnchor(c.align, c.w, c.h, c.px, c.py, x, y, a);
+    int x, y, a, v;
+    TextAnchor(c.align, c.w, c.h, c.px, c.py, x, y, a, v);
     EXPECT_EQ(x, c.x) << c.align;
     EXPECT_EQ(y, c.y) << c.align;
     EXPECT_EQ(a, c.alignment) << c.align;
+    EXPECT_EQ(v, c.vertical) << c.align;
   }
+}
+
+// The rows (picture rows, from the top) that hold a pixel other than `background`.
+std::pair<int, int> PaintedRows(const Image& image, RGBQUAD background) {
+  int first = -1, last = -1;
+  for (int py = 0; py < image.Height(); ++py)
+    for (int x = 0; x < image.Width(); ++x)
+      if (image.ReadColor(x, image.Height() - 1 - py, false) != background) {
+        if (first < 0) first = py;
+        last = py;
+        break;
+      }
+  return {first, last};
+}
+
+TEST(EffectChain, AddTextBoxSitsOnItsAnchorRow) {
+  ConversionSettings s;
+  s.TextText = "Hi";
+  s.TextFont.name = "DejaVu Sans";
+  s.TextFont.size = 16;
+  s.TextFont.color = ColorBlack;
+  s.TextAddBackground = true;
+  s.TextBorderColor = 0x0000FF00;
+  s.TextOpacity = 100;
+  s.TextRound = 0;
+  s.TextPosX = 10;
+  const RGBQUAD white = MakeRgbQuad(255, 255, 255);
+  auto box = [&](int align, int posY) {
+    s.TextAlign = align;
+    s.TextPosY = posY;
+    Image image;
+    EXPECT_NE(image.Create(120, 100, 24, ImageFormat::Bmp), nullptr);
+    image.FillBytes(255);
+    ApplyAddText(s, image);
+    return PaintedRows(image, white);
+  };
+  // "Top Left" at y = 10: the box starts at row 10 and grows down.
+  const auto [top, bottom] = box(0, 10);
+  ASSERT_EQ(top, 10);
+  const int height = bottom - top + 1;
+  ASSERT_GT(height, 10);
+  // "Center Top" and "Top Right" the same way.
+  EXPECT_EQ(box(5, 10).first, 10);
+  EXPECT_EQ(box(2, 10).first, 10);
+  // "Bottom Left" at y = 10: the box's bottom row is row 100 - 10.
+  EXPECT_EQ(box(1, 10).second, 90);
+  EXPECT_EQ(box(1, 10).first, 90 - height + 1);
+  // "Center" with y = 0: the box is centred on row 50.
+  const auto centred = box(4, 0);
+  EXPECT_EQ(centred.first, 50 - height / 2);
+  EXPECT_EQ(centred.second, centred.first + height - 1);
+}
+
+TEST(EffectChain, ColoursNotInThePaletteRaiseThePictureFirst) {
+  // A grey picture: red text and a green box come out red and green, not grey.
+  auto grey = [] {
+    auto image = std::make_unique<Image>();
+    EXPECT_NE(image->Create(80, 40, 8, ImageFormat::Bmp), nullptr);
+    image->LoadGrayRamp();
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 80; ++x) image->WriteIndex(x, y, 200);
+    return image;
+  };
+  auto count = [](const Image& image, RGBQUAD c) {
+    int n = 0;
+    for (int y = 0; y < image.Height(); ++y)
+      for (int x = 0; x < image.Width(); ++x) n += image.ReadColor(x, y, false) == c ? 1 : 0;
+    return n;
+  };
+  ConversionSettings s;
+  s.TextText = "Hi";
+  s.TextFont.name = "DejaVu Sans";
+  s.TextFont.size = 16;
+  s.TextFont.color = 0x000000FF;  // red
+  s.TextAddBackground = true;
+  s.TextBorderColor = 0x0000FF00;  // green
+  s.TextOpacity = 100;
+  auto text = grey();
+  ApplyAddText(s, *text);
+  EXPECT_EQ(text->Bpp(), 24);
+  EXPECT_GT(count(*text, MakeRgbQuad(255, 0, 0)), 5);
+  EXPECT_GT(count(*text, MakeRgbQuad(0, 255, 0)), 50);
+  EXPECT_GT(count(*text, MakeRgbQuad(200, 200, 200)), 100);  // the picture is untouched
+
+  // A grey text on a grey picture needs no new colours: the picture stays 8 bits.
+  s.TextFont.color = 0x00404040;
+  s.TextBorderColor = 0x00FFFFFF;
+  auto kept = grey();
+  ApplyAddText(s, *kept);
+  EXPECT_EQ(kept->Bpp(), 8);
+  EXPECT_GT(count(*kept, MakeRgbQuad(0x40, 0x40, 0x40)), 5);
+
+  // Thumbnail's border and Rotate's background.
+  s.ThumbWidth = 100;
+  s.ThumbHeight = 100;
+  s.ThumbColor = 0x000000FF;
+  auto thumb = grey();
+  ApplyThumbnail(s, *thumb);
+  EXPECT_EQ(thumb->Bpp(), 24);
+  EXPECT_EQ(thumb->ReadColor(0, 0, false), MakeRgbQuad(255, 0, 0));
+  EXPECT_EQ(thumb->ReadColor(50, 50, false), MakeRgbQuad(200, 200, 200));
+
+  s.RotateDegrees = 30;
+  s.RotateKernel = 0;  // nearest
+  s.RotateOverflow = 0;
+  s.RotateBackgroundColor = 0x00FF0000;  // blue
+  auto turned = grey();
+  ApplyRotate(s, *turned);
+  EXPECT_EQ(turned->Bpp(), 24);
+  EXPECT_EQ(turned->ReadColor(0, 0, false), MakeRgbQuad(0, 0, 255));
+  // An exact quarter turn shows no background: the picture keeps its depth.
+  s.RotateDegrees = 90;
+  s.RotateOptimizeRightAngles = true;
+  s.RotateKeepOriginalSize = false;
+  auto quarter = grey();
+  ApplyRotate(s, *quarter);
+  EXPECT_EQ(quarter->Bpp(), 8);
+  EXPECT_EQ(quarter->Width(), 40);
 }
 
 TEST(EffectChain, AddTextDrawsAndProfileColourReplacesTextOnly) {

@@ -239,6 +239,23 @@ TEST(DrawTextBox, PlacementAtTheEdges) {
   }
 }
 
+TEST(DrawTextBox, VerticalAnchorPutsTheBottomMiddleOrTopRowAtY) {
+  // Rounding 0: a plain box 44 x 13.
+  StubRenderer stub(40, 13);
+  struct Case {
+    int anchor, first, last;  // picture rows of the box
+  } cases[] = {{0, 30 - 12, 30}, {1, 30 - 6, 30 + 6}, {2, 30, 30 + 12}, {7, 30 - 12, 30}};
+  for (const Case& c : cases) {
+    auto image = Solid(80, 60, kBlack);
+    TextBoxInfo info = Info("x", true, 0);
+    info.verticalAnchor = c.anchor;
+    ASSERT_EQ(DrawTextBox(*image, &stub, 10, 30, info, false), 1);
+    for (int row = 0; row < 60; ++row)
+      EXPECT_EQ(At(*image, 20, row) == kRed, row >= c.first && row <= c.last)
+          << c.anchor << " row " << row;
+  }
+}
+
 TEST(DrawTextBox, EmptyTextsFailuresAndEmptyImages) {
   StubRenderer stub(40, 13);
   auto image = Solid(60, 30, kBlack);
