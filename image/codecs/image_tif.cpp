@@ -138,12 +138,19 @@ int32_t ClampPosition(double v) {
 }
 
 // Reduces one stored sample to at most 8 bits: samples of 8 bits or fewer keep their value,
-// wider ones keep their most significant byte, floating-point samples map 0..1 to 0..255.
-// Multi-byte samples of 16, 24, 32 and 64 bits come from the library in the host's byte order;
-// other widths are packed most significant bit first.
+// wider ones keep their most significant byte, floating-point samples map low..high to 0..255.
+// Signed integers (two's complement) first have their sign bit flipped, which moves their
+// range -2^(bits-1) .. 2^(bits-1) - 1 onto 0 .. 2^bits - 1, so the most negative value is
+// black. Multi-byte samples of 16, 24, 32 and 64 bits come from the library in the host's byte
+// order; other widths are packed most significant bit first.
 class SampleReader {
  public:
-  SampleReader(int bps, bool floating) : bps_(bps), floating_(floating) {}
+  SampleReader(int bps, const ImageTIF::SampleFormat& format)
+      : bps_(bps),
+        floating_(format.floating),
+        low_(format.low),
+        scale_(format.high > format.low ? 1.0 / (format.high - format.low) : 0),
+        sign_(format.signedInt ? uint8_t(bps >= 8 ? 0x80 : 1u << (bps - 1)) : 0) {}
   uint8_t operator()(const uint8_t* row, uint64_t index) const {
     if (floating_) {
       double v;
@@ -154,10 +161,22 @@ class SampleReader {
         std::memcpy(&f, row + index * 4, 4);
         v = f;
       }
+      v = (v - low_) * scale_;
       if (!(v > 0)) return 0;
       if (v >= 1) return 255;
       return uint8_t(std::lround(v * 255));
     }
+    return uint8_t(Unsigned(row, index) ^ sign_);
+  }
+  // The whole value of a 16-bit sample (palette indices), sign bit flipped as above.
+  uint16_t Wide16(const uint8_t* row, uint64_t index) const {
+    uint16_t v;
+    std::memcpy(&v, row + index * 2, 2);
+    return sign_ != 0 ? uint16_t(v ^ 0x8000) : v;
+  }
+
+ private:
+  uint8_t Unsigned(const uint8_t* row, uint64_t index) const {
     switch (bps_) {
       case 8: return row[index];
       case 16: return HighByte(row + index * 2, 2);
@@ -178,15 +197,34 @@ class SampleReader {
       }
     }
   }
-
- private:
   static uint8_t HighByte(const uint8_t* p, int size) {
     if constexpr (std::endian::native == std::endian::little) return p[size - 1];
     return p[0];
   }
   int bps_;
   bool floating_;
+  double low_, scale_;
+  uint8_t sign_;
 };
+
+// The colour map's first `count` entries as 8-bit colours: scaled by 255 / 65535 when any of
+// them passes 255, else taken from the low bytes (maps written with 8-bit values).
+bool ReadColourMap(TIFF* tif, int count, RGBQUAD* out) {
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
+  bool wide = false;
+  for (int i = 0; i < count; ++i)
+    if (red[i] > 255 || green[i] > 255 || blue[i] > 255) wide = true;
+  for (int i = 0; i < count; ++i) {
+    if (wide) {
+      out[i] = MakeRgbQuad(uint8_t(red[i] * 255 / 65535), uint8_t(green[i] * 255 / 65535),
+                           uint8_t(blue[i] * 255 / 65535));
+    } else {
+      out[i] = MakeRgbQuad(uint8_t(red[i]), uint8_t(green[i]), uint8_t(blue[i]));
+    }
+  }
+  return true;
+}
 
 // Premultiplied colour back to plain colour.
 inline void Unpremultiply(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t a) {
@@ -524,9 +562,23 @@ void ImageTIF::ReadPage() {
   const uint16_t firstExtra = extraCount > 0 ? extraTypes[0] : EXTRASAMPLE_UNSPECIFIED;
   const int colourSamples = ColourSamples(tif, photometric);
   const bool floatSamples = sampleFormat == SAMPLEFORMAT_IEEEFP;
+  const bool signedSamples = sampleFormat == SAMPLEFORMAT_INT;
   const bool otherFormat =
       sampleFormat == SAMPLEFORMAT_COMPLEXIEEEFP || sampleFormat == SAMPLEFORMAT_COMPLEXINT ||
       (floatSamples && bps != 32 && bps != 64);
+  // Floating-point colour samples run from 0 to 1; floating-point grey has no such convention
+  // (it may hold any measure) and is read only when the file declares its range.
+  SampleFormat format;
+  // Signed samples wider than a byte have their range moved onto black..white. Palette indices
+  // are never signed; 8-bit signed grey is read as stored, as other readers do (such files
+  // hold ordinary unsigned pictures).
+  format.signedInt = signedSamples && bps > 8 && photometric != PHOTOMETRIC_PALETTE;
+  format.floating = floatSamples;
+  double declaredLow = 0, declaredHigh = 0;
+  const bool declaredRange = TIFFGetField(tif, TIFFTAG_SMINSAMPLEVALUE, &declaredLow) &&
+                             TIFFGetField(tif, TIFFTAG_SMAXSAMPLEVALUE, &declaredHigh) &&
+                             std::isfinite(declaredLow) && std::isfinite(declaredHigh) &&
+                             declaredHigh > declaredLow;
 
   // How the samples are read: grey and palette data with one or two samples and CIE L*a*b*
   // go strip by strip; other layouts through the library's RGBA reading, and the RGB and CMYK
@@ -548,15 +600,25 @@ void ImageTIF::ReadPage() {
     if (photometric == PHOTOMETRIC_RGB && samples >= 3) fallback = Mode::Rgb;
     else if (photometric == PHOTOMETRIC_SEPARATED && colourSamples == 4 && samples >= 4)
       fallback = Mode::Cmyk;
-    if (!rgbaOk && fallback != Mode::Rgba) mode = fallback;
+    // The library's RGBA reading takes signed samples as unsigned ones.
+    if ((!rgbaOk || format.signedInt) && fallback != Mode::Rgba) mode = fallback;
   }
-  if (otherFormat || (floatSamples && mode != Mode::Rgb && mode != Mode::Cmyk))
+  const bool floatGrey = floatSamples && mode == Mode::Grey && photometric != PHOTOMETRIC_PALETTE;
+  if (floatGrey && declaredRange) {
+    format.low = declaredLow;
+    format.high = declaredHigh;
+  }
+  if (otherFormat || (floatSamples && mode != Mode::Rgb && mode != Mode::Cmyk &&
+                      !(floatGrey && declaredRange)))
     Fail(s, "Unsupported TIFF sample format");
   if (mode != Mode::Rgba && (bps == 0 || bps > 64)) Fail(s, "Corrupted TIFF file!");
-  if (photometric == PHOTOMETRIC_PALETTE && bps > 8) Fail(s, "Unsupported TIFF palette depth");
+  // Palette indices of up to 8 bits, or of 16 bits, whose pictures are read as true colour.
+  const bool widePalette = photometric == PHOTOMETRIC_PALETTE && bps == 16 && mode == Mode::Grey;
+  if (photometric == PHOTOMETRIC_PALETTE && bps > 8 && !widePalette)
+    Fail(s, "Unsupported TIFF palette depth");
 
   int bpp = 24;
-  if (mode == Mode::Grey) {
+  if (mode == Mode::Grey && !widePalette) {
     if (photometric == PHOTOMETRIC_PALETTE) bpp = bps == 4 ? 4 : 8;
     else bpp = bps == 1 ? 1 : bps == 4 ? 4 : 8;
   }
@@ -583,9 +645,9 @@ void ImageTIF::ReadPage() {
     s->message.clear();
   }
   if (mode != Mode::Rgba) {
-    if (mode == Mode::Grey) LoadStripPalette(photometric, bps);
+    if (mode == Mode::Grey && !widePalette) LoadStripPalette(photometric, bps);
     ReadStrips(int(mode == Mode::Grey ? 0 : mode == Mode::Lab ? 1 : mode == Mode::Rgb ? 2 : 3),
-               samples, bps, planar, floatSamples, rowsPerStrip, photometric, premultiplied);
+               samples, bps, planar, format, rowsPerStrip, photometric, premultiplied);
   }
 
   if (!ApplyTiffOrientation(*this, orientation)) RaiseCodecError(LastError());
@@ -651,21 +713,9 @@ void ImageTIF::LoadStripPalette(uint16_t photometric, uint16_t bps) {
   RGBQUAD* pal = Palette();
   if (pal == nullptr || n < 2) Fail(s, "Unable to allocate TIFF palette");
   if (photometric == PHOTOMETRIC_PALETTE) {
-    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    if (!TIFFGetField(s->tif, TIFFTAG_COLORMAP, &red, &green, &blue)) Fail(s, "Corrupted TIFF file!");
     // The library holds 2^bits entries per channel; at most the table's 256 are read.
-    const int entries = std::min(n, 1 << std::min<int>(bps, 8));
-    bool wide = false;
-    for (int i = 0; i < entries; ++i)
-      if (red[i] > 255 || green[i] > 255 || blue[i] > 255) wide = true;
-    for (int i = 0; i < entries; ++i) {
-      if (wide) {
-        pal[i] = MakeRgbQuad(uint8_t(red[i] * 255 / 65535), uint8_t(green[i] * 255 / 65535),
-                             uint8_t(blue[i] * 255 / 65535));
-      } else {
-        pal[i] = MakeRgbQuad(uint8_t(red[i]), uint8_t(green[i]), uint8_t(blue[i]));
-      }
-    }
+    if (!ReadColourMap(s->tif, std::min(n, 1 << std::min<int>(bps, 8)), pal))
+      Fail(s, "Corrupted TIFF file!");
   } else if (bps == 1) {
     const int white = photometric == PHOTOMETRIC_MINISBLACK ? 1 : 0;
     pal[white] = MakeRgbQuad(255, 255, 255);
@@ -680,7 +730,7 @@ void ImageTIF::LoadStripPalette(uint16_t photometric, uint16_t bps) {
 }
 
 void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t planar,
-                          bool floatSamples, uint32_t rowsPerStrip, uint16_t photometric,
+                          const SampleFormat& format, uint32_t rowsPerStrip, uint16_t photometric,
                           bool premultiplied) {
   enum { kGrey = 0, kLab = 1, kRgb = 2, kCmyk = 3 };
   TiffSession* s = session_.get();
@@ -716,14 +766,29 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
     Fail(s, "ImageTIF can't allocate memory");
   }
 
-  const SampleReader sample(bps, floatSamples);
+  const SampleReader sample(bps, format);
+  // 16-bit palette indices pick their colours from the whole colour map; the band keeps them
+  // (and a second sample's high byte) beside the 8-bit samples.
+  const bool widePalette = modeCode == kGrey && photometric == PHOTOMETRIC_PALETTE && bps == 16;
+  std::vector<RGBQUAD> wideMap;
+  std::vector<uint16_t> wideBand;
+  if (widePalette) {
+    try {
+      wideMap.resize(65536);
+      wideBand.resize(size_t(uint64_t(width) * bandRows));
+    } catch (const std::bad_alloc&) {
+      Fail(s, "ImageTIF can't allocate memory");
+    }
+    if (!ReadColourMap(tif, 65536, wideMap.data())) Fail(s, "Corrupted TIFF file!");
+  }
   const int samplesInRow = separate ? 1 : samples;
   // Colour samples narrower than a byte are spread over 0..255 when gathered; grey and palette
   // values stay as they are until the row is written.
   const bool spread = (modeCode == kRgb || modeCode == kCmyk) && bps < 8;
   const int maxValue = bps < 8 ? (1 << bps) - 1 : 255;
   // Fast path: the stored rows are the image rows.
-  const bool direct = modeCode == kGrey && !tiled && samples == 1 && bps == uint16_t(bpp);
+  const bool direct = modeCode == kGrey && !tiled && samples == 1 && bps == uint16_t(bpp) &&
+                     !format.signedInt;
 
   uint8_t* alphaPlane = AlphaPlane();
   for (uint32_t top = 0; top < height; top += bandRows) {
@@ -763,6 +828,9 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
             if (spread) v = uint8_t(v * 255 / maxValue);
             out[size_t(c) * used + k] = v;
           }
+          if (widePalette && k == 0)
+            for (uint32_t c = 0; c < cols; ++c)
+              wideBand[size_t(r) * width + left + c] = sample.Wide16(row, uint64_t(c) * samplesInRow);
         }
       }
     }
@@ -772,6 +840,17 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
       uint8_t* dst = RowAt(*this, y);
       const uint8_t* in = band.data() + uint64_t(r) * width * used;
       uint8_t* a = alphaPlane ? alphaPlane + uint64_t(y) * width : nullptr;
+      if (widePalette) {
+        const uint16_t* index = wideBand.data() + size_t(r) * width;
+        for (uint32_t x = 0; x < width; ++x) {
+          const RGBQUAD c = wideMap[index[x]];
+          dst[3 * x] = c.rgbBlue;
+          dst[3 * x + 1] = c.rgbGreen;
+          dst[3 * x + 2] = c.rgbRed;
+          if (a) a[x] = in[size_t(x) * used + 1];
+        }
+        continue;
+      }
       if (modeCode != kGrey) {
         for (uint32_t x = 0; x < width; ++x, in += used) {
           uint8_t red, green, blue;

@@ -19,6 +19,14 @@ class ImageTIF : public Image {
   // and closes the file.
   bool EncodeTo(ByteStream* file, bool append);
 
+  // How the strip path takes one stored sample: signed integers have their range moved onto
+  // 0..2^bits - 1, floating-point values map low..high onto 0..255.
+  struct SampleFormat {
+    bool signedInt = false;
+    bool floating = false;
+    double low = 0, high = 1;
+  };
+
  private:
   void CloseHandle();
   void WritePage();
@@ -26,8 +34,9 @@ class ImageTIF : public Image {
   bool ReadRgba(uint16_t photometric, uint16_t firstExtra, uint16_t extraCount,
                 const uint16_t* extraTypes, bool premultiplied);
   void LoadStripPalette(uint16_t photometric, uint16_t bps);
-  void ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t planar, bool floatSamples,
-                  uint32_t rowsPerStrip, uint16_t photometric, bool premultiplied);
+  void ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t planar,
+                  const SampleFormat& format, uint32_t rowsPerStrip, uint16_t photometric,
+                  bool premultiplied);
 
   // The open library handle (kept between calls only while appending pages) with its stream
   // and captured library messages.

@@ -88,6 +88,8 @@ struct RawTiff {
   uint32_t tileW = 0, tileL = 0;  // tiled when set
   std::vector<uint8_t> data;      // top-down rows, contiguous samples, packed
   std::vector<uint16_t> colormap; // 3 × 2^bits entries
+  bool declaresRange = false;     // SMinSampleValue and SMaxSampleValue
+  double low = 0, high = 0;
 };
 std::vector<uint8_t> WriteRaw(const RawTiff& r) {
   ScratchDir dir;
@@ -101,6 +103,10 @@ std::vector<uint8_t> WriteRaw(const RawTiff& r) {
   TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, r.sampleFormat);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, r.orientation);
+  if (r.declaresRange) {
+    TIFFSetField(tif, TIFFTAG_SMINSAMPLEVALUE, r.low);
+    TIFFSetField(tif, TIFFTAG_SMAXSAMPLEVALUE, r.high);
+  }
   if (!r.colormap.empty()) {
     const size_t n = r.colormap.size() / 3;
     TIFFSetField(tif, TIFFTAG_COLORMAP, r.colormap.data(), r.colormap.data() + n, r.colormap.data() + 2 * n);
@@ -375,13 +381,92 @@ TEST(TifDecode, GreyLayoutsAndPalettes) {
   EXPECT_EQ(d.ReadColor(2, 0, false), MakeRgbQuad(0, 255, 0));
   EXPECT_EQ(d.ReadColor(3, 0, false), MakeRgbQuad(0, 0, 255));
 
-  RawTiff widePal = pal;
-  widePal.bits = 16;
-  widePal.colormap.assign(3 * 65536, 0);
-  widePal.data.assign(8, 0);
+  RawTiff oddPal = pal;
+  oddPal.bits = 12;
+  oddPal.colormap.assign(3 * 4096, 0);
+  oddPal.data.assign(6, 0);
   Image e;
-  EXPECT_FALSE(Decode(WriteRaw(widePal), e));
-  EXPECT_NE(std::string(e.LastError()), "");
+  EXPECT_FALSE(Decode(WriteRaw(oddPal), e));
+  EXPECT_EQ(std::string(e.LastError()).rfind("Unsupported TIFF palette depth", 0), 0u);
+}
+
+TEST(TifDecode, SixteenBitPaletteReadsAsTrueColour) {
+  // Indices 0, 300, 40000 and 65535 pick their colours from the whole 16-bit colour map.
+  RawTiff pal;
+  pal.w = 4;
+  pal.h = 1;
+  pal.bits = 16;
+  pal.photometric = PHOTOMETRIC_PALETTE;
+  pal.colormap.assign(3 * 65536, 0);
+  auto set = [&](int i, uint16_t r, uint16_t g, uint16_t b) {
+    pal.colormap[size_t(i)] = r;
+    pal.colormap[65536 + size_t(i)] = g;
+    pal.colormap[2 * 65536 + size_t(i)] = b;
+  };
+  set(0, 65535, 0, 0);
+  set(300, 0, 65535, 0);
+  set(40000, 0, 0, 65535);
+  set(65535, 32896, 32896, 32896);
+  pal.data = {0, 0, 0x2C, 0x01, 0x40, 0x9C, 0xFF, 0xFF};
+  Image image;
+  ASSERT_TRUE(Decode(WriteRaw(pal), image)) << image.LastError();
+  EXPECT_EQ(image.Bpp(), 24);
+  EXPECT_EQ(RgbaBytes(image), (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                                    128, 128, 128, 255}));
+}
+
+TEST(TifDecode, SignedSamplesSpanBlackToWhite) {
+  // A 16-bit signed ramp from -32768 to 32767: (v + 32768) >> 8.
+  ExpectFixtureMatchesPicture("tif/tiff-int16-signed-gray.tif", ImageFormat::Tif);
+  RawTiff grey;
+  grey.w = 4;
+  grey.h = 1;
+  grey.bits = 16;
+  grey.sampleFormat = SAMPLEFORMAT_INT;
+  grey.data = {0x00, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x7F};  // -32768, -1, 0, 32767
+  Image image;
+  ASSERT_TRUE(Decode(WriteRaw(grey), image)) << image.LastError();
+  EXPECT_EQ(std::vector<int>({GreyAt(image, 0, 0), GreyAt(image, 1, 0), GreyAt(image, 2, 0),
+                              GreyAt(image, 3, 0)}),
+            std::vector<int>({0, 127, 128, 255}));
+
+  // Signed RGB the same way, channel by channel.
+  RawTiff rgb = grey;
+  rgb.w = 1;
+  rgb.samples = 3;
+  rgb.photometric = PHOTOMETRIC_RGB;
+  rgb.data = {0x00, 0x80, 0x00, 0x00, 0xFF, 0x7F};
+  ASSERT_TRUE(Decode(WriteRaw(rgb), image)) << image.LastError();
+  EXPECT_EQ(image.ReadColor(0, 0, false), MakeRgbQuad(0, 128, 255));
+
+  // 8-bit signed grey is read as stored.
+  RawTiff eight = grey;
+  eight.bits = 8;
+  eight.data = {0x00, 0x7F, 0x80, 0xFF};
+  ASSERT_TRUE(Decode(WriteRaw(eight), image)) << image.LastError();
+  EXPECT_EQ(GreyAt(image, 2, 0), 0x80);
+}
+
+TEST(TifDecode, FloatingPointGreyNeedsItsDeclaredRange) {
+  RawTiff grey;
+  grey.w = 4;
+  grey.h = 1;
+  grey.bits = 32;
+  grey.sampleFormat = SAMPLEFORMAT_IEEEFP;
+  const float values[4] = {-1.0f, 1.0f, 3.0f, 5.0f};
+  grey.data.resize(sizeof values);
+  std::memcpy(grey.data.data(), values, sizeof values);
+  Image image;
+  EXPECT_FALSE(Decode(WriteRaw(grey), image));
+  EXPECT_EQ(std::string(image.LastError()).rfind("Unsupported TIFF sample format", 0), 0u);
+  // Declared -1 .. 3: the range maps onto black..white, values past it are clipped.
+  grey.declaresRange = true;
+  grey.low = -1;
+  grey.high = 3;
+  ASSERT_TRUE(Decode(WriteRaw(grey), image)) << image.LastError();
+  EXPECT_EQ(std::vector<int>({GreyAt(image, 0, 0), GreyAt(image, 1, 0), GreyAt(image, 2, 0),
+                              GreyAt(image, 3, 0)}),
+            std::vector<int>({0, 128, 255, 255}));
 }
 
 TEST(TifDecode, TilesAreClippedAtTheEdges) {
