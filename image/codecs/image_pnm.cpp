@@ -145,7 +145,6 @@ void DecodePnm(Image& image, const std::vector<uint8_t>& data, int format) {
       RaiseCodecError(kBad);
     ReadBinary(s, r);
     const bool alpha = r.depth == 2 || r.depth == 4 || tuple.find("_ALPHA") != std::string::npos;
-    comps.greyAlphaPairs = true;
     for (uint32_t k = 0; k < r.depth; ++k) {
       J2kPlane p;
       p.w = r.w;

@@ -183,8 +183,11 @@ void BuildImageFromComponents(Image& image, const J2kComponents& c, int format) 
     BuildColour(image, c, format, alpha4);
     return;
   }
-  if (c.greyAlphaPairs && n == 2 && c.planes[1].alpha) {
-    BuildFrame(image, c.planes[0], &c.planes[1], format);
+  // Two planes of which one is marked as opacity (a channel definition box, an any-map's
+  // GRAYSCALE_ALPHA tuples): one grey picture with alpha, not two frames.
+  if (n == 2 && c.planes[0].alpha != c.planes[1].alpha) {
+    const bool alphaFirst = c.planes[0].alpha;
+    BuildFrame(image, c.planes[alphaFirst ? 1 : 0], &c.planes[alphaFirst ? 0 : 1], format);
     return;
   }
   const J2kPlane& first = c.planes[0];

@@ -27,16 +27,14 @@ struct J2kPlane {
 struct J2kComponents {
   std::vector<J2kPlane> planes;
   J2kColour colour = J2kColour::Unspecified;
-  // A second plane marked alpha belongs to the first (grey with opacity) instead of being a
-  // frame of its own; the any-map's GRAYSCALE_ALPHA tuples use this.
-  bool greyAlphaPairs = false;
 };
 
 // Turns the planes into the image (raises CodecError with the family's texts):
 // - none or more than 64 planes: "error: too much components";
 // - CMYK gives RGB; sYCC, or three colour planes that differ in sampling, give RGB with the
 //   chroma upsampled; four planes whose fourth is (or may be taken as) opacity give RGB with
-//   alpha; three planes give RGB; precisions other than 8 are scaled to 8 bits;
+//   alpha; three planes give RGB; two planes of which one is opacity give grey with alpha;
+//   precisions other than 8 are scaled to 8 bits;
 // - a first plane whose precision is not 1, 4 or 8 gives 24-bit grey;
 // - otherwise each plane is a frame: the selected one becomes a grey image of min(prec, 8)
 //   bits with the grey ramp, and the frame count becomes the plane count ("wrong frame!" for a

@@ -245,22 +245,36 @@ TEST(J2kPgx, HeaderVariantsSignAndPrecision) {
   EXPECT_EQ(std::string(out.begin(), out.end() - 2), "PG ML + 8 2 1\n");
 }
 
-TEST(J2kDecode, FramesPerComponent) {
+TEST(J2kDecode, GreyWithOpacityIsOnePictureWithAlpha) {
+  // The channel definition box marks the second component as opacity.
+  ExpectFixtureMatchesPicture("jp2/jp2-grey-alpha-cdef.jp2", ImageFormat::Jp2);
   const std::string dir = CorpusDir();
   if (dir.empty()) GTEST_SKIP() << "corpus absent";
-  const std::string path = dir + "/jp2/ojpdata-nonreg_Marrin.jp2";  // grey with opacity: two frames
+  Image marrin;
+  const std::string path = dir + "/jp2/ojpdata-nonreg_Marrin.jp2";
+  ASSERT_TRUE(LoadImageFile(marrin, path.c_str(), ImageFormat::Jp2)) << marrin.LastError();
+  EXPECT_TRUE(marrin.HasAlpha());
+  EXPECT_TRUE(marrin.IsIdentityGray());
+}
+
+TEST(J2kDecode, FramesPerComponent) {
+  // Two components, neither of them opacity: one frame each.
+  const std::string dir = CorpusDir();
+  if (dir.empty()) GTEST_SKIP() << "corpus absent";
+  const std::string path = dir + "/jp2/ojpdata-conf_p1_07.j2k";
   Image first;
-  ASSERT_TRUE(LoadImageFile(first, path.c_str(), ImageFormat::Jp2)) << first.LastError();
+  ASSERT_TRUE(LoadImageFile(first, path.c_str(), ImageFormat::Jpc)) << first.LastError();
   EXPECT_EQ(first.Settings().frameCount, 2);
   EXPECT_EQ(first.Bpp(), 8);
+  EXPECT_FALSE(first.HasAlpha());
   EXPECT_TRUE(first.IsIdentityGray());
   Image second;
   second.Settings().frameToRead = 1;
-  ASSERT_TRUE(LoadImageFile(second, path.c_str(), ImageFormat::Jp2));
+  ASSERT_TRUE(LoadImageFile(second, path.c_str(), ImageFormat::Jpc));
   EXPECT_NE(RgbaBytes(second), RgbaBytes(first));
   Image none;
   none.Settings().frameToRead = 2;
-  EXPECT_FALSE(LoadImageFile(none, path.c_str(), ImageFormat::Jp2));
+  EXPECT_FALSE(LoadImageFile(none, path.c_str(), ImageFormat::Jpc));
   EXPECT_STREQ(none.LastError(), "wrong frame!");
 }
 
@@ -291,7 +305,6 @@ const std::map<std::string, std::string> kJ2kExceptions = {
     {"jp2/ojpdata-conf_subsampling_1.jp2", "sYCC to RGB rounding (off by 1)"},
     {"jp2/ojpdata-nonreg_issue134.jp2", "sYCC to RGB rounding (off by 1)"},
     {"jp2/ojpdata-nonreg_merged.jp2", "sYCC to RGB rounding (off by 1)"},
-    {"jp2/ojpdata-nonreg_Marrin.jp2", "grey with opacity takes the one-frame-per-component path: frame 0 has no alpha"},
     {"pgx/ojpdata-ref_c0p0_03r0.pgx", "signed samples are shown moved up by half their range; the reference shows raw bits"},
     {"pgx/ojpdata-ref_c0p0_07.pgx", "signed samples moved up by half their range"},
     {"pgx/ojpdata-ref_c0p0_15r0.pgx", "signed samples moved up by half their range"},
