@@ -586,6 +586,7 @@ DecodeResult DecodeLzw(Reader& in, int minCodeSize, uint64_t pixelCount, PixelSi
     produced += std::min<uint64_t>(len, room);
   }
   codes.Finish();
+  result.pixels = produced;
   return result;
 }
 

@@ -75,9 +75,10 @@ class PixelSink {
 struct DecodeResult {
   int errors = 0;          // codes that could not be decoded
   bool endCode = false;    // the end code was seen
+  uint64_t pixels = 0;     // pixels decoded
 };
 
-// Decodes one frame's LZW data that follows the minimum code size byte (already read, 2 to 9)
+// Decodes one frame's LZW data that follows the minimum code size byte (already read, 2 to 11)
 // up to its block terminator, feeding at most `pixelCount` pixels to `sink` (none when `sink`
 // is null). Stops at the first bad code; the rest of the data is skipped either way.
 DecodeResult DecodeLzw(Reader& in, int minCodeSize, uint64_t pixelCount, PixelSink* sink);

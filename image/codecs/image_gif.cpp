@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "image/codecs/gif_coding.h"
@@ -24,30 +25,34 @@ constexpr int kMaxGifSide = 65535;
 // ---------------------------------------------------------------------------------------------
 // Decoding
 
-// Places decoded frame pixels onto the picture: clipped to the screen, in interlaced row order
-// when asked, either as indices (skipping the transparent index) or as colours of a 24-bit
-// picture (no transparency test).
+struct Rect {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Places decoded frame pixels onto a screen-size picture: clipped to the screen, in
+// interlaced row order when asked, either as colour numbers of the composing screen (skipping
+// the frame's transparent index) or as colours of a 24-bit picture (no transparency test).
 class FrameWriter : public gif::PixelSink {
  public:
-  FrameWriter(Image& picture, int left, int top, int width, int height, bool interlaced,
-              int transparent, const RGBQUAD* palette)
-      : picture_(picture),
-        left_(left),
-        top_(top),
-        width_(width),
-        height_(height),
-        interlaced_(interlaced),
-        transparent_(transparent),
-        palette_(palette) {}
+  // Onto the composing screen: `ids` holds one colour number per pixel, top row first;
+  // `frameIds` gives the number of each of the frame's palette indices.
+  FrameWriter(uint32_t* ids, int screenW, int screenH, const Rect& r, bool interlaced,
+              int transparent, const uint32_t* frameIds)
+      : ids_(ids), screenW_(screenW), screenH_(screenH), r_(r), interlaced_(interlaced),
+        transparent_(transparent), frameIds_(frameIds) {}
+  // Onto a 24-bit picture.
+  FrameWriter(Image& picture, const Rect& r, bool interlaced, const RGBQUAD* palette)
+      : picture_(&picture), screenW_(picture.Width()), screenH_(picture.Height()), r_(r),
+        interlaced_(interlaced), palette_(palette) {}
 
   void Put(const uint8_t* pixels, size_t count) override {
     while (count > 0 && !done_) {
-      const size_t n = std::min(count, size_t(width_ - x_));
+      const size_t n = std::min(count, size_t(r_.width - x_));
       Place(pixels, x_, int(n));
       pixels += n;
       count -= n;
       x_ += int(n);
-      if (x_ == width_) {
+      if (x_ == r_.width) {
         x_ = 0;
         NextRow();
       }
@@ -57,7 +62,7 @@ class FrameWriter : public gif::PixelSink {
  private:
   void NextRow() {
     if (!interlaced_) {
-      if (++row_ >= height_) done_ = true;
+      if (++row_ >= r_.height) done_ = true;
       return;
     }
     // Four passes: rows 0, 8, 16... then 4, 12... then 2, 6... then 1, 3...; a pass whose first
@@ -65,7 +70,7 @@ class FrameWriter : public gif::PixelSink {
     static const int kStart[4] = {0, 4, 2, 1};
     static const int kStep[4] = {8, 8, 4, 2};
     row_ += kStep[pass_];
-    while (row_ >= height_) {
+    while (row_ >= r_.height) {
       if (++pass_ >= 4) {
         done_ = true;
         return;
@@ -75,59 +80,44 @@ class FrameWriter : public gif::PixelSink {
   }
 
   void Place(const uint8_t* pixels, int x0, int n) {
-    const int sy = top_ + row_;
-    if (sy < 0 || sy >= picture_.Height()) return;
-    int begin = std::max(0, -(left_ + x0));
-    int end = std::min(n, picture_.Width() - (left_ + x0));
+    const int sy = r_.top + row_;
+    if (sy < 0 || sy >= screenH_) return;
+    const int sx = r_.left + x0;
+    const int begin = std::max(0, -sx);
+    const int end = std::min(n, screenW_ - sx);
     if (begin >= end) return;
-    uint8_t* dst = picture_.RowPointer(picture_.Height() - 1 - sy);
-    int sx = left_ + x0;
-    switch (picture_.Bpp()) {
-      case 24:
-        for (int i = begin; i < end; ++i) {
-          const RGBQUAD c = palette_[pixels[i]];
-          uint8_t* p = dst + size_t(sx + i) * 3;
-          p[0] = c.rgbBlue;
-          p[1] = c.rgbGreen;
-          p[2] = c.rgbRed;
-        }
-        break;
-      case 8:
-        for (int i = begin; i < end; ++i) {
-          if (pixels[i] != transparent_) dst[sx + i] = pixels[i];
-        }
-        break;
-      case 4:
-        for (int i = begin; i < end; ++i) {
-          if (pixels[i] != transparent_) SetIndexAt<4>(dst, size_t(sx + i), pixels[i]);
-        }
-        break;
-      default:
-        for (int i = begin; i < end; ++i) {
-          if (pixels[i] != transparent_) SetIndexAt<1>(dst, size_t(sx + i), pixels[i]);
-        }
-        break;
+    if (ids_ != nullptr) {
+      uint32_t* dst = ids_ + size_t(sy) * size_t(screenW_) + size_t(sx);
+      for (int i = begin; i < end; ++i)
+        if (pixels[i] != transparent_) dst[i] = frameIds_[pixels[i]];
+      return;
+    }
+    uint8_t* dst = picture_->RowPointer(screenH_ - 1 - sy) + size_t(sx) * 3;
+    for (int i = begin; i < end; ++i) {
+      const RGBQUAD c = palette_[pixels[i]];
+      dst[3 * i] = c.rgbBlue;
+      dst[3 * i + 1] = c.rgbGreen;
+      dst[3 * i + 2] = c.rgbRed;
     }
   }
 
-  Image& picture_;
-  int left_, top_, width_, height_;
+  uint32_t* ids_ = nullptr;
+  Image* picture_ = nullptr;
+  int screenW_, screenH_;
+  Rect r_;
   bool interlaced_;
-  int transparent_;
-  const RGBQUAD* palette_;
+  int transparent_ = -1;
+  const uint32_t* frameIds_ = nullptr;
+  const RGBQUAD* palette_ = nullptr;
   int x_ = 0, row_ = 0, pass_ = 0;
   bool done_ = false;
 };
 
-void WriteIndexUnchecked(Image& image, int x, int y, uint8_t v) {
-  PutIndex(image.RowPointer(y), size_t(x), image.Bpp(), v);
-}
-
 int DepthForTable(int entries) { return entries <= 2 ? 1 : entries <= 16 ? 4 : 8; }
 
-struct Rect {
-  int left = 0, top = 0, width = 0, height = 0;
-};
+uint32_t ColourKey(const RGBQUAD& c) {
+  return uint32_t(c.rgbRed) << 16 | uint32_t(c.rgbGreen) << 8 | c.rgbBlue;
+}
 
 // One reading of the blocks after the global colour table.
 class GifDecoder {
@@ -144,23 +134,23 @@ class GifDecoder {
         globalTable_(globalTable),
         globalSize_(globalSize) {}
 
-  // Carried from one reading to the next, as the blocks left them.
-  int transparent = -1;
+  // The last graphic control block read.
   uint8_t gce[4] = {0, 0, 0, 0};
   bool gceSeen = false;
   // Of the counting reading.
   int frames = 0;
   Rect firstFrame;
 
-  // Reads the blocks from `start`. Compose stops after frame `target`; the picture ends up in
-  // the codec object. False when the escape word or the cancel token asks to stop.
+  // Reads the blocks from `start`. Compose stops after frame `target`; TrueColour combines
+  // every frame. False when the escape word asks to stop.
   bool Run(int64_t start, Mode mode, int target) {
     in_.Seek(start);
     tableSize_ = globalSize_;
     std::memcpy(table_, globalTable_, size_t(globalSize_) * 3);
+    pending_ = Control();
     int frame = 0;
     for (;;) {
-      if (gif_.Settings().escape > 0 || CancelTokenSet(gif_.Settings())) return false;
+      if (gif_.Settings().escape > 0) return false;
       const int b = in_.Get();
       if (b < 0 || b == ';') break;
       if (b == '!') {
@@ -182,6 +172,9 @@ class GifDecoder {
       Rect r{GetLE16(d), GetLE16(d + 2), GetLE16(d + 4), GetLE16(d + 6)};
       const uint8_t packed = d[8];
       const bool interlaced = (packed & 0x40) != 0;
+      // A graphic control extension belongs to the one image that follows it.
+      const Control control = pending_;
+      pending_ = Control();
       uint8_t localTable[768];
       int localSize = 0;
       if (packed & 0x80) {
@@ -201,10 +194,13 @@ class GifDecoder {
         std::memcpy(table_, localTable, size_t(localSize) * 3);
       }
       if (frame == 0) firstFrame = r;
+      gif_.SetDelayTime(control.delay);
+      gif_.SetDisposal(control.disposal);
       const int64_t dataStart = in_.Tell();
       gif::DecodeResult result;
       const uint64_t pixels = uint64_t(r.width) * uint64_t(r.height);
-      const bool validCodeSize = codeSize >= 2 && codeSize <= 9;
+      // Codes stay within 12 bits: a minimum code size of 2 to 11 leaves room for the table.
+      const bool validCodeSize = codeSize >= 2 && codeSize <= 11;
       if (mode == Mode::Count) {
         if (validCodeSize) {
           result = gif::DecodeLzw(in_, codeSize, pixels, nullptr);
@@ -212,7 +208,10 @@ class GifDecoder {
           gif::SkipSubBlocks(in_);
         }
       } else {
-        ComposeFrame(frame, r, interlaced, mode, validCodeSize ? codeSize : 0, &result);
+        ComposeFrame(frame, r, interlaced, mode, validCodeSize ? codeSize : 0, control, &result);
+        // A frame of which nothing could be decoded would leave its rectangle as a flat
+        // background: the picture is not what the file holds.
+        if (!validCodeSize || result.pixels == 0) RaiseCodecError("GIF image data cannot be decoded");
       }
       ++frame;
       if (result.errors > 0 && !ResyncAfter(dataStart)) break;
@@ -224,15 +223,100 @@ class GifDecoder {
 
   // The picture's transparency after a true-colour reading.
   void FinishTrueColour() {
-    if (gceSeen && (gce[0] & 1) && transparent >= 0) {
-      gif_.SetTransparentColor(palette_[transparent & 255]);
+    if (gceSeen && (gce[0] & 1)) {
+      gif_.SetTransparentColor(palette_[gce[3]]);
       gif_.SetTransparentIndex(0);
     } else {
       gif_.SetTransparentIndex(-1);
     }
   }
 
+  // The composed screen as the picture: with the last frame's palette when that holds every
+  // colour shown, else with a palette of exactly the colours shown, else in 24 bits. Pixels no
+  // frame painted (where the screen starts transparent, or was cleared to it) get the
+  // transparent index, or alpha 0 in 24 bits.
+  void FinishCompose() {
+    std::vector<uint8_t> shown(colours_.size(), 0);
+    bool clear = false;
+    for (uint32_t id : canvas_) {
+      if (id == kClear) clear = true;
+      else shown[id] = 1;
+    }
+    const int depth = DepthForTable(tableSize_);
+    const int entries = 1 << depth;
+    const int lastT = lastTransparent_ < entries ? lastTransparent_ : -1;
+    std::unordered_map<uint32_t, int> indexOf;
+    for (int i = entries - 1; i >= 0; --i)
+      if (i != lastT) indexOf[ColourKey(palette_[i])] = i;  // the lowest index wins
+    std::vector<int> index(colours_.size(), -1);
+    std::vector<uint8_t> taken(size_t(entries), 0);
+    bool fits = true;
+    size_t distinct = 0;
+    for (size_t id = 0; id < colours_.size(); ++id) {
+      if (!shown[id]) continue;
+      ++distinct;
+      auto it = indexOf.find(colours_[id]);
+      if (it == indexOf.end()) {
+        fits = false;
+      } else {
+        index[id] = it->second;
+        taken[size_t(it->second)] = 1;
+      }
+    }
+    int transparent = lastT;
+    if (fits && clear && transparent < 0) {
+      for (int i = 0; i < entries && transparent < 0; ++i)
+        if (!taken[size_t(i)]) transparent = i;
+      fits = transparent >= 0;
+    }
+    if (fits) {
+      WritePalettePicture(depth, palette_, index, transparent);
+      return;
+    }
+    if (distinct + (clear ? 1 : 0) <= 256) {
+      // A palette of the colours shown, in the order they were met, the transparent entry last.
+      RGBQUAD table[256] = {};
+      int n = 0;
+      for (size_t id = 0; id < colours_.size(); ++id) {
+        if (!shown[id]) continue;
+        const uint32_t c = colours_[id];
+        table[n] = MakeRgbQuad(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
+        index[id] = n++;
+      }
+      WritePalettePicture(DepthForTable(n + (clear ? 1 : 0)), table, index, clear ? n : -1);
+      return;
+    }
+    CreatePicture(24);
+    if (clear) {
+      gif_.CreateAlpha();
+      if (!gif_.HasAlpha()) RaiseCodecError("can't allocate memory");
+    }
+    uint8_t* alpha = gif_.AlphaPlane();
+    for (int y = 0; y < screenH_; ++y) {
+      const uint32_t* src = canvas_.data() + size_t(y) * size_t(screenW_);
+      const int row = screenH_ - 1 - y;
+      uint8_t* dst = gif_.RowPointer(row);
+      uint8_t* a = alpha ? alpha + size_t(row) * size_t(screenW_) : nullptr;
+      for (int x = 0; x < screenW_; ++x) {
+        const uint32_t c = src[x] == kClear ? 0 : colours_[src[x]];
+        dst[3 * x] = uint8_t(c);
+        dst[3 * x + 1] = uint8_t(c >> 8);
+        dst[3 * x + 2] = uint8_t(c >> 16);
+        if (a) a[x] = src[x] == kClear ? 0 : 255;
+      }
+    }
+    gif_.SetTransparentIndex(-1);
+  }
+
  private:
+  static constexpr uint32_t kClear = 0xFFFFFFFF;
+
+  struct Control {
+    int transparent = -1;
+    int disposal = 0;
+    int delay = 0;
+  };
+
   void ReadExtension() {
     const int label = in_.Get();
     if (label < 0) return;
@@ -244,9 +328,9 @@ class GifDecoder {
     if (label == 0xF9 && n >= 4) {
       std::memcpy(gce, block, 4);
       gceSeen = true;
-      gif_.SetDelayTime(GetLE16(block + 1));
-      gif_.SetDisposal((block[0] >> 2) & 7);
-      if (block[0] & 1) transparent = block[3];
+      pending_.delay = GetLE16(block + 1);
+      pending_.disposal = (block[0] >> 2) & 7;
+      pending_.transparent = (block[0] & 1) ? block[3] : -1;
     } else if (label == 0xFE) {
       gif_.SetComment(std::string(reinterpret_cast<const char*>(block), size_t(n)));
     } else if (label == 0xFF && n == 11 &&
@@ -276,7 +360,7 @@ class GifDecoder {
     }
   }
 
-  void BuildPalette() {
+  void BuildPalette(int transparent) {
     // Entries past the table's end are white when a transparent index is set, else black.
     const uint8_t fill = transparent >= 0 ? 255 : 0;
     for (int i = 0; i < 256; ++i) {
@@ -294,72 +378,86 @@ class GifDecoder {
     }
   }
 
-  // Raises the depth of the composed picture, keeping its indices and settings.
-  void WidenPicture(int bpp) {
-    Image old(gif_, true, false);
-    CreatePicture(bpp);
-    for (int y = 0; y < screenH_; ++y) {
-      for (int x = 0; x < screenW_; ++x) WriteIndexUnchecked(gif_, x, y, old.ReadIndex(x, y));
-    }
+  uint32_t IdOf(uint32_t colour) {
+    auto [it, added] = colourIds_.try_emplace(colour, uint32_t(colours_.size()));
+    if (added) colours_.push_back(colour);
+    return it->second;
   }
 
-  void FillRect(const Rect& r, uint8_t value) {
+  void FillRect(const Rect& r, uint32_t id) {
     const int x0 = std::max(0, r.left), x1 = std::min(screenW_, r.left + r.width);
     const int y0 = std::max(0, r.top), y1 = std::min(screenH_, r.top + r.height);
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) WriteIndexUnchecked(gif_, x, screenH_ - 1 - y, value);
+    for (int y = y0; y < y1; ++y)
+      std::fill(canvas_.begin() + long(size_t(y) * size_t(screenW_) + size_t(x0)),
+                canvas_.begin() + long(size_t(y) * size_t(screenW_) + size_t(x1)), id);
+  }
+
+  void WritePalettePicture(int depth, const RGBQUAD* table, const std::vector<int>& index,
+                           int transparent) {
+    CreatePicture(depth);
+    RGBQUAD* pal = gif_.Palette();
+    for (int i = 0; i < gif_.PaletteSize(); ++i) pal[i] = table[i];
+    gif_.InvalidateMemo();
+    const uint8_t t = uint8_t(std::max(transparent, 0));
+    std::vector<uint8_t> line(static_cast<size_t>(screenW_));
+    for (int y = 0; y < screenH_; ++y) {
+      const uint32_t* src = canvas_.data() + size_t(y) * size_t(screenW_);
+      for (int x = 0; x < screenW_; ++x)
+        line[size_t(x)] = src[x] == kClear ? t : uint8_t(index[src[x]]);
+      PackRowIndices(line.data(), screenW_, depth, gif_.RowPointer(screenH_ - 1 - y));
     }
+    gif_.SetTransparentIndex(transparent);
   }
 
   void ComposeFrame(int frame, const Rect& r, bool interlaced, Mode mode, int codeSize,
-                    gif::DecodeResult* result) {
-    BuildPalette();
+                    const Control& control, gif::DecodeResult* result) {
+    BuildPalette(control.transparent);
+    if (codeSize == 0) {
+      gif::SkipSubBlocks(in_);
+      return;
+    }
+    const uint64_t pixels = uint64_t(r.width) * uint64_t(r.height);
+    lastRect = r;
     if (mode == Mode::TrueColour) {
       if (frame == 0) {
         CreatePicture(24);
         std::memset(gif_.Pixels(), 0, size_t(gif_.ImageBytes()));
       }
-    } else {
-      const int bpp = DepthForTable(tableSize_);
-      if (frame == 0) {
-        CreatePicture(bpp);
-        // The screen outside the frame is transparent when a transparent index is set, else
-        // the screen's background colour.
-        const uint8_t fill = uint8_t(transparent >= 0 ? transparent : background_);
-        if (bpp == 8) {
-          std::memset(gif_.Pixels(), fill, size_t(gif_.ImageBytes()));
-        } else {
-          gif_.FillBytes(bpp == 4 ? uint8_t(fill & 15) : uint8_t(fill & 1));
-        }
-        firstTransparent_ = transparent;
-      } else {
-        if (bpp > gif_.Bpp()) WidenPicture(bpp);
-        if (previousDisposal_ == 2) {
-          FillRect(previousRect_, uint8_t(firstTransparent_ >= 0 ? firstTransparent_ : background_));
-        }
+      FrameWriter writer(gif_, r, interlaced, palette_);
+      *result = gif::DecodeLzw(in_, codeSize, pixels, &writer);
+      return;
+    }
+    // Frames are composed in colour on a screen of their own, each through its own palette.
+    uint32_t frameIds[256];
+    for (int i = 0; i < 256; ++i) frameIds[i] = IdOf(ColourKey(palette_[i]));
+    if (frame == 0) {
+      // The screen outside the first frame is transparent when that frame has a transparent
+      // index, else the background colour (of the global table when there is one).
+      RGBQUAD back = palette_[background_ & 255];
+      if (globalSize_ > 0 && background_ < globalSize_) {
+        const uint8_t* g = globalTable_ + background_ * 3;
+        back = MakeRgbQuad(g[0], g[1], g[2]);
       }
-      RGBQUAD* pal = gif_.Palette();
-      for (int i = 0; i < gif_.PaletteSize(); ++i) pal[i] = palette_[i];
-      gif_.InvalidateMemo();
+      fill_ = control.transparent >= 0 ? kClear : IdOf(ColourKey(back));
+      canvas_.assign(size_t(screenW_) * size_t(screenH_), fill_);
+    } else if (previous_.disposal == 2) {
+      FillRect(previousRect_, fill_);
+    } else if (previous_.disposal == 3 && !saved_.empty()) {
+      canvas_ = saved_;
     }
-    if (codeSize != 0) {
-      FrameWriter writer(gif_, r.left, r.top, r.width, r.height, interlaced,
-                         mode == Mode::TrueColour ? -1 : transparent, palette_);
-      *result = gif::DecodeLzw(in_, codeSize, uint64_t(r.width) * uint64_t(r.height), &writer);
-    } else {
-      gif::SkipSubBlocks(in_);
-    }
-    if (mode != Mode::TrueColour) gif_.SetTransparentIndex(firstTransparent_);
-    previousDisposal_ = gif_.Disposal();
+    if (control.disposal == 3) saved_ = canvas_;
+    FrameWriter writer(canvas_.data(), screenW_, screenH_, r, interlaced, control.transparent,
+                       frameIds);
+    *result = gif::DecodeLzw(in_, codeSize, pixels, &writer);
+    lastTransparent_ = control.transparent;
+    previous_ = control;
     previousRect_ = r;
-    lastRect = r;
   }
 
  public:
   Rect lastRect;  // the last frame composed
 
  private:
-
   ImageGIF& gif_;
   gif::Reader& in_;
   int screenW_, screenH_, background_;
@@ -368,8 +466,15 @@ class GifDecoder {
   uint8_t table_[768] = {};
   int tableSize_ = 0;
   RGBQUAD palette_[256];
-  int firstTransparent_ = -1;
-  int previousDisposal_ = 0;
+  Control pending_;
+  // The composing screen: one colour number per pixel (kClear where nothing shows), the
+  // colours behind the numbers, and the screen kept for a frame that restores what it covered.
+  std::vector<uint32_t> canvas_, saved_;
+  std::vector<uint32_t> colours_;
+  std::unordered_map<uint32_t, uint32_t> colourIds_;
+  uint32_t fill_ = kClear;
+  int lastTransparent_ = -1;
+  Control previous_;
   Rect previousRect_;
 };
 
@@ -431,8 +536,13 @@ bool ImageGIF::DecodeFrom(ByteStream* file) {
     if (count == 1) trueColour = 0;
     const auto mode = trueColour >= 2 ? GifDecoder::Mode::TrueColour : GifDecoder::Mode::Compose;
     if (!decoder.Run(start, mode, target)) RaiseCodecError("Cancelled");
-    if (!HasBlock()) RaiseCodecError("GIF frame not found");
-    if (mode == GifDecoder::Mode::TrueColour) decoder.FinishTrueColour();
+    if (mode == GifDecoder::Mode::TrueColour) {
+      if (!HasBlock()) RaiseCodecError("GIF frame not found");
+      decoder.FinishTrueColour();
+    } else {
+      if (decoder.frames <= target) RaiseCodecError("GIF frame not found");
+      decoder.FinishCompose();
+    }
     const Rect r = decoder.lastRect;
     lastFrame_ = FrameRect{r.left, r.top, r.width, r.height};
     return true;

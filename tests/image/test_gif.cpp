@@ -686,12 +686,15 @@ TEST(GifAnimation, FramesLoopLocalTablesDelaysAndScreen) {
     ImageGIF back;
     ASSERT_TRUE(DecodeGif(bytes, back, 1));
     EXPECT_EQ(back.Settings().frameCount, 3);
-    // Frame 0 is cleared where it stood (disposal 2), frame 1 lies on top.
-    // The transparent index 4 set by frame 1 already holds for frame 0 (extensions are read
-    // before any frame), so frame 0's place is cleared to 4; frame 1 lies on top.
-    EXPECT_EQ(IndexAt(back, 0, 0), 4);
-    EXPECT_EQ(IndexAt(back, 15, 5), IndexAt(*b, 0, 0));
-    EXPECT_EQ(back.PaletteEntry(7), b->PaletteEntry(7));
+    // Frame 0 is cleared where it stood (disposal 2) to the background colour, since frame
+    // 0 itself has no transparent index (frame 1's index 4 is frame 1's alone); frame 1 lies
+    // on top, in its own colours.
+    const RGBQUAD background = a->PaletteEntry(0);
+    EXPECT_EQ(RgbQuadToU32(back.ReadColor(0, back.Height() - 1, false)) & 0xFFFFFF,
+              RgbQuadToU32(background) & 0xFFFFFF);
+    EXPECT_EQ(RgbaBytes(back)[3], 255) << "opaque";
+    EXPECT_EQ(RgbQuadToU32(back.ReadColor(15, back.Height() - 1 - 5, false)) & 0xFFFFFF,
+              RgbQuadToU32(b->ReadColor(0, b->Height() - 1, false)) & 0xFFFFFF);
   }
 
   // Local tables off: only the global table.
@@ -790,38 +793,103 @@ TEST(GifDecode, BadCodesStopTheFrameAndReadingResumesAtTheNextImage) {
   ASSERT_TRUE(DecodeGif(bytes, second, 1));
   for (int x = 0; x < 4; ++x) EXPECT_EQ(IndexAt(second, x, 0), 1);
 
-  // A table code as the first code after a clear is refused the same way.
-  GifBuilder gb2(4, 1, 2);
-  gb2.Frame(0, 0, 4, 1, 2, {4, 6, 5});
-  ImageGIF bad;
-  EXPECT_TRUE(DecodeGif(gb2.Done(), bad));
-  EXPECT_EQ(bad.Settings().frameCount, 1);
+  // A frame of which nothing can be decoded (a table code first, a minimum code size past
+  // 11, or below 2) is an error, not a flat background.
+  for (const Bytes& data : {Bytes{}, Bytes{12, 1, 0, 0}, Bytes{1, 1, 0, 0}}) {
+    GifBuilder gb2(4, 1, 2);
+    if (data.empty()) {
+      gb2.Frame(0, 0, 4, 1, 2, {4, 6, 5});
+    } else {
+      gb2.b.insert(gb2.b.end(), {0x2C, 0, 0, 0, 0, 4, 0, 1, 0, 0});
+      gb2.b.insert(gb2.b.end(), data.begin(), data.end());
+    }
+    ImageGIF bad;
+    EXPECT_FALSE(DecodeGif(gb2.Done(), bad));
+    EXPECT_STREQ(bad.LastError(), "GIF image data cannot be decoded");
+    EXPECT_EQ(bad.Settings().frameCount, 1);
+  }
 }
 
-TEST(GifDecode, PixelsBeyondTheTableAreMaskedIntoTheCanvas) {
-  GifBuilder gb(4, 1, 3);  // 8 entries: a 4-bit canvas
-  gb.FramePixels(0, 0, 4, 1, 8, {0x1F, 0x13, 0xFF, 2});
+TEST(GifDecode, MinimumCodeSizesUpTo11) {
+  // Code size 11: clear 2048, codes of 12 bits from the start; the table still grows.
+  ExpectFixtureMatchesPicture("gif/gif-lzw-mincode11.gif", ImageFormat::Gif);
+  for (int codeSize : {10, 11}) {
+    const int clear = 1 << codeSize;
+    GifBuilder gb(5, 1, 2);
+    gb.Frame(0, 0, 5, 1, codeSize, {clear, 1, 2, clear + 2, 3, clear + 1});
+    ImageGIF img;
+    ASSERT_TRUE(DecodeGif(gb.Done(), img)) << codeSize << ": " << img.LastError();
+    const int want[5] = {1, 2, 1, 2, 3};
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(IndexAt(img, x, 0), want[x]) << codeSize;
+  }
+}
+
+TEST(GifDecode, PixelsBeyondTheTableShowBlack) {
+  GifBuilder gb(4, 1, 3);  // 8 entries: a 4-bit picture
+  gb.FramePixels(0, 0, 4, 1, 8, {0x1F, 3, 0xFF, 2});
   ImageGIF img;
   ASSERT_TRUE(DecodeGif(gb.Done(), img));
   ASSERT_EQ(img.Bpp(), 4);
-  EXPECT_EQ(IndexAt(img, 0, 0), 15);
-  EXPECT_EQ(IndexAt(img, 1, 0), 3);
-  EXPECT_EQ(IndexAt(img, 2, 0), 15);
-  EXPECT_EQ(IndexAt(img, 3, 0), 2);
+  const Bytes black{0, 0, 0, 255}, three{48, 252, 7, 255}, two{32, 253, 7, 255};
+  Bytes want;
+  for (const Bytes* p : {&black, &three, &black, &two}) want.insert(want.end(), p->begin(), p->end());
+  EXPECT_EQ(RgbaBytes(img), want);
   EXPECT_EQ(img.PaletteEntry(9), MakeRgbQuad(0, 0, 0)) << "past the table: black";
 }
 
-TEST(GifDecode, LaterTransparencyAppliesToFrameZero) {
+TEST(GifDecode, GraphicControlAppliesOnlyToTheNextImage) {
+  // Frame 0 has no transparency; frame 1's index 3 holds for frame 1 alone.
+  ExpectFixtureMatchesPicture("gif/gif-later-frame-transparency.gif", ImageFormat::Gif);
   GifBuilder gb(2, 1, 2);
-  gb.Gce(-1);
+  gb.Gce(-1, 0, 7);
   gb.FramePixels(0, 0, 2, 1, 2, {3, 1});
-  gb.Gce(3);
-  gb.FramePixels(0, 0, 2, 1, 2, {0, 0});
-  ImageGIF img;
-  ASSERT_TRUE(DecodeGif(gb.Done(), img));
-  EXPECT_EQ(img.TransparentIndex(), 3);
-  EXPECT_EQ(img.Settings().frameCount, 2);
-  EXPECT_EQ(img.PaletteEntry(5), MakeRgbQuad(255, 255, 255)) << "past the table: white";
+  gb.Gce(3, 1, 9);
+  gb.FramePixels(0, 0, 2, 1, 2, {3, 0});
+  const Bytes bytes = gb.Done();
+  ImageGIF first;
+  ASSERT_TRUE(DecodeGif(bytes, first));
+  EXPECT_EQ(first.TransparentIndex(), -1);
+  EXPECT_EQ(first.Settings().delayTime, 7);
+  EXPECT_EQ(first.Settings().frameCount, 2);
+  EXPECT_EQ(IndexAt(first, 0, 0), 3);
+  ImageGIF second;
+  ASSERT_TRUE(DecodeGif(bytes, second, 1));
+  EXPECT_EQ(second.Settings().delayTime, 9);
+  // Frame 1's transparent pixel shows frame 0's opaque pixel below it.
+  EXPECT_EQ(RgbaBytes(second), (Bytes{48, 252, 7, 255, 0, 255, 7, 255}));
+}
+
+TEST(GifDecode, LaterFramesAreComposedInTheirOwnColours) {
+  // A 3 x 1 screen: frame 0 paints global entry 1 everywhere; frame 1 (with a local table of
+  // other colours) paints pixel 1, and frame 2 (disposal 3) pixel 2, which frame 3 restores
+  // before painting nothing of its own on pixel 0 (its transparent index).
+  GifBuilder gb(3, 1, 2);
+  gb.FramePixels(0, 0, 3, 1, 2, {1, 1, 1});
+  auto localFrame = [&](int x, uint8_t pixel, const Bytes& table) {
+    gb.b.insert(gb.b.end(), {0x2C, uint8_t(x), 0, 0, 0, 1, 0, 1, 0, 0x81});
+    gb.b.insert(gb.b.end(), table.begin(), table.end());
+    Bytes data = PackCodes(2, {4, pixel, 5});
+    gb.b.insert(gb.b.end(), data.begin(), data.end());
+  };
+  localFrame(1, 2, {1, 1, 1, 2, 2, 2, 200, 100, 50, 4, 4, 4});
+  gb.Gce(-1, 3);
+  localFrame(2, 0, {9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  gb.Gce(0);
+  localFrame(0, 0, {5, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8});
+  const Bytes bytes = gb.Done();
+  const Bytes global1{16, 254, 7, 255}, local2{200, 100, 50, 255}, dark{9, 9, 9, 255};
+  auto row = [](std::initializer_list<const Bytes*> pixels) {
+    Bytes out;
+    for (const Bytes* p : pixels) out.insert(out.end(), p->begin(), p->end());
+    return out;
+  };
+  const Bytes want[4] = {row({&global1, &global1, &global1}), row({&global1, &local2, &global1}),
+                         row({&global1, &local2, &dark}), row({&global1, &local2, &global1})};
+  for (int frame = 0; frame < 4; ++frame) {
+    ImageGIF img;
+    ASSERT_TRUE(DecodeGif(bytes, img, frame)) << frame << ": " << img.LastError();
+    EXPECT_EQ(RgbaBytes(img), want[frame]) << "frame " << frame;
+  }
 }
 
 TEST(GifDecode, FramesOutsideTheScreenAreClippedOrSkipped) {
@@ -1026,9 +1094,6 @@ TEST(GifInterop, PillowSeesTheAnimation) {
 // Valid files whose frame 0 differs from the reference, which shows frame 0's own rectangle
 // without composing it onto the screen.
 const std::map<std::string, std::string> kKnownDifferences = {
-    {"gif/derived_anim_loop3_dispose_bg.gif",
-     "the last frame's transparent index (222) is read while the frames are counted and already "
-     "holds for frame 0, so its pixels of index 222 are transparent"},
     {"gif/imagers_oob.gif",
      "the frame reaches past the screen: only the part on the screen is composed"},
     {"gif/giftest_animated_transparent_loop_frames_out_of_bounds.gif",
@@ -1089,8 +1154,6 @@ TEST(GifCorpus, EveryFileDecodesToTheReferenceOrFailsCleanly) {
 // Frame 0 composed onto the screen, against Pillow's frame 0 (a coalescing decoder): the same
 // alpha everywhere and the same colour wherever the pixel is not transparent.
 const std::map<std::string, std::string> kPillowDifferences = {
-    {"gif/derived_anim_loop3_dispose_bg.gif",
-     "a later frame's transparent index already holds for frame 0 (see above)"},
     {"gif/imagers_oob.gif", "Pillow widens the screen to hold the frame; it is clipped here"},
     {"gif/giftest_animated_transparent_loop_frames_out_of_bounds.gif",
      "Pillow widens the screen to hold the first image; here it is not a frame"},

@@ -147,8 +147,9 @@ TEST(GifHazards, InterlacedPicturesUnderEightRowsSkipMissingRows) {
   }
 }
 
-TEST(GifHazards, ValuesBeyondATwoColourTableAreMasked) {
-  // A 2-entry table makes a 1-bit canvas; the data holds 8-bit values.
+TEST(GifHazards, ValuesBeyondATwoColourTableShowBlack) {
+  // A 2-entry table (black, white) makes a 1-bit picture; the data holds 8-bit values, and
+  // those past the table show the colour entries past its end have: black.
   CodePacker p(8);
   const int values[] = {200, 255, 1, 254, 128, 3, 0, 77};
   p.Put(256);
@@ -157,7 +158,7 @@ TEST(GifHazards, ValuesBeyondATwoColourTableAreMasked) {
   Image image;
   ASSERT_TRUE(Decode(Gif(8, 1, 0, false, 8, p.Finish()), image)) << image.LastError();
   ASSERT_EQ(image.Bpp(), 1);
-  for (int x = 0; x < 8; ++x) EXPECT_EQ(image.ReadIndex(x, 0), values[x] & 1) << x;
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(image.ReadIndex(x, 0), values[x] == 1 ? 1 : 0) << x;
 }
 
 }  // namespace
