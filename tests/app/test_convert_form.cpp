@@ -114,6 +114,9 @@ class ConvertFormTest : public QObject {
     QCOMPARE(LogOf(form), (QList<Entry>{{2, "Converting...", ""},
                                         {0, "Load Error", bad},
                                         {2, "Finished", ""}}));
+    // The reader's reason shows when the mouse rests on the entry.
+    const QString tip = form.LogListView()->topLevelItem(1)->toolTip(1);
+    QVERIFY2(tip.startsWith(bad + "\n") && tip.size() > bad.size() + 1, qPrintable(tip));
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text, "Couldn't load " + bad + "\nContinue?");
     QCOMPARE(prompts.messages[0].icon, UiPrompts::Icon::Error);
