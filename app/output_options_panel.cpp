@@ -203,6 +203,7 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent) : QWidget(parent) {
   auto* qualityGrid = new QGridLayout;
   quality_ = MakeNumber("imagequality", this, qualityGrid, 0);
   qualityGrid->setColumnStretch(1, 1);
+  webpLossless_ = MakeCheck("webplossless", this);
   useTrans_ = MakeCheck("usetrans", this);
   colorButton_ = new QPushButton(Label(Setting("transcolor")), this);
   colorButton_->setObjectName(QStringLiteral("ColorButton"));
@@ -227,6 +228,7 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent) : QWidget(parent) {
   right->addWidget(tifBox);
   right->addWidget(converting);
   right->addLayout(qualityGrid);
+  right->addWidget(webpLossless_);
   right->addWidget(useTrans_);
   right->addLayout(colorRow);
   right->addStretch(1);
@@ -371,6 +373,7 @@ bool OutputOptionsPanel::FillRunSettings(ConversionSettings& s) {
   if (!ReadWholeNumberBox(quality_, s.ImageQuality)) return false;
   s.GifCompression = std::max(0, gifCompression_->checkedId());
   s.TifCompression = std::max(0, tifCompression_->checkedId());
+  s.WebpLossless = webpLossless_->isChecked();
   s.UseTrans = useTrans_->isChecked() && useTrans_->isEnabledTo(this);
   s.TransColor = transColor_;
   s.IncludeSubfolders = includeSubfolders_->isChecked();
@@ -389,6 +392,7 @@ bool OutputOptionsPanel::ReadStoredValues(ConversionSettings& s) {
   s.LoopForever = loopForever_->isChecked();
   s.GifCompression = std::max(0, gifCompression_->checkedId());
   s.TifCompression = std::max(0, tifCompression_->checkedId());
+  s.WebpLossless = webpLossless_->isChecked();
   s.UseTrans = useTrans_->isChecked();
   s.TransColor = colorShape_->IsHatched() ? ColorWhite : transColor_;
   return true;
@@ -409,6 +413,7 @@ void OutputOptionsPanel::ShowValues(const ConversionSettings& s) {
   quality_->ShowWhole(s.ImageQuality);
   CheckItem(gifCompression_, s.GifCompression);
   CheckItem(tifCompression_, s.TifCompression);
+  webpLossless_->setChecked(s.WebpLossless);
   useTrans_->setChecked(s.UseTrans);
   transColor_ = s.TransColor;
 }

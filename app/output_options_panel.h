@@ -94,6 +94,7 @@ class OutputOptionsPanel : public QWidget {
   QCheckBox* IncludeSubfoldersCheck() const { return includeSubfolders_; }
   QCheckBox* CopyFolderStructureCheck() const { return copyFolderStructure_; }
   NumberBox* QualityEditbox() const { return quality_; }
+  QCheckBox* WebpLosslessCheck() const { return webpLossless_; }
   QCheckBox* UseTransCheck() const { return useTrans_; }
   QPushButton* ColorButton() const { return colorButton_; }
   TransparencySwatch* ColorShape() const { return colorShape_; }
@@ -120,6 +121,7 @@ class OutputOptionsPanel : public QWidget {
   QCheckBox* includeSubfolders_;
   QCheckBox* copyFolderStructure_;
   NumberBox* quality_;
+  QCheckBox* webpLossless_;
   QCheckBox* useTrans_;
   QPushButton* colorButton_;
   TransparencySwatch* colorShape_;

@@ -78,6 +78,7 @@ class SettingsPanelTest : public QObject {
                            Named{"IncludeSubfoldersCheck", "Include Subfolders (add folder)"},
                            Named{"CopyFolderStructureCheck", "Copy Folder Structure"},
                            Named{"QualityEditbox", "JPEG/TIF Quality"},
+                           Named{"WebpLosslessCheck", "WebP Lossless"},
                            Named{"UseTransCheck", "Use Transparency"},
                            Named{"ColorButton", "Transparency"},
                            Named{"SameFilename", "When encounter same filename"},
@@ -318,7 +319,9 @@ class SettingsPanelTest : public QObject {
     panel.GIFCompRadio()->button(2)->click();
     panel.QualityEditbox()->SetText(" 90 ");
     panel.GifTimeEditbox()->SetText("500");  // typed numbers are not held to the arrows
+    panel.WebpLosslessCheck()->click();
     QVERIFY(panel.FillRunSettings(s));
+    QVERIFY(s.WebpLossless);
     QCOMPARE(s.OutputType, std::string("BMP"));
     QCOMPARE(s.OutputDirectory, std::string("/tmp/out"));
     QCOMPARE(s.JoinType, JoinKind::None);
@@ -365,6 +368,7 @@ class SettingsPanelTest : public QObject {
     QVERIFY(panel.ReadStoredValues(s));
     QVERIFY(s.UseTrans);
     QCOMPARE(s.TransColor, 0x00030201u);
+    QVERIFY(!s.WebpLossless);
     // With BMP the check mark is still stored, but the swatch is hatched: white is stored.
     Pick(panel.OutputTypeCombo(), "BMP");
     QVERIFY(panel.ReadStoredValues(s));
@@ -382,7 +386,9 @@ class SettingsPanelTest : public QObject {
     shown.WhenEncounterName = SameNamePolicy(-4);
     shown.OutputType = "";
     shown.ImageQuality = 300;
+    shown.WebpLossless = true;
     panel.ShowValues(shown);
+    QVERIFY(panel.WebpLosslessCheck()->isChecked());
     QCOMPARE(panel.JoinTypeRadio()->checkedId(), 3);
     QCOMPARE(panel.SameFilename()->checkedId(), 0);
     QCOMPARE(panel.TifCompRadio()->checkedId(), 3);  // factory "FAX3"
