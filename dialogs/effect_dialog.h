@@ -24,6 +24,8 @@ class QVBoxLayout;
 
 // The colour swatch beside a "Color" button.
 class ColorSwatch : public QFrame {
+  Q_OBJECT
+
  public:
   explicit ColorSwatch(QWidget* parent = nullptr);
   QColor Color() const { return color_; }

@@ -184,7 +184,7 @@ class EffectDialogsTest : public QObject {
       // Nothing in the dialog that the table does not declare.
       for (QWidget* w : d->findChildren<QWidget*>()) {
         bool control = qobject_cast<NumberBox*>(w) || qobject_cast<QCheckBox*>(w) ||
-                       qobject_cast<QComboBox*>(w) || dynamic_cast<ColorSwatch*>(w) ||
+                       qobject_cast<QComboBox*>(w) || qobject_cast<ColorSwatch*>(w) ||
                        (qobject_cast<QLineEdit*>(w) && !qobject_cast<NumberBox*>(w->parent()) &&
                         !qobject_cast<QComboBox*>(w->parent()));
         if (control) QVERIFY2(declared.contains(w->objectName()), qPrintable(w->objectName()));
