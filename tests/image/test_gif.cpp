@@ -2,6 +2,7 @@
 // damaged files, and round trips checked by an independent reader (and by Pillow when present).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1115,6 +1116,37 @@ Bytes CropRgba(const Image& image, const ImageGIF::FrameRect& r) {
   return out;
 }
 
+// Damaged files in the corpus and what each gives. The truncated file is the first 3000 bytes
+// of pillow_hopper.gif: the rows decoded before its data ends are that file's rows, and the
+// picture stops short of the last row. The other's later frame reaches far past its 100 x 100
+// screen; frame 0 is read at the screen's size. Any other damaged file must fail with a text.
+void CheckDamagedOutcome(const CorpusEntry& e, bool ok, const ImageGIF& gif) {
+  if (e.path == "gif/malformed_hopper_truncated.gif") {
+    ASSERT_TRUE(ok) << gif.LastError();
+    Image whole;
+    ASSERT_TRUE(LoadImageFile(whole, (CorpusDir() + "/gif/pillow_hopper.gif").c_str(),
+                              ImageFormat::Gif));
+    ASSERT_EQ(gif.Width(), whole.Width());
+    ASSERT_EQ(gif.Height(), whole.Height());
+    const Bytes cut = TopDownIndices(gif), full = TopDownIndices(whole);
+    const size_t w = size_t(whole.Width());
+    size_t same = 0;
+    while (same < size_t(whole.Height()) &&
+           std::equal(cut.begin() + long(same * w), cut.begin() + long((same + 1) * w),
+                      full.begin() + long(same * w)))
+      ++same;
+    EXPECT_GE(same, 16u) << "rows recovered before the cut";
+    EXPECT_LT(same, size_t(whole.Height())) << "the cut file cannot hold the whole picture";
+  } else if (e.path == "gif/pillow_decompression_bomb_extents.gif") {
+    ASSERT_TRUE(ok) << gif.LastError();
+    EXPECT_EQ(gif.Width(), 100);
+    EXPECT_EQ(gif.Height(), 100);
+  } else {
+    EXPECT_FALSE(ok) << "damaged but loaded";
+    EXPECT_STRNE(gif.LastError(), "");
+  }
+}
+
 TEST(GifCorpus, EveryFileDecodesToTheReferenceOrFailsCleanly) {
   auto entries = CorpusEntries("gif");
   if (entries.empty()) GTEST_SKIP() << "corpus absent";
@@ -1132,7 +1164,10 @@ TEST(GifCorpus, EveryFileDecodesToTheReferenceOrFailsCleanly) {
     fclose(f);
     Image loaded;
     const bool loadedOk = LoadImageFile(loaded, e.FullPath().c_str(), ImageFormat::Gif);
-    if (!e.Valid()) continue;  // malformed: only "no crash" (and sanitizers) apply
+    if (!e.Valid()) {
+      CheckDamagedOutcome(e, ok, gif);
+      continue;
+    }
     ASSERT_TRUE(ok) << gif.LastError();
     ASSERT_TRUE(loadedOk);
     EXPECT_EQ(RgbaBytes(loaded), RgbaBytes(gif)) << "dispatcher and codec agree";

@@ -315,6 +315,28 @@ const std::map<std::string, std::string> kJ2kRefused = {
     {"pnm/gfxprim-valid_black_1x1_4.pbm", "words after the magic number; other readers refuse it too"},
 };
 
+// The picture signed samples give when shown as their raw bits, as the reference shows them:
+// moving a sample up by half its range is the same as flipping its top bit.
+std::string SignedShownRawSha(const Image& img) {
+  Image raw;
+  raw.CopyFrom(img, true, true);
+  const int half = 1 << (img.Bpp() - 1);
+  for (int y = 0; y < raw.Height(); ++y)
+    for (int x = 0; x < raw.Width(); ++x) raw.WriteIndex(x, y, uint8_t(raw.ReadIndex(x, y) ^ half));
+  return RgbaSha256(raw);
+}
+
+// An excused file must still differ from the reference; where its reason names a rule that
+// turns our picture into the reference's, the rule must reproduce the reference exactly. For
+// 8-bit signed samples it does; the 4-bit signed files' references are not their raw bits on
+// the 16-step ramp, so for them only the difference itself is checked.
+void CheckExcused(const CorpusEntry& e, const Image& img, const std::string& reason) {
+  EXPECT_NE(RgbaSha256(img), e.sha) << e.path << " matches the reference now; drop its excuse";
+  if (reason.find("signed samples") != std::string::npos && img.Bpp() == 8) {
+    EXPECT_EQ(SignedShownRawSha(img), e.sha) << e.path << ": " << reason;
+  }
+}
+
 void CheckFolder(const std::string& folder, int& matched) {
   for (const CorpusEntry& e : CorpusEntries(folder)) {
     Image img;
@@ -331,7 +353,11 @@ void CheckFolder(const std::string& folder, int& matched) {
       continue;
     }
     ASSERT_TRUE(ok) << e.path << ": " << img.LastError();
-    if (!e.HasReference() || kJ2kExceptions.count(e.path)) continue;
+    if (!e.HasReference()) continue;
+    if (auto excused = kJ2kExceptions.find(e.path); excused != kJ2kExceptions.end()) {
+      CheckExcused(e, img, excused->second);
+      continue;
+    }
     EXPECT_EQ(std::to_string(img.Width()), e.width) << e.path;
     EXPECT_EQ(std::to_string(img.Height()), e.height) << e.path;
     EXPECT_EQ(RgbaSha256(img), e.sha) << e.path;
