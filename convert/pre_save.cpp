@@ -2,6 +2,7 @@
 
 #include "convert/image_ops.h"
 #include "image/format_table.h"
+#include "image/ops/color_depth.h"
 
 RGBQUAD ColorToImageColor(uint32_t c) {
   return U32ToRgbQuad(((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
@@ -18,7 +19,8 @@ void BringToDepth(Image& image, SaveDepth depth, const PreSaveStatus& status) {
       break;
     case SaveDepth::Palette256:
       if (status) status("Please Wait...Converting to 256 colors", true);
-      QuantizeTo(image, 256, 8);
+      // Pixels below half alpha share one transparent index; the others are quantized alone.
+      if (!ReduceWithTransparentIndex(image, 128)) QuantizeTo(image, 256, 8);
       break;
     case SaveDepth::OneBit:
       DitherToOneBit(image);
@@ -26,6 +28,14 @@ void BringToDepth(Image& image, SaveDepth depth, const PreSaveStatus& status) {
     case SaveDepth::Any:
       break;
   }
+}
+
+bool IsBlackAndWhite(const Image& image) {
+  const RGBQUAD a = image.PaletteEntry(0), b = image.PaletteEntry(1);
+  auto is = [](RGBQUAD c, uint8_t v) {
+    return c.rgbRed == v && c.rgbGreen == v && c.rgbBlue == v;
+  };
+  return (is(a, 0) && is(b, 255)) || (is(a, 255) && is(b, 0));
 }
 
 // The setting that picks a format's codec choice (an index into its choices); -1 for a format
@@ -47,6 +57,9 @@ void PrepareForSave(const ConversionSettings& settings, Image& image, int format
     const int side = row->maxSide;
     if (side > 0 && (image.Width() > side || image.Height() > side)) ResampleTo(image, side, side);
     BringToDepth(image, row->depth, status);
+    // Two colours other than black and white keep their colours in a 16-entry palette.
+    if (row->oneBitIsBlackWhite && image.HasBlock() && image.Bpp() == 1 && !IsBlackAndWhite(image))
+      IncreaseColorDepth(image, 4);
   }
   if (settings.UseTrans) {
     if (status) status("Setting Transparency...", false);

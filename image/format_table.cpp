@@ -158,6 +158,7 @@ constexpr FormatRow kFormats[] = {
      .extensions = {{"pcx", 11}},
      .detectOrder = 8,
      .writable = true,
+     .oneBitIsBlackWhite = true,
      .decode = Decode<ImagePCX>,
      .encode = Encode<ImagePCX>},
     {.id = Png,
@@ -201,6 +202,7 @@ constexpr FormatRow kFormats[] = {
      .detectOrder = 6,
      .frames = true,
      .writable = true,
+     .oneBitIsBlackWhite = true,
      // The TIFF standard's compression numbers (6, the old JPEG, is not offered); RLE and the
      // two fax codings store one bit per pixel only, JPEG 24 bits only.
      .choices = {{"default", 0},

@@ -71,6 +71,9 @@ struct FormatRow {
   SaveDepth depth = SaveDepth::Any;
   int maxSide = 0;            // larger pictures are resampled to maxSide × maxSide; 0: no limit
   bool transparency = false;  // the written file carries a transparent colour
+  // One bit per pixel is written as black and white only: a two-colour picture of other colours
+  // is raised to a palette depth first.
+  bool oneBitIsBlackWhite = false;
   // The codec option's choices, in the order the settings number them (empty: none).
   CodecChoice choices[kMaxCodecChoices] = {};
   DecodeEntry decode = nullptr;

@@ -282,6 +282,26 @@ bool OctreeQuantizer::CollectColors(const Image& image) {
                      uint32_t(image.PaletteSize()), [&](int y) { return image.RowPointer(y); });
 }
 
+bool OctreeQuantizer::CollectOpaqueColors(const Image& image, uint8_t threshold) {
+  if (!image.HasBlock() || image.Bpp() != 24) return false;
+  const int width = image.Width();
+  const uint8_t* alpha = image.AlphaPlane();
+  try {
+    for (int y = 0; y < image.Height(); ++y) {
+      const uint8_t* row = image.RowPointer(y);
+      const uint8_t* a = alpha != nullptr ? alpha + size_t(y) * size_t(width) : nullptr;
+      for (int x = 0; x < width; ++x, row += 3) {
+        if (a != nullptr && a[x] < threshold) continue;
+        InsertColor(row[2], row[1], row[0]);
+        ReduceToLimit();
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 bool OctreeQuantizer::CollectColors(const uint8_t* block, size_t blockBytes) {
   if (block == nullptr || blockBytes < sizeof(BITMAPINFOHEADER)) return false;
   BITMAPINFOHEADER h;
@@ -506,6 +526,113 @@ bool IncreaseColorDepth(Image& target, int bits) {
       }
     }
   }
+  target.TakeOver(result);
+  return true;
+}
+
+namespace {
+
+// A palette image whose kept pixels leave an index free: that index marks the others.
+bool KeyFreeIndex(Image& target, uint8_t threshold) {
+  const int width = target.Width(), height = target.Height(), bpp = target.Bpp();
+  const uint8_t* alpha = target.AlphaPlane();
+  bool used[256] = {};
+  std::vector<uint8_t> indices(static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    UnpackRowIndices(target.RowPointer(y), width, bpp, indices.data());
+    const uint8_t* a = alpha + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x)
+      if (a[x] >= threshold) used[indices[size_t(x)]] = true;
+  }
+  int free = -1;
+  for (int i = 0; i < (1 << bpp) && free < 0; ++i)
+    if (!used[i]) free = i;
+  if (free < 0) return false;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = target.RowPointer(y);
+    const uint8_t* a = alpha + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x)
+      if (a[x] < threshold) PutIndex(row, size_t(x), bpp, uint8_t(free));
+  }
+  target.SetTransparentIndex(free);
+  target.InvalidateMemo();
+  return true;
+}
+
+}  // namespace
+
+bool ReduceWithTransparentIndex(Image& target, uint8_t threshold) {
+  if (!target.HasBlock() || !target.HasAlpha()) return false;
+  const int width = target.Width(), height = target.Height();
+  const uint8_t* alpha = target.AlphaPlane();
+  const size_t count = size_t(width) * size_t(height);
+  if (std::none_of(alpha, alpha + count, [threshold](uint8_t a) { return a < threshold; }))
+    return false;
+  if (target.Bpp() != 24) {
+    if (KeyFreeIndex(target, threshold)) return true;
+    if (!IncreaseColorDepth(target, 24)) return false;
+    alpha = target.AlphaPlane();
+    if (alpha == nullptr) return false;
+  }
+
+  // The kept pixels' colours take entries 0 ... n - 1; entry n is the transparent one.
+  RGBQUAD table[256] = {};
+  uint32_t n = 0;
+  {
+    OctreeQuantizer quantizer(255, 8);
+    if (!quantizer.CollectOpaqueColors(target, threshold)) return false;
+    n = quantizer.WriteColorTable(table, 255);
+  }
+  const uint8_t reserved = uint8_t(n);
+
+  Image result(target.Format());
+  if (!StartResult(result, target, 8)) return false;
+  if (!result.CopyAlphaFrom(target)) return false;
+  result.LoadPalette(table, 256);
+  NearestColorIndex toNew(table, int(std::max<uint32_t>(n, 1)));
+
+  // Error diffusion as in ReduceColorDepth, among kept pixels only: a transparent pixel neither
+  // takes nor passes on an error.
+  const size_t rowLen = size_t(width) * 3;
+  std::vector<uint8_t> cur(rowLen), nxt(rowLen), indices(static_cast<size_t>(width));
+  std::memcpy(cur.data(), target.RowPointer(0), rowLen);
+  if (height > 1) std::memcpy(nxt.data(), target.RowPointer(1), rowLen);
+  for (int y = 0; y < height; ++y) {
+    SetProgress(target, y, height);
+    if (EscapeRequested(target)) return false;
+    const bool below = y + 1 < height;
+    const uint8_t* a = alpha + size_t(y) * size_t(width);
+    const uint8_t* aBelow = below ? a + width : nullptr;
+    uint8_t* c = cur.data();
+    uint8_t* d = nxt.data();
+    for (int x = 0; x < width; ++x) {
+      if (a[x] < threshold || n == 0) {
+        indices[size_t(x)] = reserved;
+        continue;
+      }
+      uint8_t* p = c + size_t(x) * 3;
+      const uint8_t k = toNew(p[2], p[1], p[0]);
+      indices[size_t(x)] = k;
+      const RGBQUAD q = table[k];
+      const int eb = int(p[0]) - q.rgbBlue;
+      const int eg = int(p[1]) - q.rgbGreen;
+      const int er = int(p[2]) - q.rgbRed;
+      if (eb == 0 && eg == 0 && er == 0) continue;
+      if (x + 1 < width && a[x + 1] >= threshold) AddError(p + 3, eb, eg, er, 7);
+      if (below) {
+        uint8_t* q3 = d + size_t(x) * 3;
+        if (x > 0 && aBelow[x - 1] >= threshold) AddError(q3 - 3, eb, eg, er, 2);
+        if (aBelow[x] >= threshold) AddError(q3, eb, eg, er, 4);
+        if (x + 1 < width && aBelow[x + 1] >= threshold) AddError(q3 + 3, eb, eg, er, 1);
+      }
+    }
+    PackRowIndices(indices.data(), width, 8, result.RowPointer(y));
+    cur.swap(nxt);
+    if (y + 2 < height) std::memcpy(nxt.data(), target.RowPointer(y + 2), rowLen);
+  }
+  result.Settings().progress = target.Settings().progress;
+  result.SetTransparentIndex(reserved);
+  result.InvalidateMemo();
   target.TakeOver(result);
   return true;
 }

@@ -49,6 +49,10 @@ class OctreeQuantizer {
   // `capacity` entries are written.
   uint32_t WriteColorTable(RGBQUAD* table, size_t capacity) const;
 
+  // Feeds only the pixels of a 24-bit image whose alpha is at least `threshold` (every pixel
+  // when it has no alpha plane). False for another depth or when memory runs out.
+  bool CollectOpaqueColors(const Image& image, uint8_t threshold);
+
   uint32_t LeafCount() const { return leafCount_; }
   uint32_t MaxColors() const { return maxColors_; }
   uint32_t ColorBits() const { return colorBits_; }
@@ -94,6 +98,16 @@ bool ReduceColorDepth(Image& target, int bits, bool errorDiffusion, const RGBQUA
 // bits turn colour table alpha (fourth bytes) into an alpha plane and a transparent index into
 // the transparent colour. False, image unchanged, for lowering or an unsupported depth.
 bool IncreaseColorDepth(Image& target, int bits);
+
+// For a format that stores one transparent index instead of an alpha plane: every pixel whose
+// alpha is below `threshold` takes one reserved index, which becomes the image's transparent
+// index, and the other pixels keep their colours as far as the format allows. A palette image
+// with an index that none of those other pixels uses keeps its depth and takes that index; any
+// other image goes to 8 bits, with a colour table of at most 255 entries that the octree
+// quantizer builds from the other pixels alone, and error diffusion among them only. The alpha
+// plane is kept. False, image unchanged, when the image has no alpha plane or no pixel below
+// the threshold (or the result cannot be made).
+bool ReduceWithTransparentIndex(Image& target, uint8_t threshold);
 
 // True when the image can show the colour as it is: a 24-bit image always, a palette image when
 // one of its colour table entries has that red, green and blue.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,4 +210,116 @@ TEST(PreSave, EveryOutputTypeRoundTrips) {
     s.TifCompression = t;
     RoundTrip(s, dir.File("tif" + std::to_string(t) + ".tif"), ImageFormat::Tif, tolerances[t]);
   }
+}
+
+namespace {
+
+// Saves the image as `format` the way a run does (the pre-save steps, then the codec) and reads
+// the file back.
+void SaveAndReload(const ConversionSettings& s, Image& image, const std::string& path,
+                   int format, Image& back) {
+  PrepareForSave(s, image, format);
+  ApplyCodecOptions(s, image, format);
+  ASSERT_TRUE(SaveImageFile(image, path.c_str(), format)) << image.LastError();
+  ASSERT_TRUE(LoadImageFile(back, path.c_str(), format)) << back.LastError();
+}
+
+}  // namespace
+
+TEST(PreSave, TwoColourPicturesKeepTheirColoursInTiffAndPcx) {
+  ScratchDir dir;
+  const RGBQUAD red = MakeRgbQuad(255, 0, 0), blue = MakeRgbQuad(0, 0, 255);
+  const RGBQUAD black = MakeRgbQuad(0, 0, 0), white = MakeRgbQuad(255, 255, 255);
+  auto twoColour = [](RGBQUAD a, RGBQUAD b) {
+    auto image = std::make_unique<Image>();
+    EXPECT_NE(image->Create(13, 5, 1, ImageFormat::Gif), nullptr);
+    image->SetPaletteEntry(0, a);
+    image->SetPaletteEntry(1, b);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 13; ++x) image->WriteIndex(x, y, uint8_t((x + y) % 3 == 0));
+    return image;
+  };
+  ConversionSettings s;
+  for (int format : {int(ImageFormat::Tif), int(ImageFormat::Pcx)}) {
+    for (int tif : {0, 5}) {  // "Default" and "LZW"
+      s.TifCompression = tif;
+      for (auto [a, b] : {std::pair{red, blue}, {blue, black}}) {
+        auto image = twoColour(a, b);
+        Image back;
+        SaveAndReload(s, *image, dir.File("two"), format, back);
+        for (int y = 0; y < 5; ++y)
+          for (int x = 0; x < 13; ++x)
+            ASSERT_EQ(back.ReadColor(x, y, false), (x + y) % 3 == 0 ? b : a)
+                << format << " " << tif << " at " << x << "," << y;
+      }
+    }
+    // Black and white stays one bit.
+    auto bw = twoColour(white, black);
+    PrepareForSave(s, *bw, format);
+    EXPECT_EQ(bw->Bpp(), 1) << format;
+  }
+}
+
+TEST(PreSave, AlphaBelowHalfBecomesTheGifTransparentIndex) {
+  ScratchDir dir;
+  // Opaque colours beside transparent black pixels: the transparent ones must neither count
+  // for the palette nor pass a diffusion error on to their opaque neighbours.
+  const RGBQUAD colours[] = {MakeRgbQuad(200, 30, 40), MakeRgbQuad(10, 180, 90),
+                             MakeRgbQuad(250, 250, 10)};
+  Image image;
+  ASSERT_NE(image.Create(24, 16, 24, ImageFormat::Png), nullptr);
+  image.CreateAlpha();
+  auto alphaAt = [](int x, int y) { return uint8_t((x / 3 + y / 2) % 2 == 0 ? 0 : (x * 17 + y * 5) % 2 ? 255 : 128); };
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const uint8_t a = alphaAt(x, y);
+      image.WriteColor(x, y, a == 0 ? MakeRgbQuad(0, 0, 0) : colours[(x + y) % 3], false);
+      image.SetAlphaAt(x, y, a);
+    }
+  // A value just below half counts as transparent.
+  image.SetAlphaAt(0, 0, 127);
+  ConversionSettings s;
+  Image back;
+  SaveAndReload(s, image, dir.File("a.gif"), ImageFormat::Gif, back);
+  ASSERT_TRUE(back.IsTransparent());
+  const int t = back.TransparentIndex();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const uint8_t a = (x == 0 && y == 0) ? 127 : alphaAt(x, y);
+      if (a < 128) {
+        ASSERT_EQ(back.ReadIndex(x, y), t) << x << "," << y;
+      } else {
+        ASSERT_NE(back.ReadIndex(x, y), t) << x << "," << y;
+        ASSERT_EQ(back.ReadColor(x, y, false), colours[(x + y) % 3]) << x << "," << y;
+      }
+    }
+
+  // A palette picture with an index its visible pixels leave free keeps its colours and depth.
+  Image grey;
+  ASSERT_NE(grey.Create(8, 4, 8, ImageFormat::Png), nullptr);
+  grey.LoadGrayRamp();
+  grey.CreateAlpha();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      grey.WriteIndex(x, y, uint8_t(x * 30));
+      grey.SetAlphaAt(x, y, x < 2 ? 0 : 255);
+    }
+  PrepareForSave(s, grey, ImageFormat::Gif);
+  ASSERT_EQ(grey.Bpp(), 8);
+  ASSERT_TRUE(grey.IsTransparent());
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      if (x < 2) EXPECT_EQ(grey.ReadIndex(x, y), grey.TransparentIndex());
+      else EXPECT_EQ(grey.ReadColor(x, y, false), MakeRgbQuad(x * 30, x * 30, x * 30));
+    }
+
+  // Without any pixel below half the picture is quantized as before, with no transparency.
+  Image opaque;
+  ASSERT_NE(opaque.Create(8, 4, 24, ImageFormat::Png), nullptr);
+  opaque.CreateAlpha();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) opaque.SetAlphaAt(x, y, 128);
+  PrepareForSave(s, opaque, ImageFormat::Gif);
+  EXPECT_EQ(opaque.Bpp(), 8);
+  EXPECT_FALSE(opaque.IsTransparent());
 }
