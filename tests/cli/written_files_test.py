@@ -227,12 +227,15 @@ class WrittenFiles(unittest.TestCase):
                 Image.open(out).load()  # another reader decodes it
 
     def test_tif_default_compression_follows_depth(self):
-        # "default" picks by depth: LZW for 8 bits, Group 4 for 1 bit.
-        for bits, code in [(8, 5), (1, 4)]:
-            with self.subTest(bits=bits):
+        # "default" picks by depth: LZW for 8 bits, Group 4 for a black-and-white 1 bit. Two
+        # other colours at 1 bit (the BPP effect's own pair) keep them in a palette, with LZW.
+        for effect, code, bits in [("bpp:bits=8", 5, 8), ("dither", 4, 1), ("bpp:bits=1", 5, 4)]:
+            with self.subTest(effect=effect):
                 (out,) = self.b.convert([self.photo], "TIF", "--tif-compression", "default",
-                                        "--effect", f"bpp:bits={bits}")
-                self.assertEqual(tiff_tags(read(out))[259], code)
+                                        "--effect", effect)
+                tags = tiff_tags(read(out))
+                self.assertEqual(tags[259], code)
+                self.assertEqual(tags[258], bits)
 
     def test_gif_data_coding(self):
         # LZW uses codes beyond the literals; None uses literals only; RLE uses longer codes only
