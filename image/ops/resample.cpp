@@ -49,6 +49,15 @@ inline uint8_t ClampToByte(double v) {
   return uint8_t(int(v));
 }
 
+// One colour channel of a weighted sum over pixels with an alpha plane: `premultiplied` is
+// Σ w·a·c, `alphaSum` Σ w·a, `weightSum` Σ w and `plain` Σ w·c. Each colour counts by its
+// alpha, and the total weight stays the kernel's own (so equal alphas give the plain sum);
+// where no alpha contributes, the plain sum stands.
+inline double AlphaWeighted(double premultiplied, double plain, double alphaSum,
+                            double weightSum) {
+  return alphaSum > 0.0 ? premultiplied / alphaSum * weightSum : plain;
+}
+
 }  // namespace
 
 RGBQUAD Sampler::Sample(float x, float y) const {
@@ -82,7 +91,7 @@ RGBQUAD Sampler::SampleBilinear(float x, float y, int xi, int yi) const {
   const float dx = x - float(xi);
   const float dy = y - float(yi);
   const int W = view.width, H = view.height;
-  if (view.bpp == 24 && xi >= 0 && xi <= W - 2 && yi >= 0 && yi <= H - 2)
+  if (!weighted && view.bpp == 24 && xi >= 0 && xi <= W - 2 && yi >= 0 && yi <= H - 2)
     return Bilinear24(xi, yi, dx, dy);
   RGBQUAD c;
   const float d = dx * dy;
@@ -105,6 +114,23 @@ RGBQUAD Sampler::SampleBilinear(float x, float y, int xi, int yi) const {
   auto mix = [&](uint8_t a, uint8_t b, uint8_t e, uint8_t f) {
     return ClampToByte(w00 * float(a) + w10 * float(b) + w01 * float(e) + w11 * float(f));
   };
+  if (weighted) {
+    const float w[4] = {w00, w10, w01, w11};
+    const RGBQUAD q[4] = {q00, q10, q01, q11};
+    double plain[4] = {}, pre[3] = {}, weightSum = 0.0;
+    for (int k = 0; k < 4; ++k) {
+      const double wa = double(w[k]) * q[k].rgbReserved;
+      const uint8_t v[4] = {q[k].rgbBlue, q[k].rgbGreen, q[k].rgbRed, q[k].rgbReserved};
+      for (int ch = 0; ch < 4; ++ch) plain[ch] += double(w[k]) * v[ch];
+      for (int ch = 0; ch < 3; ++ch) pre[ch] += wa * v[ch];
+      weightSum += w[k];
+    }
+    c.rgbBlue = ClampToByte(AlphaWeighted(pre[0], plain[0], plain[3], weightSum));
+    c.rgbGreen = ClampToByte(AlphaWeighted(pre[1], plain[1], plain[3], weightSum));
+    c.rgbRed = ClampToByte(AlphaWeighted(pre[2], plain[2], plain[3], weightSum));
+    c.rgbReserved = ClampToByte(plain[3]);
+    return c;
+  }
   c.rgbBlue = mix(q00.rgbBlue, q10.rgbBlue, q01.rgbBlue, q11.rgbBlue);
   c.rgbGreen = mix(q00.rgbGreen, q10.rgbGreen, q01.rgbGreen, q11.rgbGreen);
   c.rgbRed = mix(q00.rgbRed, q10.rgbRed, q01.rgbRed, q11.rgbRed);
@@ -148,12 +174,28 @@ RGBQUAD Sampler::SampleWindow(float x, float y, int xi, int yi, const Window& w)
   const bool interior =
       x0 >= 0 && x0 + w.taps <= view.width && y0 >= 0 && y0 + w.taps <= view.height;
   Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+  double pre[3] = {}, weightSum = 0.0;
   for (int r = 0; r < w.taps; ++r) {
     for (int k = 0; k < w.taps; ++k) {
       const float weight = wy[r] * wx[k];
       const RGBQUAD c = interior ? view.At(x0 + k, y0 + r) : Read(x0 + k, y0 + r);
       sum += weight * ToFloat4(c);
+      if (weighted) {
+        const double wa = double(weight) * c.rgbReserved;
+        pre[0] += wa * c.rgbBlue;
+        pre[1] += wa * c.rgbGreen;
+        pre[2] += wa * c.rgbRed;
+        weightSum += weight;
+      }
     }
+  }
+  if (weighted) {
+    RGBQUAD c;
+    c.rgbBlue = ClampToByte(AlphaWeighted(pre[0], sum[0], sum[3], weightSum));
+    c.rgbGreen = ClampToByte(AlphaWeighted(pre[1], sum[1], sum[3], weightSum));
+    c.rgbRed = ClampToByte(AlphaWeighted(pre[2], sum[2], sum[3], weightSum));
+    c.rgbReserved = ClampToByte(sum[3]);
+    return c;
   }
   return FromSums(sum, hasAlpha);
 }
@@ -191,12 +233,23 @@ BoxGeometry MakeBoxGeometry(float x, float y, float w, float h) {
 
 struct Sums {
   double v[4] = {0.0, 0.0, 0.0, 0.0};
+  // With alpha weighting: Σ w·a·c per colour and Σ w.
+  bool weighted = false;
+  double pre[3] = {0.0, 0.0, 0.0};
+  double weightSum = 0.0;
   inline void Add(float weight, RGBQUAD c) {
     const double wd = weight;
     v[0] += wd * c.rgbBlue;
     v[1] += wd * c.rgbGreen;
     v[2] += wd * c.rgbRed;
     v[3] += wd * c.rgbReserved;
+    if (weighted) {
+      const double wa = wd * c.rgbReserved;
+      pre[0] += wa * c.rgbBlue;
+      pre[1] += wa * c.rgbGreen;
+      pre[2] += wa * c.rgbRed;
+      weightSum += wd;
+    }
   }
 };
 
@@ -226,6 +279,13 @@ inline bool IsZeroOrOne(float w) { return w == 0.0f || w == 1.0f; }
 inline RGBQUAD FromAreaSums(const Sums& s, float w, float h, bool hasAlpha) {
   const double area = double(w) * double(h);
   RGBQUAD c;
+  if (s.weighted) {
+    c.rgbBlue = ClampToByte(AlphaWeighted(s.pre[0], s.v[0], s.v[3], s.weightSum) / area);
+    c.rgbGreen = ClampToByte(AlphaWeighted(s.pre[1], s.v[1], s.v[3], s.weightSum) / area);
+    c.rgbRed = ClampToByte(AlphaWeighted(s.pre[2], s.v[2], s.v[3], s.weightSum) / area);
+    c.rgbReserved = ClampToByte(s.v[3] / area);
+    return c;
+  }
   c.rgbBlue = ClampToByte(s.v[0] / area);
   c.rgbGreen = ClampToByte(s.v[1] / area);
   c.rgbRed = ClampToByte(s.v[2] / area);
@@ -242,6 +302,7 @@ RGBQUAD Sampler::Area(float x, float y, float w, float h) const {
       std::fabs(x) + std::fabs(w) > kFarPosition || std::fabs(y) + std::fabs(h) > kFarPosition)
     return Sample(x, y);
   Sums s;
+  s.weighted = weighted;
   if (w > 1.0f && h > 1.0f) {
     const BoxGeometry g = MakeBoxGeometry(x, y, w, h);
     BoxSums(g, [this](int px, int py) { return Read(px, py); }, s);
@@ -363,7 +424,7 @@ bool ResizeSampled(Image& target, Image& out, const Sampler& s, const std::vecto
   }
   if (s.kernel == InterpolationKernel::Bilinear) {
     // 24 bits: cell and fixed-point fraction once per column and per row.
-    const bool bilinear24 = s.view.bpp == 24;
+    const bool bilinear24 = s.view.bpp == 24 && !s.weighted;
     std::vector<int> xis(static_cast<size_t>(newW)), ixs(static_cast<size_t>(newW));
     for (int j = 0; j < newW; ++j) {
       const float x = xs[size_t(j)];
@@ -385,6 +446,16 @@ bool ResizeSampled(Image& target, Image& out, const Sampler& s, const std::vecto
                                                  : s.Sample(xs[size_t(j)], y);
         writer.Put(dst, j, i, c);
       }
+    }
+    return true;
+  }
+  if (s.weighted) {
+    // Alpha-weighted sums: the per-pixel function.
+    for (int i = 0; i < newH; ++i) {
+      SetProgress(target, i, newH);
+      if (Escaped(target)) return false;
+      uint8_t* dst = out.RowPointer(i);
+      for (int j = 0; j < newW; ++j) writer.Put(dst, j, i, s.Sample(xs[size_t(j)], ys[size_t(i)]));
     }
     return true;
   }
@@ -543,6 +614,7 @@ bool ResizeAveraged(Image& target, Image& out, const Sampler& s, const std::vect
       g.ry1 = rg.ry1;
       g.ry2 = rg.ry2;
       Sums sums;
+      sums.weighted = s.weighted;
       if (!(rowInside && colInside[size_t(j)])) {
         BoxSums(g, [&s](int px, int py) { return s.Read(px, py); }, sums);
       } else if (direct24 && rowWhole && colWhole[size_t(j)]) {
@@ -814,7 +886,35 @@ bool ResampleImage(Image& target, int newWidth, int newHeight, int mode, Image* 
   for (int j = 0; j < newWidth; ++j) nearX[size_t(j)] = int(float(j) * sX);
   auto nearY = [sY](int i) { return int(float(i) * sY); };
 
-  if (mode == 0 && newWidth < W && newHeight < H && bpp == 24) {
+  const bool weighted = mode == 0 && Sampler::AlphaVaries(target);
+  if (weighted) {
+    // An alpha plane of more than one value: colours weighted by their alpha and the alpha
+    // resampled with the same weights. Shrinking on both sides averages each destination
+    // pixel's box of the source; otherwise bilinear between the four pixels at and after the
+    // top-left aligned position.
+    if (!out.HasAlpha()) out.CreateAlpha();
+    if (!out.HasAlpha()) return false;
+    PixelWriter writer(out);
+    const bool box = newWidth < W && newHeight < H;
+    const Sampler s(target, InterpolationKernel::Bilinear, OverflowMethod::Repeat, std::nullopt);
+    for (int i = 0; i < newHeight; ++i) {
+      SetProgress(target, i, newHeight);
+      if (Escaped(target)) return false;
+      uint8_t* dst = out.RowPointer(i);
+      for (int j = 0; j < newWidth; ++j) {
+        RGBQUAD c;
+        if (box) {
+          c = s.Area((float(j) + 0.5f) * sX - 0.5f, (float(i) + 0.5f) * sY - 0.5f, sX, sY);
+        } else {
+          const float x = std::min(float(j) * sX, float(W - 1));
+          const float y = std::min(float(i) * sY, float(H - 1));
+          c = s.Sample(x, y);
+        }
+        writer.Put(dst, j, i, c);
+        out.SetAlphaAt(j, i, c.rgbReserved);
+      }
+    }
+  } else if (mode == 0 && newWidth < W && newHeight < H && bpp == 24) {
     if (!BoxShrink(target, out, sX, sY)) return false;
   } else if (mode == 0) {
     // Bilinear between the four pixels at and after the top-left aligned position.
@@ -875,7 +975,7 @@ bool ResampleImage(Image& target, int newWidth, int newHeight, int mode, Image* 
       }
     }
   }
-  if (target.HasAlpha()) {
+  if (target.HasAlpha() && !weighted) {
     out.CreateAlpha();
     if (!out.HasAlpha()) return false;
     uint8_t* a = out.AlphaPlane();

@@ -74,6 +74,10 @@ struct Sampler {
   RGBQUAD outside;  // the value of the outside-value methods
   bool hasPixels;
   bool hasAlpha;
+  // The alpha plane holds more than one value: each colour then counts by its alpha, so that
+  // transparent pixels lend no colour to their neighbours (a plane of one value changes no
+  // weight, and the plain sums stand).
+  bool weighted;
 
   Sampler(const Image& image, int kernelCode, int overflowCode, std::optional<RGBQUAD> fillColor)
       : view(image),
@@ -81,7 +85,8 @@ struct Sampler {
         overflow(NormalizeOverflow(overflowCode)),
         fill(fillColor.value_or(DefaultFillColor())),
         hasPixels(image.HasBlock() && image.Width() > 0 && image.Height() > 0),
-        hasAlpha(image.HasAlpha()) {
+        hasAlpha(image.HasAlpha()),
+        weighted(AlphaVaries(image)) {
     outside = fill;
     if (overflow == OverflowMethod::Background) {
       if (image.TransparentIndex() != -1) outside = image.EffectiveTransparentColor();
@@ -89,6 +94,15 @@ struct Sampler {
       if (image.HasAlpha()) outside.rgbReserved = 0;
       else if (image.IsTransparent()) outside = image.EffectiveTransparentColor();
     }
+  }
+
+  static bool AlphaVaries(const Image& image) {
+    const uint8_t* a = image.AlphaPlane();
+    if (a == nullptr || !image.HasBlock()) return false;
+    const size_t n = size_t(image.Width()) * size_t(image.Height());
+    for (size_t i = 1; i < n; ++i)
+      if (a[i] != a[0]) return true;
+    return false;
   }
 
   bool Inside(int x, int y) const {
@@ -177,7 +191,8 @@ struct Sampler {
   // false when the general path is needed.
   inline bool TryBilinear24(float x, float y, RGBQUAD& c) const {
     // Inside means 0 <= xi <= W - 2, that is 0 <= x < W - 1 (and the same for y).
-    if (!(x >= 0.0f && x < float(view.width - 1) && y >= 0.0f && y < float(view.height - 1)))
+    if (weighted ||
+        !(x >= 0.0f && x < float(view.width - 1) && y >= 0.0f && y < float(view.height - 1)))
       return false;
     const int xi = int(x), yi = int(y);
     if (xi > view.width - 2 || yi > view.height - 2) return false;

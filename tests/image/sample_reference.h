@@ -64,6 +64,21 @@ inline int RefCell(float v) {
 
 inline uint8_t RefByte(double v) { return v > 255 ? 255 : v < 0 ? 0 : uint8_t(int(v)); }
 
+// An alpha plane of more than one value makes every colour count by its alpha.
+inline bool RefAlphaVaries(const Image& im) {
+  if (!im.HasAlpha()) return false;
+  for (int y = 0; y < im.Height(); ++y)
+    for (int x = 0; x < im.Width(); ++x)
+      if (im.AlphaAt(x, y) != im.AlphaAt(0, 0)) return true;
+  return false;
+}
+
+// The colour of an alpha-weighted sum: Σ w·a·c / Σ w·a, times Σ w so that the kernel keeps its
+// own total weight; the plain Σ w·c where no alpha contributes.
+inline double RefWeighted(double pre, double plain, double alphaSum, double weightSum) {
+  return alphaSum > 0 ? pre / alphaSum * weightSum : plain;
+}
+
 inline RGBQUAD RefSample(const Image& im, float x, float y, int kernel, int ov, RGBQUAD fill) {
   if (kernel < 1 || kernel > 16) kernel = K::Bilinear;
   if (ov < 1 || ov > 6) ov = O::Color;
@@ -81,10 +96,11 @@ inline RGBQUAD RefSample(const Image& im, float x, float y, int kernel, int ov, 
     yi = RefCell(y);
   }
   const bool alpha = im.HasAlpha();
+  const bool weighted = RefAlphaVaries(im);
   RGBQUAD out;
   if (kernel == K::Bilinear) {
     const float dx = x - float(xi), dy = y - float(yi);
-    if (xi >= 0 && xi <= W - 2 && yi >= 0 && yi <= H - 2 && im.Bpp() == 24) {
+    if (!weighted && xi >= 0 && xi <= W - 2 && yi >= 0 && yi <= H - 2 && im.Bpp() == 24) {
       const int ix = int(dx * 256), iy = int(dy * 256);
       const int wD = (ix * iy) >> 8, wB = ix - wD, wC = iy - wD, wA = 256 - ix - wC;
       const RGBQUAD a = im.ReadColor(xi, yi, true), b = im.ReadColor(xi + 1, yi, true);
@@ -105,6 +121,18 @@ inline RGBQUAD RefSample(const Image& im, float x, float y, int kernel, int ov, 
     const RGBQUAD p[4] = {RefOverflow(im, xi, yi, ov, fill), RefOverflow(im, xi + 1, yi, ov, fill),
                           RefOverflow(im, xi, yi + 1, ov, fill),
                           RefOverflow(im, xi + 1, yi + 1, ov, fill)};
+    if (weighted) {
+      double plain[4] = {0, 0, 0, 0}, pre[3] = {0, 0, 0}, ws = 0;
+      for (int k = 0; k < 4; ++k) {
+        const uint8_t v[4] = {p[k].rgbBlue, p[k].rgbGreen, p[k].rgbRed, p[k].rgbReserved};
+        for (int ch = 0; ch < 4; ++ch) plain[ch] += double(w[k]) * v[ch];
+        for (int ch = 0; ch < 3; ++ch) pre[ch] += double(w[k]) * v[3] * v[ch];
+        ws += w[k];
+      }
+      return MakeRgbQuad(RefByte(RefWeighted(pre[2], plain[2], plain[3], ws)),
+                         RefByte(RefWeighted(pre[1], plain[1], plain[3], ws)),
+                         RefByte(RefWeighted(pre[0], plain[0], plain[3], ws)), RefByte(plain[3]));
+    }
     float s[4] = {0, 0, 0, 0};
     for (int k = 0; k < 4; ++k) {
       s[0] += w[k] * float(p[k].rgbBlue);
@@ -116,6 +144,7 @@ inline RGBQUAD RefSample(const Image& im, float x, float y, int kernel, int ov, 
     return out;
   }
   float s[4] = {0, 0, 0, 0};
+  double pre[3] = {0, 0, 0}, ws = 0;
   for (int r = 0; r < taps; ++r) {
     const int cy = yi + first + r;
     const float wy = KernelWeight(kernel, float(cy) - y);
@@ -127,8 +156,17 @@ inline RGBQUAD RefSample(const Image& im, float x, float y, int kernel, int ov, 
       s[1] += wy * wx * float(p.rgbGreen);
       s[2] += wy * wx * float(p.rgbRed);
       s[3] += wy * wx * float(p.rgbReserved);
+      const double wa = double(wy * wx) * p.rgbReserved;
+      pre[0] += wa * p.rgbBlue;
+      pre[1] += wa * p.rgbGreen;
+      pre[2] += wa * p.rgbRed;
+      ws += wy * wx;
     }
   }
+  if (weighted)
+    return MakeRgbQuad(RefByte(RefWeighted(pre[2], s[2], s[3], ws)),
+                       RefByte(RefWeighted(pre[1], s[1], s[3], ws)),
+                       RefByte(RefWeighted(pre[0], s[0], s[3], ws)), RefByte(s[3]));
   return MakeRgbQuad(RefByte(s[2]), RefByte(s[1]), RefByte(s[0]), alpha ? RefByte(s[3]) : 0);
 }
 
@@ -143,12 +181,16 @@ inline RGBQUAD RefArea(const Image& im, float x, float y, float w, float h, int 
   const float left = x - w / 2, right = x + w / 2, top = y - h / 2, bottom = y + h / 2;
   const int x1 = int(left + 0.5f), y1 = int(top + 0.5f), x2 = int(right + 0.5f),
             y2 = int(bottom + 0.5f);
-  double s[4] = {0, 0, 0, 0};
+  double s[4] = {0, 0, 0, 0}, pre[3] = {0, 0, 0}, ws = 0;
   auto add = [&](double weight, RGBQUAD c) {
     s[0] += weight * c.rgbBlue;
     s[1] += weight * c.rgbGreen;
     s[2] += weight * c.rgbRed;
     s[3] += weight * c.rgbReserved;
+    pre[0] += weight * c.rgbReserved * c.rgbBlue;
+    pre[1] += weight * c.rgbReserved * c.rgbGreen;
+    pre[2] += weight * c.rgbReserved * c.rgbRed;
+    ws += weight;
   };
   if (w > 1 && h > 1) {
     const float cx1 = RefOverlap(x1, left, right), cx2 = RefOverlap(x2, left, right);
@@ -175,6 +217,10 @@ inline RGBQUAD RefArea(const Image& im, float x, float y, float w, float h, int 
       }
   }
   const double area = double(w) * double(h);
+  if (RefAlphaVaries(im))
+    return MakeRgbQuad(RefByte(RefWeighted(pre[2], s[2], s[3], ws) / area),
+                       RefByte(RefWeighted(pre[1], s[1], s[3], ws) / area),
+                       RefByte(RefWeighted(pre[0], s[0], s[3], ws) / area), RefByte(s[3] / area));
   return MakeRgbQuad(RefByte(s[2] / area), RefByte(s[1] / area), RefByte(s[0] / area),
                      im.HasAlpha() ? RefByte(s[3] / area) : 0);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/ops/geometry.h"
 #include "image/ops/resample.h"
 #include "tests/image/random_image.h"
 #include "tests/image/sample_reference.h"
@@ -119,6 +120,24 @@ void RefResample(const Image& im, int nw, int nh, int mode, Image& out) {
   if (im.Palette()) out.LoadPalette(im.Palette(), 256);
   const int W = im.Width(), H = im.Height();
   const float sX = float(W) / float(nw), sY = float(H) / float(nh);
+  if (mode == 0 && RefAlphaVaries(im)) {
+    // Alpha-weighted: the box average when both sides shrink, else bilinear at the top-left
+    // aligned position; the alpha with the same weights.
+    out.CreateAlpha();
+    const RGBQUAD white = MakeRgbQuad(255, 255, 255, 0);
+    for (int i = 0; i < nh; ++i)
+      for (int j = 0; j < nw; ++j) {
+        const RGBQUAD c =
+            nw < W && nh < H
+                ? RefArea(im, (float(j) + 0.5f) * sX - 0.5f, (float(i) + 0.5f) * sY - 0.5f, sX,
+                          sY, K::Bilinear, O::Repeat, white)
+                : RefSample(im, std::min(float(j) * sX, float(W - 1)),
+                            std::min(float(i) * sY, float(H - 1)), K::Bilinear, O::Repeat, white);
+        out.WriteColor(j, i, c, false);
+        out.SetAlphaAt(j, i, c.rgbReserved);
+      }
+    return;
+  }
   if (mode == 0 && nw < W && nh < H && im.Bpp() == 24) {
     RefBoxShrink(im, nw, nh, out);
   } else {
@@ -532,3 +551,45 @@ TEST(ExpandCanvas, EveryDepthPlacesThePicture) {
 }
 
 }  // namespace
+
+TEST(ResizeImage, TransparentPixelsLendNoColourToTheEdge) {
+  // Opaque red beside transparent black: every sample that is not wholly transparent stays
+  // red, whichever operation resamples it (a plain sum would darken the edge toward black).
+  Image src;
+  ASSERT_NE(src.Create(8, 6, 24, ImageFormat::Png), nullptr);
+  src.CreateAlpha();
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool opaque = x < 4;
+      src.WriteColor(x, y, opaque ? MakeRgbQuad(255, 0, 0) : MakeRgbQuad(0, 0, 0), false);
+      src.SetAlphaAt(x, y, opaque ? 255 : 0);
+    }
+  struct Op {
+    const char* name;
+    bool (*run)(Image&);
+  } ops[] = {
+      {"enlarge bilinear", [](Image& im) { return ResizeImage(im, 13, 9, K::Bilinear, O::Repeat); }},
+      {"enlarge bicubic", [](Image& im) { return ResizeImage(im, 13, 9, K::Bicubic, O::Repeat); }},
+      {"shrink averaged", [](Image& im) { return ResizeImage(im, 3, 4, K::Bilinear, O::Repeat); }},
+      {"resample box", [](Image& im) { return ResampleImage(im, 3, 4, 0); }},
+      {"resample bilinear", [](Image& im) { return ResampleImage(im, 13, 9, 0); }},
+      {"rotate", [](Image& im) { return RotateImage(im, 30, nullptr, K::Bilinear, O::Repeat); }},
+  };
+  for (const Op& op : ops) {
+    Image im(src, true, true);
+    ASSERT_TRUE(op.run(im)) << op.name;
+    ASSERT_TRUE(im.HasAlpha()) << op.name;
+    int edge = 0;
+    for (int y = 0; y < im.Height(); ++y)
+      for (int x = 0; x < im.Width(); ++x) {
+        const uint8_t a = im.AlphaAt(x, y);
+        if (a == 0) continue;
+        edge += a < 255;
+        const RGBQUAD c = im.ReadColor(x, y, false);
+        EXPECT_GE(c.rgbRed, 254) << op.name << " at " << x << "," << y;
+        EXPECT_EQ(c.rgbGreen, 0) << op.name;
+        EXPECT_EQ(c.rgbBlue, 0) << op.name;
+      }
+    EXPECT_GT(edge, 0) << op.name << ": the edge is blended";
+  }
+}
