@@ -21,6 +21,23 @@ struct ChildLoad {
   long peakKb = 0;
 };
 
+// Caps the child's address space, so that a reader which lost its size check fails its first
+// large allocation at once instead of filling the machine's memory. Builds with AddressSanitizer
+// reserve terabytes of shadow memory up front and cannot run under such a cap; there the peak
+// memory check alone stands.
+void LimitAddressSpace() {
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return;
+#endif
+#endif
+  const rlim_t cap = rlim_t(1) << 30;  // 1 GiB: above any refused load, below any declared picture
+  struct rlimit limit = {cap, cap};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
 // Loads `path` in a forked child; reports the result, the error text and the child's peak RSS.
 ChildLoad LoadInChild(const std::string& path, int format) {
   ChildLoad r;
@@ -29,6 +46,7 @@ ChildLoad LoadInChild(const std::string& path, int format) {
   pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
+    LimitAddressSpace();
     Image image;
     bool ok = LoadImageFile(image, path.c_str(), format);
     std::string message = (ok ? "1" : "0") + std::string(image.LastError());
