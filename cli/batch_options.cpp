@@ -13,6 +13,7 @@
 
 #include "convert/effect_table.h"
 #include "convert/input_scan.h"
+#include "convert/settings_file.h"
 #include "convert/stored_defaults.h"
 #include "image/format_table.h"
 #include "image/image_file.h"
@@ -297,21 +298,11 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   // Stored-defaults files first, in the order given.
   for (const Item& it : items) {
     if (it.option != "--settings") continue;
-    RegistryStore store;
-    std::string why;
-    if (!store.Load(it.value, why)) {
+    std::string warning, why;
+    const bool loaded = LoadSettingsFile(it.value, o.settings, warning, why);
+    if (!warning.empty()) o.warnings.push_back("--settings: " + warning);
+    if (!loaded) {
       error = "--settings: " + why;
-      return false;
-    }
-    struct stat st;
-    if (stat(it.value.c_str(), &st) != 0) {
-      error = "--settings: " + it.value + ": no such file";
-      return false;
-    }
-    if (!store.KeyExists(kSettingsKey))
-      o.warnings.push_back("--settings: " + it.value + " holds no [" + kSettingsKey + "] key");
-    if (!LoadStoredDefaults(store, o.settings, MissingValues::Keep, why)) {
-      error = "--settings: " + it.value + ": " + why;
       return false;
     }
   }

@@ -6,7 +6,7 @@
 
 #include "convert/effect_chain.h"
 #include "convert/load_ahead.h"
-#include "convert/output_naming.h"
+#include "platform/file_system.h"
 #include "convert/pre_save.h"
 #include "image/codecs/image_gif.h"
 #include "image/image_file.h"

@@ -9,6 +9,7 @@
 #include "convert/conversion_settings.h"
 #include "convert/run_context.h"
 #include "convert/run_host.h"
+#include "convert/work_pool.h"
 
 class ConversionRun {
  public:
@@ -23,7 +24,7 @@ class ConversionRun {
   // threads load, apply the effects, prepare and save while naming, questions, the log and
   // cancel stay on the calling thread in list order, so the outputs, names, log and outcome
   // are the same as with one. Every wait for a worker pumps the host's events.
-  void SetJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs; }
+  void SetJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs > kMaxJobs ? kMaxJobs : jobs; }
   int Jobs() const { return jobs_; }
 
   // One whole run: the window's activation. Returns what happened.

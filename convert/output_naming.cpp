@@ -1,12 +1,7 @@
 #include "convert/output_naming.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 
 #include "image/image_file.h"
@@ -27,19 +22,6 @@ std::string RelativeInputFolder(const std::string& inputPath) {
   size_t first = normal.find_first_not_of('/');
   if (first == std::string::npos || first > last) return "";
   return normal.substr(first, last + 1 - first);
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool ForceDirectories(const std::string& folder) {
-  if (folder.empty()) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  struct stat st;
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string NumberedName(const std::string& path, long long n) {
@@ -111,24 +93,4 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
   }
   result.path = output;
   return result;
-}
-
-std::string OutputFileKey(const std::string& path) {
-  std::string target = path;
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Written through: the link's destination is the file that gets replaced.
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
-  size_t slash = target.rfind('/');
-  std::string folder =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (char& c : name) c = char(std::tolower((unsigned char)c));
-  if (stat(folder.c_str(), &st) == 0)
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + name;
-  return std::filesystem::path(folder).lexically_normal().string() + "/" + name;
 }

@@ -46,4 +46,6 @@ void WorkPool::Work() {
   }
 }
 
-int DefaultJobCount() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int DefaultJobCount() {
+  return std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxJobs);
+}

@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
-// Files converted at once when nobody says otherwise: one per core of the machine (at least 1).
+// More threads than cores only cost memory: a run takes at most this many jobs.
+constexpr int kMaxJobs = 256;
+// Files converted at once when nobody says otherwise: one per core of the machine (at least 1,
+// at most kMaxJobs).
 int DefaultJobCount();
 
 class WorkPool {

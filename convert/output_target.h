@@ -1,0 +1,25 @@
+// The place a run writes to, checked and made ready before the run starts: the output folder of
+// a plain conversion (created with its parents when missing), the output file of a join or an
+// animation (which must not be a folder).
+#pragma once
+
+#include <string>
+
+#include "convert/conversion_settings.h"
+
+struct OutputTarget {
+  enum class Problem {
+    None,
+    NotAFolder,     // a plain conversion's output names an existing file
+    NotAFile,       // a join's or an animation's output names an existing folder
+    CannotCreate,   // the output folder could not be created
+  };
+  Problem problem = Problem::None;
+  std::string error;      // what is wrong, for "PATH: error"; empty when nothing is
+  std::string directory;  // what the settings' OutputDirectory takes when nothing is wrong
+};
+
+// Checks `path` as the output of a run of the given join kind and creates a plain conversion's
+// folder. A folder path loses its trailing separators; the file system root becomes "" (output
+// names are the folder followed by "/" and the input's name).
+OutputTarget PrepareOutputTarget(const std::string& path, JoinKind join);
