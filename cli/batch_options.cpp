@@ -484,7 +484,8 @@ std::string UsageText() {
        "                           find -print0 writes it\n";
   u += "  -j, --jobs N             files converted at once (default: number of cores; at most 256)\n";
   u += "  -y, --yes                answer Yes to All to every question\n";
-  u += "  -q, --quiet              hide the progress line (log entries are still printed)\n";
+  u += "  -q, --quiet              only errors and warnings: no progress line, no start, finish or\n"
+       "                           skipped lines\n";
   u += "  -h, --help               this text\n";
   u += "  --version                the version\n\n";
   u += "Effects (NAME any case; keys any case; numbers decimal; flags 0/1/true/false; colours\n"

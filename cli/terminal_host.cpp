@@ -34,13 +34,16 @@ void TerminalHost::InstallInterruptHandler() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);
-  // One Ctrl-C asks the run to stop at its next poll; a second one ends the program.
+  // One Ctrl-C (or a SIGTERM or SIGHUP, as a session's end or a service manager sends) asks the
+  // run to stop at its next poll, so files in flight are finished or dropped and no temporary
+  // file stays behind; a second one ends the program.
   sa.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &sa, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
 }
 
 TerminalHost::TerminalHost(bool yesToAll, bool quiet)
     : yesToAll_(yesToAll),
+      quiet_(quiet),
       progressLine_(!quiet && isatty(STDERR_FILENO)),
       interactive_(isatty(STDIN_FILENO)) {}
 
@@ -67,6 +70,8 @@ void TerminalHost::DrawLine() {
 }
 
 void TerminalHost::AddLogItem(const LogEntry& entry) {
+  // Quiet keeps errors and warnings only: no start, finish or "Skipped" lines.
+  if (quiet_ && entry.icon == LogIcon::Information) return;
   ClearLine();
   std::string text = entry.item;
   if (!entry.details.empty()) text += ": " + entry.details;

@@ -1,5 +1,5 @@
 // The run's host on a terminal: log entries on standard error, a progress line when standard
-// error is a terminal, questions on standard input when it is one, Ctrl-C as cancel.
+// error is a terminal, questions on standard input when it is one, Ctrl-C, SIGTERM and SIGHUP as cancel.
 #pragma once
 
 #include <cstdio>
@@ -12,7 +12,7 @@ class TerminalHost : public RunHost {
   TerminalHost(bool yesToAll, bool quiet);
   ~TerminalHost() override;
 
-  // Installs the Ctrl-C handler (a second Ctrl-C ends the program at once).
+  // Installs the handler of Ctrl-C, SIGTERM and SIGHUP (a second one ends the program at once).
   static void InstallInterruptHandler();
 
   void AddLogItem(const LogEntry& entry) override;
@@ -41,6 +41,7 @@ class TerminalHost : public RunHost {
   void DrawLine();
 
   bool yesToAll_;
+  bool quiet_;
   bool progressLine_;
   bool interactive_;
   bool lineShown_ = false;
