@@ -6,27 +6,13 @@
 #include <functional>
 #include <random>
 
-#include "image/ops/geometry.h"
+#include "bench/bench_photo.h"
 #include "image/image.h"
+#include "image/ops/geometry.h"
 #include "image/ops/resample.h"
 #include "image/ops/tone.h"
 
 namespace {
-
-// A smooth picture with some noise, so that no path gets an unusually easy input.
-void MakePhoto(Image& im, int w, int h) {
-  im.Create(w, h, 24, ImageFormat::Jpg);
-  std::mt19937 rng(1);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = im.RowPointer(y);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t n = rng();
-      row[3 * x] = uint8_t((x * 255 / w + (n & 15)) & 255);
-      row[3 * x + 1] = uint8_t((y * 255 / h + ((n >> 4) & 15)) & 255);
-      row[3 * x + 2] = uint8_t(((x + y) & 255) ^ ((n >> 8) & 7));
-    }
-  }
-}
 
 void Time(const char* name, int w, int h, const std::function<bool(Image&)>& op) {
   Image src;

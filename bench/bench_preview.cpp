@@ -19,24 +19,16 @@
 #include "app/file_list.h"
 #include "app/main_form.h"
 #include "app/preview_pane.h"
+#include "bench/bench_photo.h"
 #include "image/image.h"
 #include "image/image_file.h"
 
 namespace {
 
-// A smooth picture with some noise, so that the codec gets no unusually easy input.
+// The benchmarks' photograph, saved as a JPEG.
 bool WritePhoto(const QString& path, int w, int h) {
-  Image im(w, h, 24, ImageFormat::Jpg);
-  std::mt19937 rng(1);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = im.RowPointer(y);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t n = rng();
-      row[3 * x] = uint8_t((x * 255 / w + (n & 15)) & 255);
-      row[3 * x + 1] = uint8_t((y * 255 / h + ((n >> 4) & 15)) & 255);
-      row[3 * x + 2] = uint8_t(((x + y) & 255) ^ ((n >> 8) & 7));
-    }
-  }
+  Image im;
+  MakePhoto(im, w, h);
   im.Settings().quality = 90;
   return SaveImageFile(im, QFile::encodeName(path).constData(), ImageFormat::Jpg);
 }
