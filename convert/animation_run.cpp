@@ -6,6 +6,7 @@
 
 #include "convert/effect_chain.h"
 #include "convert/load_ahead.h"
+#include "convert/output_naming.h"
 #include "platform/file_system.h"
 #include "convert/pre_save.h"
 #include "image/codecs/image_gif.h"
@@ -17,6 +18,8 @@ bool AnimationRun::Run() {
   const ConversionSettings& settings = run.Settings();
   RunOutcome& outcome = run.Outcome();
   const int count = int(settings.Files.size());
+  std::string output;
+  if (!ResolveSingleOutput(run, output)) return false;
   // Every frame is owned here, so each way out of this function releases all of them.
   std::vector<std::unique_ptr<Image>> frames;
   std::vector<Image*> references;
@@ -81,7 +84,6 @@ bool AnimationRun::Run() {
   run.Log(LogIcon::Information, "Saving...", "");
   run.Pump();
 
-  const std::string& output = settings.OutputDirectory;
   size_t slash = output.rfind('/');
   if (slash != std::string::npos && slash > 0) ForceDirectories(output.substr(0, slash));
   for (Image* frame : references) ApplyCodecOptions(settings, *frame, ImageFormat::Gif);

@@ -6,6 +6,7 @@
 #include "convert/effect_chain.h"
 #include "convert/join_layout.h"
 #include "convert/load_ahead.h"
+#include "convert/output_naming.h"
 #include "platform/file_system.h"
 #include "convert/pre_save.h"
 #include "image/image_file.h"
@@ -16,6 +17,8 @@ void JoinRun::Run() {
   RunOutcome& outcome = run.Outcome();
   const int count = int(settings.Files.size());
   const bool vertical = settings.JoinType == JoinKind::Vertical;
+  std::string output;
+  if (!ResolveSingleOutput(run, output)) return;
   // Both passes prepare a file the same way: loaded, through the chain. With workers that
   // happens ahead of the loops; the log, the cancel polls and the places stay on the run's
   // thread in list order.
@@ -96,7 +99,6 @@ void JoinRun::Run() {
     }
   }
 
-  const std::string& output = settings.OutputDirectory;
   const int format = FormatFromExtension(output);
   if (!abandoned) {
     run.Log(LogIcon::Information, "Saving...", "");

@@ -32,34 +32,15 @@ std::string NumberedName(const std::string& path, long long n) {
   return path.substr(0, dot) + std::to_string(n) + path.substr(dot);
 }
 
-OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
-                          const BeforeNameTest& settle) {
+OutputName ApplySameNamePolicy(RunContext& context, std::string output, int format,
+                               const BeforeNameTest& settle) {
   const ConversionSettings& settings = context.Settings();
   auto exists = [&settle](const std::string& path) {
     if (settle) settle(&path);
     return FileExists(path);
   };
   OutputName result;
-  // The file name from the last separator on, separator included; a bare name gets one so that
-  // it lands inside the output folder.
-  size_t slash = inputPath.rfind('/');
-  std::string name = slash == std::string::npos ? "/" + inputPath : inputPath.substr(slash);
-  size_t dot = name.rfind('.');
-  std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  std::string type = settings.OutputType;
-  for (char& c : type) c = char(std::tolower((unsigned char)c));
-  std::string output = settings.OutputDirectory + base + "." + type;
-  result.format = FormatFromTypeName(settings.OutputType);
-
-  if (settings.CopyFolderStructure) {
-    size_t last = output.rfind('/');
-    std::string prefix = output.substr(0, last + 1);
-    std::string folder = prefix + RelativeInputFolder(inputPath);
-    // Not checked here: a folder that cannot be made shows up as a failed save.
-    ForceDirectories(folder);
-    output = folder + output.substr(last + 1);
-  }
-
+  result.format = format;
   result.goOn = true;
   if (settings.SkipExisting) {
     result.skip = exists(output);
@@ -93,4 +74,47 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
   }
   result.path = output;
   return result;
+}
+
+OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
+                          const BeforeNameTest& settle) {
+  const ConversionSettings& settings = context.Settings();
+  // The file name from the last separator on, separator included; a bare name gets one so that
+  // it lands inside the output folder.
+  size_t slash = inputPath.rfind('/');
+  std::string name = slash == std::string::npos ? "/" + inputPath : inputPath.substr(slash);
+  size_t dot = name.rfind('.');
+  std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  std::string type = settings.OutputType;
+  for (char& c : type) c = char(std::tolower((unsigned char)c));
+  std::string output = settings.OutputDirectory + base + "." + type;
+  if (settings.CopyFolderStructure) {
+    size_t last = output.rfind('/');
+    std::string prefix = output.substr(0, last + 1);
+    std::string folder = prefix + RelativeInputFolder(inputPath);
+    // Not checked here: a folder that cannot be made shows up as a failed save.
+    ForceDirectories(folder);
+    output = folder + output.substr(last + 1);
+  }
+
+  return ApplySameNamePolicy(context, output, FormatFromTypeName(settings.OutputType), settle);
+}
+
+bool ResolveSingleOutput(RunContext& context, std::string& output) {
+  OutputName out = ApplySameNamePolicy(context, context.Settings().OutputDirectory,
+                                       FormatFromExtension(context.Settings().OutputDirectory));
+  context.overwriteAll = false;
+  if (!out.goOn) {
+    context.Outcome().stopped = true;
+    context.Log(LogIcon::Information, "Finished", "");
+    return false;
+  }
+  if (out.skip) {
+    ++context.Outcome().skipped;
+    context.Log(LogIcon::Information, "Skipped", out.path);
+    context.Log(LogIcon::Information, "Finished", "");
+    return false;
+  }
+  output = out.path;
+  return true;
 }

@@ -26,6 +26,17 @@ using BeforeNameTest = std::function<void(const std::string* path)>;
 OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
                           const BeforeNameTest& settle = {});
 
+// The same-filename policy for one output path: skip, number, overwrite or ask (Yes to All holds
+// for the rest of the run). A plain conversion's names and a join's or an animation's single
+// output file go through it alike.
+OutputName ApplySameNamePolicy(RunContext& context, std::string output, int format,
+                               const BeforeNameTest& settle = {});
+
+// The output file of a join or an animation under the same-filename policy, settled before any
+// work so that a declined or skipped file costs nothing. False when the run ends here (declined:
+// stopped; skipped: counted and logged); otherwise `output` is the path to write.
+bool ResolveSingleOutput(RunContext& context, std::string& output);
+
 // Format id for an output type name, any case; Bmp for a name not in the table.
 int FormatFromTypeName(const std::string& type);
 // The input's folder below the file system root, with its trailing separator: "home/ann/pics/"

@@ -218,6 +218,53 @@ TEST_F(BatchTest, JoinsAndAnimation) {
   EXPECT_FALSE(Exists(dir.File("j/none.gif")));
 }
 
+// A join's or an animation's single output file goes through the same-filename policy before
+// any work; here the existing file is one of the run's own inputs.
+TEST_F(BatchTest, JoinOutputObeysTheSameFilenamePolicy) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    bool replaced;            // the existing file holds the joined picture afterwards
+    std::string numbered;     // the file a numbered run writes instead, or ""
+    std::string message;      // a fragment of standard error
+  } cases[] = {
+      {{}, 3, false, "", "--when-exists"},
+      {{"--when-exists", "prompt"}, 3, false, "", "--when-exists"},
+      {{"--when-exists", "skip"}, 0, false, "", "Skipped: in/a."},
+      {{"--when-exists", "number"}, 0, false, "in/a1.bmp", "Finished"},
+      {{"--when-exists", "overwrite"}, 0, true, "", "Finished"},
+      {{"-y"}, 0, true, "", "Finished"},
+  };
+  const std::string original = ReadFileBytes(dir.File("in/a.bmp"));
+  for (const char* join : {"horizontal", "gif"}) {
+    // A GIF animation's output must end in .gif, so it gets a GIF of its own to meet.
+    const std::string target = std::string(join) == "gif" ? "in/a.gif" : "in/a.bmp";
+    for (const auto& c : cases) {
+      WriteFileBytes(dir.File(target), original);
+      std::filesystem::remove(dir.File("in/a1.bmp"));
+      std::filesystem::remove(dir.File("in/a1.gif"));
+      std::vector<std::string> args = c.args;
+      for (const char* a : {"--join", join, "-o", target.c_str(), "in/a.bmp", "in/b.BMP"})
+        args.push_back(a);
+      Result r = Batch(dir, args);
+      SCOPED_TRACE(std::string(join) + " " + (c.args.empty() ? "" : c.args.back()) + "\n" +
+                   r.err);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(ReadFileBytes(dir.File(target)) != original, c.replaced);
+      EXPECT_NE(r.err.find(c.message), std::string::npos);
+      if (!c.numbered.empty()) {
+        std::string numbered = std::string(join) == "gif" ? "in/a1.gif" : c.numbered;
+        EXPECT_TRUE(Exists(dir.File(numbered)));
+      }
+      if (!c.replaced && c.numbered.empty()) {
+        EXPECT_FALSE(Exists(dir.File("in/a1.bmp")));
+        EXPECT_FALSE(Exists(dir.File("in/a1.gif")));
+      }
+    }
+    std::filesystem::remove(dir.File("in/a.gif"));
+  }
+}
+
 TEST_F(BatchTest, TransparencyOnlyWhereItIsCarried) {
   Result r = Batch(dir, {"--transparent", "C80A0A", "-o", "out", "in/a.bmp"});
   EXPECT_EQ(r.status, 0);

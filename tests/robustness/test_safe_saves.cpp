@@ -99,7 +99,7 @@ std::vector<Case> OutputKinds() {
   return {
       {"plain", {"-t", "PNG", "--when-exists", "overwrite", "-o", "out"}, "out/a.png", false},
       {"joined", {"--join", "horizontal", "-y", "-o", "out/joined.png"}, "out/joined.png", false},
-      {"animated", {"--join", "gif", "-o", "out/anim.gif"}, "out/anim.gif", true},
+      {"animated", {"--join", "gif", "-y", "-o", "out/anim.gif"}, "out/anim.gif", true},
   };
 }
 
@@ -248,8 +248,8 @@ TEST_F(SafeSaveTest, KilledAnimationLeavesTheTargetUntouched) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    execl(kBinary.c_str(), kBinary.c_str(), "-q", "--join", "gif", "--gif-compression", "none",
-          "-o", "out/anim.gif", "in/c.bmp", "in/d.bmp", "in/c.bmp", "in/d.bmp",
+    execl(kBinary.c_str(), kBinary.c_str(), "-q", "-y", "--join", "gif", "--gif-compression",
+          "none", "-o", "out/anim.gif", "in/c.bmp", "in/d.bmp", "in/c.bmp", "in/d.bmp",
           static_cast<char*>(nullptr));
     _exit(122);
   }
