@@ -21,6 +21,19 @@ void OnInterrupt(int) {
   if (CancelToken* token = gRunToken.load()) token->Request();
 }
 
+// "tessaly-batch: ITEM", or in the GNU form "tessaly-batch: PATH: reason" for an entry about
+// one file (its item stands in for a reason the codec did not give).
+std::string EntryLine(const LogEntry& entry) {
+  std::string line = "tessaly-batch: ";
+  if (entry.details.empty()) {
+    line += entry.item;
+    if (!entry.reason.empty()) line += ": " + entry.reason;
+  } else {
+    line += ShownName(entry.details) + ": " + (entry.reason.empty() ? entry.item : entry.reason);
+  }
+  return line;
+}
+
 int TerminalWidth() {
   winsize ws{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 10) return ws.ws_col;
@@ -28,6 +41,40 @@ int TerminalWidth() {
 }
 
 }  // namespace
+
+std::string ShownName(const std::string& name) {
+  auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+  bool plain = true;
+  for (unsigned char c : name) plain = plain && !isControl(c);
+  if (plain) return name;
+  // The shell quoting ls uses: printable runs in single quotes, each control character as
+  // $'\n' or $'\033', so a name can neither start a new log line nor drive the terminal.
+  std::string out;
+  bool inQuote = false;
+  for (unsigned char c : name) {
+    if (isControl(c)) {
+      if (inQuote) out += '\'';
+      inQuote = false;
+      static const char kLetters[] = "abtnvfr";
+      char escape[8];
+      if (c >= 7 && c <= 13)
+        std::snprintf(escape, sizeof escape, "\\%c", kLetters[c - 7]);
+      else
+        std::snprintf(escape, sizeof escape, "\\%03o", unsigned(c));
+      out += std::string("$'") + escape + "'";
+    } else if (c == '\'') {
+      if (inQuote) out += '\'';
+      inQuote = false;
+      out += "\\'";
+    } else {
+      if (!inQuote) out += '\'';
+      inQuote = true;
+      out += char(c);
+    }
+  }
+  if (inQuote) out += '\'';
+  return out;
+}
 
 void TerminalHost::InstallInterruptHandler() {
   struct sigaction sa;
@@ -73,14 +120,11 @@ void TerminalHost::AddLogItem(const LogEntry& entry) {
   // Quiet keeps errors and warnings only: no start, finish or "Skipped" lines.
   if (quiet_ && entry.icon == LogIcon::Information) return;
   ClearLine();
-  std::string text = entry.item;
-  if (!entry.details.empty()) text += ": " + entry.details;
-  if (!entry.reason.empty()) text += ": " + entry.reason;
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s\n", EntryLine(entry).c_str());
   std::fflush(stderr);
 }
 
-void TerminalHost::SetStatus(const std::string& text) { status_ = text; }
+void TerminalHost::SetStatus(const std::string& text) { status_ = ShownName(text); }
 void TerminalHost::SetProgressVisible(bool visible) {
   if (!visible) ClearLine();
 }
@@ -97,15 +141,23 @@ Answer TerminalHost::Ask(const Question& question) {
   if (!interactive_) {
     if (question.kind == QuestionKind::LoadError) return Answer::Yes;
     std::fprintf(stderr,
-                 "tessaly-batch: %s already exists and there is no terminal to ask; nothing is "
+                 "tessaly-batch: %s: already exists and there is no terminal to ask; nothing is "
                  "overwritten (--when-exists or -y decides)\n",
-                 question.path.c_str());
+                 ShownName(question.path).c_str());
     declinedWithoutTerminal_ = true;
     return Answer::Cancel;
   }
-  const std::string text = QuestionText(question);
+  // The question's first line names the file once; a reply that is none of the answers asks
+  // the second line again.
+  Question shown = question;
+  shown.path = ShownName(question.path);
+  const std::string text = QuestionText(shown);
+  const size_t lineBreak = text.find('\n');
+  const std::string ask = lineBreak == std::string::npos ? text : text.substr(lineBreak + 1);
+  if (lineBreak != std::string::npos)
+    std::fprintf(stderr, "tessaly-batch: %s\n", text.substr(0, lineBreak).c_str());
   for (;;) {
-    std::fprintf(stderr, "%s [y]es / [c]ancel / yes to [a]ll: ", text.c_str());
+    std::fprintf(stderr, "%s [y]es / [c]ancel / yes to [a]ll: ", ask.c_str());
     std::fflush(stderr);
     std::string reply;
     if (!std::getline(std::cin, reply)) {

@@ -7,6 +7,10 @@
 
 #include "convert/run_host.h"
 
+// A file name as the terminal shows it: unchanged unless it holds control characters, which
+// are shown escaped the way ls quotes such names.
+std::string ShownName(const std::string& name);
+
 class TerminalHost : public RunHost {
  public:
   TerminalHost(bool yesToAll, bool quiet);

@@ -41,7 +41,7 @@ TEST_F(BatchTest, ConvertsAFolderAndLogs) {
   Result r = Batch(dir, {"-t", "png", "-o", "out/new", "in"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Listing(dir.File("out/new")), (std::vector<std::string>{"a.png", "b.png"}));
-  EXPECT_EQ(r.err, "Converting...\nFinished\n");
+  EXPECT_EQ(r.err, "tessaly-batch: Converting...\ntessaly-batch: Finished\n");
   Image check;
   ASSERT_TRUE(LoadImageFile(check, dir.File("out/new/a.png").c_str(), ImageFormat::Png));
   EXPECT_EQ(check.Width(), 6);
@@ -76,7 +76,7 @@ TEST_F(BatchTest, SecondRunPromptNumberSkip) {
 
   Result skip = Batch(dir, {"-o", "out", "--when-exists", "skip", "in/a.bmp"});
   EXPECT_EQ(skip.status, 0);
-  EXPECT_NE(skip.err.find("Skipped: out/a.bmp"), std::string::npos) << skip.err;
+  EXPECT_NE(skip.err.find("tessaly-batch: out/a.bmp: Skipped\n"), std::string::npos) << skip.err;
 
   Result number = Batch(dir, {"-o", "out", "--when-exists", "number", "in/a.bmp", "in/a.bmp"});
   EXPECT_EQ(number.status, 0);
@@ -92,14 +92,16 @@ TEST_F(BatchTest, FailedLoadsAndSaves) {
   Result r = Batch(dir, {"-o", "out", "in/broken.bmp", "in/a.bmp", "in/missing.bmp"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "Converting...\nLoad Error: in/broken.bmp: Not a BMP\nLoad Error: in/missing.bmp\n"
-            "Finished\n");
+            "tessaly-batch: Converting...\n"
+            "tessaly-batch: in/broken.bmp: Not a BMP\n"
+            "tessaly-batch: in/missing.bmp: Load Error\n"
+            "tessaly-batch: Finished\n");
   EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp"}));
 
   WriteFileBytes(dir.File("blocker"), "x");
   Result joined = Batch(dir, {"--join", "horizontal", "-o", "blocker/all.bmp", "in/a.bmp"});
   EXPECT_EQ(joined.status, 1);
-  EXPECT_NE(joined.err.find("Save Error: blocker/all.bmp"), std::string::npos) << joined.err;
+  EXPECT_NE(joined.err.find("tessaly-batch: blocker/all.bmp: "), std::string::npos) << joined.err;
 }
 
 TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
@@ -214,7 +216,7 @@ TEST_F(BatchTest, JoinsAndAnimation) {
 
   r = Batch(dir, {"--join", "gif", "-o", "j/none.gif", "in/a.bmp", "in/missing.bmp"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Load Error: Couldn't load in/missing.bmp"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tessaly-batch: Couldn't load in/missing.bmp: Load Error"), std::string::npos) << r.err;
   EXPECT_FALSE(Exists(dir.File("j/none.gif")));
 }
 
@@ -364,7 +366,7 @@ TEST(BatchJobs, SameResultForEveryJobCount) {
         first = r;
         firstFiles = relative;
         EXPECT_EQ(r.status, status) << args[0] << "\n" << r.err;
-        EXPECT_NE(r.err.find("Load Error: in/y/bad.bmp"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("tessaly-batch: in/y/bad.bmp: "), std::string::npos) << r.err;
       } else {
         EXPECT_EQ(r.status, first.status) << "-j " << jobs << " " << args[0];
         EXPECT_EQ(r.err, first.err) << "-j " << jobs << " " << args[0];
@@ -372,4 +374,33 @@ TEST(BatchJobs, SameResultForEveryJobCount) {
       }
     }
   }
+}
+
+// A name with control characters is shown quoted as ls shows it, so it cannot start a forged
+// log line or send an escape sequence to the terminal; other names are shown as they are.
+TEST_F(BatchTest, ControlCharactersInNamesAreShownEscaped) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"in/evil\nFinished\n.bmp", "'in/evil'$'\\n''Finished'$'\\n''.bmp'"},
+      {"in/\033[31mred.bmp", "'in/'$'\\033''[31mred.bmp'"},
+      {"in/it's\t.bmp", "'in/it'\\''s'$'\\t''.bmp'"},
+      {"in/plain it's.bmp", "in/plain it's.bmp"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(dir.File(c.name), "BM broken");
+    Result r = Batch(dir, {"-q", "-o", "out", c.name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tessaly-batch: " + c.shown + ": Not a BMP\n") << r.err;
+  }
+}
+
+// Without a terminal an overwrite question is declined in one line that names the file once.
+TEST_F(BatchTest, DeclinedOverwriteNamesTheFileOnce) {
+  ASSERT_EQ(Batch(dir, {"-o", "out", "in/a.bmp"}).status, 0);
+  Result r = Batch(dir, {"-q", "-o", "out", "in/a.bmp"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err,
+            "tessaly-batch: out/a.bmp: already exists and there is no terminal to ask; nothing "
+            "is overwritten (--when-exists or -y decides)\n");
 }

@@ -153,10 +153,8 @@ TEST(HostileFolder, BadFilesAreLoadErrorsAndGoodFilesAreConverted) {
     SCOPED_TRACE(name);
     const std::string output =
         dir.File("out/" + std::filesystem::path(name).stem().string() + ".bmp");
-    // "Load Error: PATH", followed by the codec's reason when it gave one.
-    const std::string entry = "Load Error: in/" + name;
-    const bool logged = log.find(entry + "\n") != std::string::npos ||
-                        log.find(entry + ": ") != std::string::npos;
+    // "tessaly-batch: PATH: reason" (the codec's, or "Load Error" when it gave none).
+    const bool logged = log.find("tessaly-batch: in/" + name + ": ") != std::string::npos;
     if (loadable.count(name)) {
       EXPECT_FALSE(logged);
       Image image;

@@ -127,7 +127,9 @@ TEST_F(SafeSaveTest, DiskFullLeavesAnExistingTargetUntouched) {
 
     Result r = Batch(dir, args, kDiskFull);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("Save Error"), std::string::npos) << r.err;
+    // The failed save is named in the GNU form with the codec's reason.
+    const std::string named = c.animation ? "Couldn't save the GIF animation: " : c.target + ": ";
+    EXPECT_NE(r.err.find("tessaly-batch: " + named), std::string::npos) << r.err;
     if (c.animation) {
       EXPECT_NE(r.err.find("Couldn't save the GIF animation"), std::string::npos) << r.err;
     }
@@ -146,7 +148,9 @@ TEST_F(SafeSaveTest, DiskFullWritesNoFileWhereThereWasNone) {
     for (const std::string& in : Inputs()) args.push_back(in);
     Result r = Batch(dir, args, kDiskFull);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("Save Error"), std::string::npos) << r.err;
+    // The failed save is named in the GNU form with the codec's reason.
+    const std::string named = c.animation ? "Couldn't save the GIF animation: " : c.target + ": ";
+    EXPECT_NE(r.err.find("tessaly-batch: " + named), std::string::npos) << r.err;
     EXPECT_EQ(Names(dir.File("out")), std::vector<std::string>{});
   }
 }
@@ -180,7 +184,10 @@ TEST_F(SafeSaveTest, UnwritablePlaceIsASaveErrorThatWritesNothing) {
     for (const std::string& in : Inputs()) args.push_back(in);
     Result r = Batch(dir, args);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("Save Error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(gif ? "tessaly-batch: Couldn't save the GIF animation"
+                             : "tessaly-batch: not-a-folder/joined.png: "),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(ReadFileBytes(dir.File(blocker)), "a file");
   }
 }
