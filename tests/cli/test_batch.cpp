@@ -232,7 +232,7 @@ TEST_F(BatchTest, JoinOutputObeysTheSameFilenamePolicy) {
   } cases[] = {
       {{}, 3, false, "", "--when-exists"},
       {{"--when-exists", "prompt"}, 3, false, "", "--when-exists"},
-      {{"--when-exists", "skip"}, 0, false, "", "Skipped: in/a."},
+      {{"--when-exists", "skip"}, 0, false, "", "tessaly-batch: in/a."},
       {{"--when-exists", "number"}, 0, false, "in/a1.bmp", "Finished"},
       {{"--when-exists", "overwrite"}, 0, true, "", "Finished"},
       {{"-y"}, 0, true, "", "Finished"},
