@@ -309,6 +309,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   // The stored output type and join type are the starting point; -t and --join override.
   bool transparentGiven = false;
   bool typeGiven = false;
+  std::string typeOption;  // as given, for the warning when a join ignores it
   const bool nulSeparated = std::any_of(items.begin(), items.end(),
                                         [](const Item& it) { return it.option == "--null"; });
   ConversionSettings& s = o.settings;
@@ -326,6 +327,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       }
       s.OutputType = type;
       typeGiven = true;
+      typeOption = opt;
     } else if (opt == "-o" || opt == "--output") {
       if (v.empty()) {
         error = opt + " needs a path";
@@ -437,7 +439,12 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       s.UseTrans = false;
     }
   }
-  if (s.JoinType != JoinKind::None) s.OutputType = "";
+  if (s.JoinType != JoinKind::None) {
+    if (typeGiven)
+      o.warnings.push_back(typeOption + " is ignored with --join (the output file's " +
+                           "extension gives the format)");
+    s.OutputType = "";
+  }
   return true;
 }
 

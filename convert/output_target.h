@@ -1,6 +1,6 @@
 // The place a run writes to, checked and made ready before the run starts: the output folder of
 // a plain conversion (created with its parents when missing), the output file of a join or an
-// animation (which must not be a folder).
+// animation (which must not be a folder, and whose extension gives a format that can be written).
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ struct OutputTarget {
     None,
     NotAFolder,     // a plain conversion's output names an existing file
     NotAFile,       // a join's or an animation's output names an existing folder
+    UnknownFormat,  // its extension names no format that can be written (an animation: not .gif)
     CannotCreate,   // the output folder could not be created
   };
   Problem problem = Problem::None;

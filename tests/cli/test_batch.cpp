@@ -137,6 +137,13 @@ TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
       {{"--transparent", "red", "-o", "out", "in/a.bmp"}, "--transparent"},
       {{"-j", "0", "-o", "out", "in/a.bmp"}, "-j"},
       {{"-o"}, "-o needs a value"},
+      // A join's output file is checked before any work: its extension gives the format.
+      {{"--join", "horizontal", "-o", "out/all", "in/a.bmp"}, "needs an extension"},
+      {{"--join", "vertical", "-o", "out/all.", "in/a.bmp"}, "needs an extension"},
+      {{"--join", "horizontal", "-o", "out/all.xyz", "in/a.bmp"},
+       "-o out/all.xyz: '.xyz' is not an output format (one of BMP"},
+      {{"--join", "gif", "-o", "out/anim.png", "in/a.bmp"}, "must end in .gif"},
+      {{"--join", "gif", "-o", "out/anim", "in/a.bmp"}, "must end in .gif"},
   };
   for (const Case& c : cases) {
     Result r = Batch(dir, c.args);
@@ -191,8 +198,11 @@ TEST_F(BatchTest, EffectChainOnTheCommandLine) {
 }
 
 TEST_F(BatchTest, JoinsAndAnimation) {
-  Result r = Batch(dir, {"--join", "horizontal", "-o", "j/all.bmp", "in/a.bmp", "in/b.BMP"});
+  // The output file's extension gives the format; a type given as well is said to be ignored.
+  Result r = Batch(dir, {"--join", "horizontal", "-t", "png", "-o", "j/all.bmp", "in/a.bmp",
+                         "in/b.BMP"});
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("tessaly-batch: -t is ignored with --join"), std::string::npos) << r.err;
   Image joined;
   ASSERT_TRUE(LoadImageFile(joined, dir.File("j/all.bmp").c_str(), ImageFormat::Bmp));
   EXPECT_EQ(joined.Width(), 11);

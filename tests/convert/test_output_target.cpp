@@ -26,6 +26,12 @@ TEST(OutputTarget, FolderOrFileByJoinKind) {
       {"folder", JoinKind::Horizontal, Problem::NotAFile, nullptr},
       {"folder", JoinKind::GifAnimation, Problem::NotAFile, nullptr},
       {"later/all.png", JoinKind::Vertical, Problem::None, "later/all.png"},
+      {"later/all.JPG", JoinKind::Horizontal, Problem::None, "later/all.JPG"},
+      {"later/all", JoinKind::Horizontal, Problem::UnknownFormat, nullptr},
+      {"later.d/all", JoinKind::Horizontal, Problem::UnknownFormat, nullptr},
+      {"later/all.doc", JoinKind::Vertical, Problem::UnknownFormat, nullptr},
+      {"later/anim.GIF", JoinKind::GifAnimation, Problem::None, "later/anim.GIF"},
+      {"later/anim.png", JoinKind::GifAnimation, Problem::UnknownFormat, nullptr},
   };
   for (const Case& c : cases) {
     const OutputTarget target = PrepareOutputTarget(dir.File(c.path), c.join);
