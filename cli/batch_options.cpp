@@ -403,6 +403,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       o.yesToAll = true;
     } else if (opt == "-q" || opt == "--quiet") {
       o.quiet = true;
+    } else if (opt == "--verbose") {
+      o.verbose = true;
     } else if (opt == "-h" || opt == "--help") {
       o.help = true;
     } else if (opt == "--version") {
@@ -492,7 +494,8 @@ std::string UsageText() {
   u += "  -j, --jobs N             files converted at once (default: number of cores; at most 256)\n";
   u += "  -y, --yes                answer Yes to All to every question\n";
   u += "  -q, --quiet              only errors and warnings: no progress line, no start, finish or\n"
-       "                           skipped lines\n";
+       "                           skipped lines, no summary\n";
+  u += "  --verbose                print INPUT -> OUTPUT on standard output for each file written\n";
   u += "  -h, --help               this text\n";
   u += "  --version                the version\n\n";
   u += "Effects (NAME any case; keys any case; numbers decimal; flags 0/1/true/false; colours\n"

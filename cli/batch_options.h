@@ -13,6 +13,7 @@ struct BatchOptions {
   bool recursive = false;
   bool yesToAll = false;
   bool quiet = false;
+  bool verbose = false;  // INPUT -> OUTPUT on standard output for each file written
   bool help = false;
   bool version = false;
   int jobs = 0;  // 0: one per core

@@ -49,12 +49,19 @@ int main(int argc, char** argv) {
   settings.OutputDirectory = target.directory;
 
   TerminalHost::InstallInterruptHandler();
-  TerminalHost host(options.yesToAll, options.quiet);
+  TerminalHost host(options.yesToAll, options.quiet, options.verbose);
   ConversionRun run(settings, host);
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobCount());
   RunOutcome outcome = run.Run();
   // Fonts and fontconfig's state go back before exit, so leak checkers see a clean end.
   ReleaseTextRendererResources();
+
+  if (!options.quiet) {
+    const int failed = outcome.loadErrors + outcome.saveErrors;
+    const int warned = int(options.warnings.size()) + host.Warnings();
+    std::fprintf(stderr, "tessaly-batch: %d written, %d failed, %d skipped, %d warned\n",
+                 outcome.saved, failed, outcome.skipped, warned);
+  }
 
   if (outcome.stopped) return kExitStopped;
   if (outcome.loadErrors > 0 || outcome.saveErrors > 0) return kExitFileFailed;

@@ -88,9 +88,10 @@ void TerminalHost::InstallInterruptHandler() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
 }
 
-TerminalHost::TerminalHost(bool yesToAll, bool quiet)
+TerminalHost::TerminalHost(bool yesToAll, bool quiet, bool verbose)
     : yesToAll_(yesToAll),
       quiet_(quiet),
+      verbose_(verbose),
       progressLine_(!quiet && isatty(STDERR_FILENO)),
       interactive_(isatty(STDIN_FILENO)) {}
 
@@ -118,6 +119,7 @@ void TerminalHost::DrawLine() {
 
 void TerminalHost::AddLogItem(const LogEntry& entry) {
   // Quiet keeps errors and warnings only: no start, finish or "Skipped" lines.
+  if (entry.icon == LogIcon::Warning) ++warnings_;
   if (quiet_ && entry.icon == LogIcon::Information) return;
   ClearLine();
   std::fprintf(stderr, "%s\n", EntryLine(entry).c_str());
@@ -176,5 +178,13 @@ void TerminalHost::PumpEvents() { DrawLine(); }
 bool TerminalHost::CancelRequested() { return gInterrupted.load(); }
 
 void TerminalHost::ClearCancel() { gInterrupted.store(false); }
+
+void TerminalHost::FileWritten(const std::string& input, const std::string& output) {
+  if (!verbose_) return;
+  ClearLine();
+  std::fflush(stderr);
+  std::printf("%s -> %s\n", ShownName(input).c_str(), ShownName(output).c_str());
+  std::fflush(stdout);
+}
 
 void TerminalHost::SetCancelToken(CancelToken* token) { gRunToken.store(token); }

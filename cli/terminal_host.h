@@ -13,7 +13,7 @@ std::string ShownName(const std::string& name);
 
 class TerminalHost : public RunHost {
  public:
-  TerminalHost(bool yesToAll, bool quiet);
+  TerminalHost(bool yesToAll, bool quiet, bool verbose);
   ~TerminalHost() override;
 
   // Installs the handler of Ctrl-C, SIGTERM and SIGHUP (a second one ends the program at once).
@@ -36,6 +36,10 @@ class TerminalHost : public RunHost {
   void ClearCancel() override;
   // Ctrl-C sets the run's token straight from the signal handler.
   void SetCancelToken(CancelToken* token) override;
+  void FileWritten(const std::string& input, const std::string& output) override;
+
+  // Warnings shown in the run's log.
+  int Warnings() const { return warnings_; }
 
   // The overwrite question was answered Cancel because no one could be asked.
   bool DeclinedWithoutTerminal() const { return declinedWithoutTerminal_; }
@@ -46,6 +50,8 @@ class TerminalHost : public RunHost {
 
   bool yesToAll_;
   bool quiet_;
+  bool verbose_;
+  int warnings_ = 0;
   bool progressLine_;
   bool interactive_;
   bool lineShown_ = false;

@@ -107,6 +107,7 @@ bool AnimationRun::Run() {
     return false;
   }
   ++outcome.saved;
+  for (const std::string& input : settings.Files) run.Host().FileWritten(input, output);
   run.Log(LogIcon::Information, "Finished", "");
   return true;
 }

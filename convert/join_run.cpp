@@ -125,6 +125,7 @@ void JoinRun::Run() {
   }
   if (saved) {
     ++outcome.saved;
+    for (int file : loaded) run.Host().FileWritten(settings.Files[size_t(file)], output);
   } else {
     ++outcome.saveErrors;
     run.Log(LogIcon::Error, "Save Error", output, reason);

@@ -78,6 +78,7 @@ void PlainRun::Run() {
     if (w != writers.end() && w->second == k) writers.erase(w);
     if (result == SaveResult::Saved) {
       ++outcome.saved;
+      run.Host().FileWritten(settings.Files[size_t(k)], item.output);
     } else if (result == SaveResult::Failed) {
       ++outcome.saveErrors;
       run.Log(LogIcon::Error, "Save Error", item.output, item.reason);

@@ -72,6 +72,9 @@ class RunHost {
   // outside PumpEvents (a signal handler, another thread) may set it, so that an image
   // operation in progress stops without waiting for the run's next poll.
   virtual void SetCancelToken(CancelToken*) {}
+  // An output file was written from `input` (a join or an animation reports each of its
+  // inputs with the one output).
+  virtual void FileWritten(const std::string& /*input*/, const std::string& /*output*/) {}
 };
 
 // A host that shows nothing, asks nothing (every question answered Yes) and never cancels; a

@@ -41,7 +41,10 @@ TEST_F(BatchTest, ConvertsAFolderAndLogs) {
   Result r = Batch(dir, {"-t", "png", "-o", "out/new", "in"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Listing(dir.File("out/new")), (std::vector<std::string>{"a.png", "b.png"}));
-  EXPECT_EQ(r.err, "tessaly-batch: Converting...\ntessaly-batch: Finished\n");
+  EXPECT_EQ(r.err,
+            "tessaly-batch: Converting...\ntessaly-batch: Finished\n"
+            "tessaly-batch: 2 written, 0 failed, 0 skipped, 0 warned\n");
+  EXPECT_EQ(r.out, "");
   Image check;
   ASSERT_TRUE(LoadImageFile(check, dir.File("out/new/a.png").c_str(), ImageFormat::Png));
   EXPECT_EQ(check.Width(), 6);
@@ -95,7 +98,8 @@ TEST_F(BatchTest, FailedLoadsAndSaves) {
             "tessaly-batch: Converting...\n"
             "tessaly-batch: in/broken.bmp: Not a BMP\n"
             "tessaly-batch: in/missing.bmp: Load Error\n"
-            "tessaly-batch: Finished\n");
+            "tessaly-batch: Finished\n"
+            "tessaly-batch: 1 written, 2 failed, 0 skipped, 0 warned\n");
   EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp"}));
 
   WriteFileBytes(dir.File("blocker"), "x");
@@ -413,4 +417,43 @@ TEST_F(BatchTest, DeclinedOverwriteNamesTheFileOnce) {
   EXPECT_EQ(r.err,
             "tessaly-batch: out/a.bmp: already exists and there is no terminal to ask; nothing "
             "is overwritten (--when-exists or -y decides)\n");
+}
+
+// The summary counts what the run did; --verbose names each written file on standard output,
+// a join each of its inputs; -q leaves neither the summary nor the start and finish lines.
+TEST_F(BatchTest, SummaryAndVerboseOutput) {
+  ASSERT_EQ(Batch(dir, {"-o", "out", "in/b.BMP"}).status, 0);
+  WriteFileBytes(dir.File("in/broken.bmp"), "BM broken");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, summary;
+  } cases[] = {
+      {{"--verbose", "--when-exists", "skip", "--transparent", "000000", "-o", "out", "in/a.bmp",
+        "in/broken.bmp", "in/b.BMP"},
+       1, "in/a.bmp -> out/a.bmp\n", "tessaly-batch: 1 written, 1 failed, 1 skipped, 1 warned\n"},
+      {{"--verbose", "--when-exists", "number", "-o", "out", "in/b.BMP", "in/sub/c.bmp"}, 0,
+       "in/b.BMP -> out/b1.bmp\nin/sub/c.bmp -> out/c.bmp\n",
+       "tessaly-batch: 2 written, 0 failed, 0 skipped, 0 warned\n"},
+      {{"--verbose", "--join", "vertical", "-o", "j/all.png", "in/a.bmp", "in/broken.bmp",
+        "in/b.BMP"},
+       1, "in/a.bmp -> j/all.png\nin/b.BMP -> j/all.png\n",
+       "tessaly-batch: 1 written, 1 failed, 0 skipped, 0 warned\n"},
+      {{"--verbose", "--join", "gif", "-o", "j/anim.gif", "in/a.bmp", "in/b.BMP"}, 0,
+       "in/a.bmp -> j/anim.gif\nin/b.BMP -> j/anim.gif\n",
+       "tessaly-batch: 1 written, 0 failed, 0 skipped, 0 warned\n"},
+      {{"-q", "--verbose", "-o", "q", "in/a.bmp", "in/broken.bmp"}, 1, "in/a.bmp -> q/a.bmp\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    Result r = Batch(dir, c.args);
+    SCOPED_TRACE(c.args.back() + "\n" + r.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    const size_t last = r.err.rfind('\n', r.err.size() - 2);
+    EXPECT_EQ(c.summary.empty() ? "" : r.err.substr(last + 1), c.summary);
+    if (c.summary.empty()) {
+      EXPECT_EQ(r.err, "tessaly-batch: in/broken.bmp: Not a BMP\n");
+    }
+  }
 }
