@@ -27,8 +27,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + name;
 }
 
-// One folder's entries in the file system's order: files that may be images (a link to a
-// file counts as the file) and real sub-folders (a link to a folder is never followed).
+// One folder's entries in the file system's order: regular files that may be images (a link to
+// a file counts as the file) and real sub-folders (a link to a folder is never followed).
 void ListFolder(const std::string& folder, std::vector<std::string>& files,
                 std::vector<std::string>& folders) {
   DIR* dir = opendir(folder.c_str());
@@ -42,10 +42,10 @@ void ListFolder(const std::string& folder, std::vector<std::string>& files,
     if (S_ISDIR(st.st_mode)) {
       folders.push_back(path);
     } else if (HasImageExtension(name)) {
+      // Regular files only: a FIFO, device or socket with an image's name is not an image.
       struct stat target;
-      if (S_ISLNK(st.st_mode) && (stat(path.c_str(), &target) != 0 || S_ISDIR(target.st_mode)))
-        continue;
-      files.push_back(path);
+      if (S_ISLNK(st.st_mode) && stat(path.c_str(), &target) == 0) st = target;
+      if (S_ISREG(st.st_mode)) files.push_back(path);
     }
   }
   closedir(dir);

@@ -1,5 +1,9 @@
 #include "image/image_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -25,10 +29,44 @@ bool DecodeOne(Image& image, ByteStream* file, int format, bool report) {
   return row->decode(image, file, format, what);
 }
 
-FILE* OpenForReading(const char* path) {
+// What a path that is not a regular file is, for the reason of its failed load; null for a
+// regular file.
+const char* NotARegularFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "Not a file: a folder";
+  if (S_ISFIFO(mode)) return "Not a regular file: a FIFO";
+  if (S_ISSOCK(mode)) return "Not a regular file: a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Not a regular file: a device";
+  return "Not a regular file";
+}
+
+// Only regular files are read: a FIFO would block until something writes to it and a device
+// may never end. The open does not wait (O_NONBLOCK), and the opened file is checked again, so
+// one swapped in after the first look is refused too. A path that is no regular file leaves
+// its reason in `image`.
+FILE* OpenForReading(Image& image, const char* path) {
   if (path == nullptr) return nullptr;
-  FILE* f = fopen(path, "rb");
-  if (f != nullptr) setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  struct stat st;
+  if (stat(path, &st) != 0) return nullptr;  // a missing file keeps the plain load error
+  if (const char* what = NotARegularFile(st.st_mode)) {
+    image.SetLastError(what);
+    return nullptr;
+  }
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  const char* what = fstat(fd, &st) != 0 ? "Not a regular file" : NotARegularFile(st.st_mode);
+  if (what != nullptr) {
+    close(fd);
+    image.SetLastError(what);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "rb");
+  if (f == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  setvbuf(f, nullptr, _IOFBF, 1 << 16);
   return f;
 }
 
@@ -85,7 +123,7 @@ bool EncodeImageStream(Image& image, ByteStream* file, int format) {
 bool LoadImageFile(Image& image, const char* path, int format) {
   const bool asked = format >= 1 && format < FormatCount;
   if (asked) {
-    FILE* f = OpenForReading(path);
+    FILE* f = OpenForReading(image, path);
     if (f == nullptr) return false;
     bool ok;
     {
@@ -96,7 +134,7 @@ bool LoadImageFile(Image& image, const char* path, int format) {
     if (ok) return true;
   }
   std::string kept = image.LastError();
-  FILE* f = OpenForReading(path);
+  FILE* f = OpenForReading(image, path);
   if (f == nullptr) return false;
   bool ok;
   {

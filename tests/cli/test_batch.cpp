@@ -1,5 +1,10 @@
 // End-to-end runs of tessaly-batch on small fixtures: the files it writes, what it logs and its
 // exit status. Standard input is never a terminal here.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <map>
 
 #include "convert/conversion_settings.h"
@@ -106,6 +111,42 @@ TEST_F(BatchTest, FailedLoadsAndSaves) {
   Result joined = Batch(dir, {"--join", "horizontal", "-o", "blocker/all.bmp", "in/a.bmp"});
   EXPECT_EQ(joined.status, 1);
   EXPECT_NE(joined.err.find("tessaly-batch: blocker/all.bmp: "), std::string::npos) << joined.err;
+}
+
+// Only regular files are read. A FIFO would block the load until something writes to it, a
+// device may never end: named on the command line each is a load error with its reason, and a
+// folder scan passes them over even with an image's name.
+TEST_F(BatchTest, SpecialFilesAreNeverRead) {
+  ASSERT_EQ(mkfifo(dir.File("in/pipe.bmp").c_str(), 0600), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir.File("in/sock.bmp");
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+  Result scan = Batch(dir, {"-o", "out", "in"});
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+
+  const struct {
+    std::string input;
+    const char* reason;
+  } cases[] = {
+      {"in/pipe.bmp", "in/pipe.bmp: Not a regular file: a FIFO"},
+      {"in/sock.bmp", "in/sock.bmp: Not a regular file: a socket"},
+      {"/dev/zero", "/dev/zero: Not a regular file: a device"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir.File("named"));
+    Result r = Batch(dir, {"-o", "named", c.input, "in/a.bmp"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(dir.File("named")), (std::vector<std::string>{"a.bmp"})) << c.input;
+  }
+  close(sock);
 }
 
 TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
