@@ -405,6 +405,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       o.quiet = true;
     } else if (opt == "--verbose") {
       o.verbose = true;
+    } else if (opt == "--dry-run") {
+      o.dryRun = true;
     } else if (opt == "-h" || opt == "--help") {
       o.help = true;
     } else if (opt == "--version") {
@@ -496,6 +498,7 @@ std::string UsageText() {
   u += "  -q, --quiet              only errors and warnings: no progress line, no start, finish or\n"
        "                           skipped lines, no summary\n";
   u += "  --verbose                print INPUT -> OUTPUT on standard output for each file written\n";
+  u += "  --dry-run                print what --verbose prints, without writing anything or asking\n";
   u += "  -h, --help               this text\n";
   u += "  --version                the version\n\n";
   u += "Effects (NAME any case; keys any case; numbers decimal; flags 0/1/true/false; colours\n"

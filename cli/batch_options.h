@@ -14,6 +14,7 @@ struct BatchOptions {
   bool yesToAll = false;
   bool quiet = false;
   bool verbose = false;  // INPUT -> OUTPUT on standard output for each file written
+  bool dryRun = false;   // the same lines, with nothing created or written
   bool help = false;
   bool version = false;
   int jobs = 0;  // 0: one per core

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
   // The output folder is created when missing (a join's output file gets its folder when it
   // is saved).
-  const OutputTarget target = PrepareOutputTarget(options.outputPath, settings.JoinType);
+  const OutputTarget target = PrepareOutputTarget(options.outputPath, settings.JoinType, !options.dryRun);
   if (target.problem != OutputTarget::Problem::None) {
     std::fprintf(stderr, "tessaly-batch: -o %s: %s\n", options.outputPath.c_str(),
                  target.error.c_str());
@@ -49,9 +49,10 @@ int main(int argc, char** argv) {
   settings.OutputDirectory = target.directory;
 
   TerminalHost::InstallInterruptHandler();
-  TerminalHost host(options.yesToAll, options.quiet, options.verbose);
+  TerminalHost host(options.yesToAll, options.quiet, options.verbose || options.dryRun);
   ConversionRun run(settings, host);
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobCount());
+  run.SetDryRun(options.dryRun);
   RunOutcome outcome = run.Run();
   // Fonts and fontconfig's state go back before exit, so leak checkers see a clean end.
   ReleaseTextRendererResources();
@@ -59,8 +60,10 @@ int main(int argc, char** argv) {
   if (!options.quiet) {
     const int failed = outcome.loadErrors + outcome.saveErrors;
     const int warned = int(options.warnings.size()) + host.Warnings();
-    std::fprintf(stderr, "tessaly-batch: %d written, %d failed, %d skipped, %d warned\n",
-                 outcome.saved, failed, outcome.skipped, warned);
+    // A dry run wrote nothing: its count is of the files a real run would write.
+    std::fprintf(stderr, "tessaly-batch: %d %s, %d failed, %d skipped, %d warned\n",
+                 outcome.saved, options.dryRun ? "to write" : "written", failed, outcome.skipped,
+                 warned);
   }
 
   if (outcome.stopped) return kExitStopped;

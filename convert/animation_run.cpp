@@ -85,13 +85,14 @@ bool AnimationRun::Run() {
   run.Pump();
 
   size_t slash = output.rfind('/');
-  if (slash != std::string::npos && slash > 0) ForceDirectories(output.substr(0, slash));
+  if (slash != std::string::npos && slash > 0 && !run.dryRun)
+    ForceDirectories(output.substr(0, slash));
   for (Image* frame : references) ApplyCodecOptions(settings, *frame, ImageFormat::Gif);
 
   // Written beside the target and renamed into place only when the whole animation encoded, so
   // a failure leaves no partial file and an existing one untouched.
-  bool saved = false;
-  if (count > 0) {
+  bool saved = run.dryRun && count > 0;
+  if (count > 0 && !run.dryRun) {
     AtomicFile file(output);
     if (FILE* f = file.Open()) {
       FileStream stream(f);

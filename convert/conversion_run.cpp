@@ -12,6 +12,7 @@ RunOutcome ConversionRun::Run() {
   host_.ClearCancel();
   RunContext context(settings_, host_);
   context.SetJobs(jobs_);
+  context.dryRun = dryRun_;
   context.SetClock(now_);
   context.SetAnimationFrame(animationFrame_);
   host_.SetProgressVisible(true);

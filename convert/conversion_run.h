@@ -26,6 +26,8 @@ class ConversionRun {
   // are the same as with one. Every wait for a worker pumps the host's events.
   void SetJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs > kMaxJobs ? kMaxJobs : jobs; }
   int Jobs() const { return jobs_; }
+  // Names the outputs and reports them as written without creating or writing anything.
+  void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
 
   // One whole run: the window's activation. Returns what happened.
   RunOutcome Run();
@@ -40,6 +42,7 @@ class ConversionRun {
   RunHost& host_;
   std::function<Clock::time_point()> now_;
   int jobs_ = 1;
+  bool dryRun_ = false;
   int animationFrame_ = 1;
   RunOutcome outcome_;
 };

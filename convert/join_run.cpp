@@ -120,7 +120,8 @@ void JoinRun::Run() {
   std::string reason;
   if (canvas->HasBlock() && format != ImageFormat::AutoDetect) {
     size_t slash = output.rfind('/');
-    if (slash != std::string::npos && slash > 0) ForceDirectories(output.substr(0, slash));
+    if (slash != std::string::npos && slash > 0 && !run.dryRun)
+      ForceDirectories(output.substr(0, slash));
     saved = run.SaveOutput(*canvas, output, format, reason);
   }
   if (saved) {

@@ -35,9 +35,10 @@ std::string NumberedName(const std::string& path, long long n) {
 OutputName ApplySameNamePolicy(RunContext& context, std::string output, int format,
                                const BeforeNameTest& settle) {
   const ConversionSettings& settings = context.Settings();
-  auto exists = [&settle](const std::string& path) {
+  auto exists = [&settle, &context](const std::string& path) {
     if (settle) settle(&path);
-    return FileExists(path);
+    return FileExists(path) ||
+           (context.dryRun && context.plannedOutputs.count(OutputFileKey(path)) > 0);
   };
   OutputName result;
   result.format = format;
@@ -47,7 +48,7 @@ OutputName ApplySameNamePolicy(RunContext& context, std::string output, int form
   } else {
     switch (settings.WhenEncounterName) {
       case SameNamePolicy::PromptUser:
-        if (!context.overwriteAll && exists(output)) {
+        if (!context.dryRun && !context.overwriteAll && exists(output)) {
           if (settle) settle(nullptr);
           Answer a = context.Host().Ask({QuestionKind::Overwrite, output});
           if (a == Answer::YesToAll) context.overwriteAll = true;
@@ -73,6 +74,7 @@ OutputName ApplySameNamePolicy(RunContext& context, std::string output, int form
     }
   }
   result.path = output;
+  if (context.dryRun && !result.skip) context.plannedOutputs.insert(OutputFileKey(output));
   return result;
 }
 
@@ -93,7 +95,7 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
     std::string prefix = output.substr(0, last + 1);
     std::string folder = prefix + RelativeInputFolder(inputPath);
     // Not checked here: a folder that cannot be made shows up as a failed save.
-    ForceDirectories(folder);
+    if (!context.dryRun) ForceDirectories(folder);
     output = folder + output.substr(last + 1);
   }
 

@@ -30,7 +30,7 @@ std::string OutputFileFormatError(const std::string& path, JoinKind join) {
 
 }  // namespace
 
-OutputTarget PrepareOutputTarget(const std::string& path, JoinKind join) {
+OutputTarget PrepareOutputTarget(const std::string& path, JoinKind join, bool create) {
   OutputTarget target;
   if (join != JoinKind::None) {
     if (IsFolder(path)) {
@@ -53,7 +53,7 @@ OutputTarget PrepareOutputTarget(const std::string& path, JoinKind join) {
     target.error = "not a folder";
     return target;
   }
-  if (!ForceDirectories(folder)) {
+  if (create && !ForceDirectories(folder)) {
     target.problem = OutputTarget::Problem::CannotCreate;
     target.error = "cannot create the folder";
     return target;

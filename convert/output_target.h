@@ -23,4 +23,5 @@ struct OutputTarget {
 // Checks `path` as the output of a run of the given join kind and creates a plain conversion's
 // folder. A folder path loses its trailing separators; the file system root becomes "" (output
 // names are the folder followed by "/" and the input's name).
-OutputTarget PrepareOutputTarget(const std::string& path, JoinKind join);
+// With `create` false a missing folder is left missing (a dry run).
+OutputTarget PrepareOutputTarget(const std::string& path, JoinKind join, bool create = true);

@@ -93,6 +93,7 @@ PreparedFile RunContext::LoadFile(int file) const {
 
 bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
                             std::string& reason) const {
+  if (dryRun) return true;
   image.SetLastError("");  // a detection's text from the load is no reason for this save
   if (SaveImageFile(image, path.c_str(), format)) return true;
   reason = image.LastError();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <unordered_set>
 #include <functional>
 #include <future>
 #include <string>
@@ -91,6 +92,11 @@ class RunContext {
   // Yes to All given to either question in this run.
   bool skipLoadErrorPrompts = false;
   bool overwriteAll = false;
+
+  // A dry run names every output as a real run would but creates no folder, writes no file and
+  // asks nothing; the names it gave count as taken for the later files' numbering.
+  bool dryRun = false;
+  std::unordered_set<std::string> plannedOutputs;  // OutputFileKey of each name given
 
   // Polls the host for cancel; once it is seen, the cancel token stops the image work too.
   bool Cancelled();

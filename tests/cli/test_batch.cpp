@@ -498,3 +498,44 @@ TEST_F(BatchTest, SummaryAndVerboseOutput) {
     }
   }
 }
+
+// --dry-run prints the lines a real --verbose run prints (numbering against earlier names of
+// the same run included) and creates nothing; it asks no question.
+TEST_F(BatchTest, DryRunListsWhatARealRunWritesAndWritesNothing) {
+  ASSERT_EQ(Batch(dir, {"-o", "out", "in/b.BMP"}).status, 0);
+  const std::string before = ReadFileBytes(dir.File("out/b.bmp"));
+  const std::vector<std::vector<std::string>> runs = {
+      {"--when-exists", "number", "-o", "out", "in/b.BMP", "in/a.bmp", "in/b.BMP"},
+      {"-r", "-t", "png", "-o", "fresh/deep", "in"},
+      {"--when-exists", "skip", "-o", "out", "in/b.BMP", "in/a.bmp"},
+      {"--join", "horizontal", "-o", "j/all.png", "in/a.bmp", "in/b.BMP"},
+      {"--join", "gif", "-o", "j/anim.gif", "in/a.bmp", "in/b.BMP"},
+  };
+  for (const auto& args : runs) {
+    const std::vector<std::string> before_listing = Listing(dir.File("out"));
+    std::vector<std::string> dry = {"--dry-run"};
+    dry.insert(dry.end(), args.begin(), args.end());
+    Result d = Batch(dir, dry);
+    SCOPED_TRACE(args.back() + "\n" + d.err);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_FALSE(d.out.empty());
+    EXPECT_FALSE(Exists(dir.File("fresh")));
+    EXPECT_FALSE(Exists(dir.File("j")));
+    EXPECT_EQ(Listing(dir.File("out")), before_listing);
+
+    ScratchDir real;
+    ASSERT_EQ(Batch(real, {"-o", "out", dir.File("in/b.BMP")}).status, 0);
+    std::filesystem::copy(dir.File("in"), real.File("in"), std::filesystem::copy_options::recursive);
+    std::vector<std::string> verbose = {"--verbose"};
+    verbose.insert(verbose.end(), args.begin(), args.end());
+    Result v = Batch(real, verbose);
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(d.out, v.out);
+  }
+  // An existing output is listed without a question, and left as it was.
+  Result prompt = Batch(dir, {"--dry-run", "-o", "out", "in/b.BMP"});
+  EXPECT_EQ(prompt.status, 0) << prompt.err;
+  EXPECT_EQ(prompt.out, "in/b.BMP -> out/b.bmp\n");
+  EXPECT_NE(prompt.err.find("tessaly-batch: 1 to write, 0 failed"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(dir.File("out/b.bmp")), before);
+}
