@@ -319,6 +319,9 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     if (opt == "--settings") continue;
     if (opt == "-t" || opt == "--type") {
       std::string type = Upper(v);
+      // The formats' full names, as people type them.
+      if (type == "JPEG") type = "JPG";
+      if (type == "TIFF") type = "TIF";
       if (OutputTypeIndex(type) < 0) {
         std::string list;
         for (const std::string& n : OutputTypeNames()) list += (list.empty() ? "" : " ") + n;
@@ -462,7 +465,7 @@ std::string UsageText() {
   u += "Options:\n";
   u += "  -t, --type TYPE          output type:";
   for (const std::string& n : OutputTypeNames()) u += " " + n;
-  u += "\n                           (any case; default BMP)\n";
+  u += "\n                           (any case, JPEG and TIFF too; default BMP)\n";
   u += "  -o, --output PATH        required: output folder (created when missing); with --join the\n"
        "                           output file, whose extension gives the format\n";
   u += "  -r, --recursive          folders given as INPUT also contribute their sub-folders\n";

@@ -106,10 +106,22 @@ void TerminalHost::ClearLine() {
 
 void TerminalHost::DrawLine() {
   if (!progressLine_) return;
+  // "[65/400] 00:00:02, 00:00:15 left, Converting /path": the run's "Converting..." + path
+  // status reads as a word and the (escaped) path.
   std::string line = "[" + std::to_string(position_ + 1 > maximum_ ? maximum_ : position_ + 1) +
-                     "/" + std::to_string(maximum_) + "] " + elapsed_;
-  if (!remaining_.empty()) line += " (" + remaining_ + " left)";
-  line += " " + status_;
+                     "/" + std::to_string(maximum_) + "]";
+  std::string parts;
+  auto add = [&parts](const std::string& part) {
+    if (!part.empty()) parts += (parts.empty() ? " " : ", ") + part;
+  };
+  add(elapsed_);
+  if (!remaining_.empty()) add(remaining_ + " left");
+  const size_t dots = status_.find("...");
+  if (dots != std::string::npos && dots > 0 && dots + 3 < status_.size())
+    add(status_.substr(0, dots) + " " + ShownName(status_.substr(dots + 3)));
+  else
+    add(ShownName(status_));
+  line += parts;
   size_t width = size_t(TerminalWidth() - 1);
   if (line.size() > width) line = line.substr(0, width);
   std::fputs(("\r\033[K" + line).c_str(), stderr);
@@ -126,7 +138,7 @@ void TerminalHost::AddLogItem(const LogEntry& entry) {
   std::fflush(stderr);
 }
 
-void TerminalHost::SetStatus(const std::string& text) { status_ = ShownName(text); }
+void TerminalHost::SetStatus(const std::string& text) { status_ = text; }
 void TerminalHost::SetProgressVisible(bool visible) {
   if (!visible) ClearLine();
 }

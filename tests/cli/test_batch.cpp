@@ -539,3 +539,19 @@ TEST_F(BatchTest, DryRunListsWhatARealRunWritesAndWritesNothing) {
   EXPECT_NE(prompt.err.find("tessaly-batch: 1 to write, 0 failed"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(dir.File("out/b.bmp")), before);
 }
+
+// The formats' full names choose the same output types as their short ones.
+TEST_F(BatchTest, FullFormatNamesAreAccepted) {
+  const struct {
+    const char* type;
+    const char* file;
+    int format;
+  } cases[] = {{"JPEG", "jpeg/a.jpg", ImageFormat::Jpg},
+               {"tiff", "tiff/a.tif", ImageFormat::Tif}};
+  for (const auto& c : cases) {
+    Result r = Batch(dir, {"-t", c.type, "-o", std::string(c.file).substr(0, 4), "in/a.bmp"});
+    EXPECT_EQ(r.status, 0) << c.type << r.err;
+    Image back;
+    EXPECT_TRUE(LoadImageFile(back, dir.File(c.file).c_str(), c.format)) << c.type;
+  }
+}
