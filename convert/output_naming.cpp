@@ -32,8 +32,8 @@ std::string NumberedName(const std::string& path, long long n) {
   return path.substr(0, dot) + std::to_string(n) + path.substr(dot);
 }
 
-OutputName ApplySameNamePolicy(RunContext& context, std::string output, int format,
-                               const BeforeNameTest& settle) {
+OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
+                               std::string output, int format, const BeforeNameTest& settle) {
   const ConversionSettings& settings = context.Settings();
   auto exists = [&settle, &context](const std::string& path) {
     if (settle) settle(&path);
@@ -43,19 +43,26 @@ OutputName ApplySameNamePolicy(RunContext& context, std::string output, int form
   OutputName result;
   result.format = format;
   result.goOn = true;
+  bool replacing = false;  // an existing file is to be replaced
   if (settings.SkipExisting) {
     result.skip = exists(output);
   } else {
     switch (settings.WhenEncounterName) {
       case SameNamePolicy::PromptUser:
-        if (!context.dryRun && !context.overwriteAll && exists(output)) {
-          if (settle) settle(nullptr);
-          Answer a = context.Host().Ask({QuestionKind::Overwrite, output});
-          if (a == Answer::YesToAll) context.overwriteAll = true;
-          result.goOn = a != Answer::Cancel;
+        if (exists(output)) {
+          replacing = true;
+          if (!context.dryRun && !context.overwriteAll) {
+            if (settle) settle(nullptr);
+            Question question{QuestionKind::Overwrite, output};
+            question.runInput = context.IsRunInput(OutputFileKey(output));
+            Answer a = context.Host().Ask(question);
+            if (a == Answer::YesToAll) context.overwriteAll = true;
+            result.goOn = a != Answer::Cancel;
+          }
         }
         break;
       case SameNamePolicy::Overwrite:
+        replacing = exists(output);
         break;
       case SameNamePolicy::AppendNumber:
         if (exists(output)) {
@@ -72,6 +79,18 @@ OutputName ApplySameNamePolicy(RunContext& context, std::string output, int form
         result.goOn = false;
         break;
     }
+  }
+  if (result.goOn && !result.skip) {
+    // Replacing a file the run reads, or the result of an earlier file of this run, is never
+    // silent: the log says which.
+    const std::string key = OutputFileKey(output);
+    auto earlier = context.outputsNamed.find(key);
+    if (replacing && earlier != context.outputsNamed.end())
+      context.Log(LogIcon::Warning, "its output is replaced by a later file of this run",
+                  earlier->second);
+    else if (replacing && context.IsRunInput(key))
+      context.Log(LogIcon::Warning, "replacing an input of this run", output);
+    context.outputsNamed[key] = input;
   }
   result.path = output;
   if (context.dryRun && !result.skip) context.plannedOutputs.insert(OutputFileKey(output));
@@ -99,12 +118,13 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
     output = folder + output.substr(last + 1);
   }
 
-  return ApplySameNamePolicy(context, output, FormatFromTypeName(settings.OutputType), settle);
+  return ApplySameNamePolicy(context, inputPath, output, FormatFromTypeName(settings.OutputType),
+                             settle);
 }
 
 bool ResolveSingleOutput(RunContext& context, std::string& output) {
-  OutputName out = ApplySameNamePolicy(context, context.Settings().OutputDirectory,
-                                       FormatFromExtension(context.Settings().OutputDirectory));
+  const std::string& path = context.Settings().OutputDirectory;
+  OutputName out = ApplySameNamePolicy(context, "", path, FormatFromExtension(path));
   context.overwriteAll = false;
   if (!out.goOn) {
     context.Outcome().stopped = true;

@@ -28,9 +28,10 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
 
 // The same-filename policy for one output path: skip, number, overwrite or ask (Yes to All holds
 // for the rest of the run). A plain conversion's names and a join's or an animation's single
-// output file go through it alike.
-OutputName ApplySameNamePolicy(RunContext& context, std::string output, int format,
-                               const BeforeNameTest& settle = {});
+// output file go through it alike. `input` is the file the output is for ("" for a join's).
+// Replacing one of the run's inputs, or the output of an earlier input, is logged as a warning.
+OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
+                               std::string output, int format, const BeforeNameTest& settle = {});
 
 // The output file of a join or an animation under the same-filename policy, settled before any
 // work so that a declined or skipped file costs nothing. False when the run ends here (declined:

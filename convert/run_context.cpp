@@ -4,6 +4,7 @@
 
 #include "convert/image_ops.h"
 #include "image/image_file.h"
+#include "platform/file_system.h"
 
 RunContext::RunContext(const ConversionSettings& settings, RunHost& host)
     : settings_(WithProfileTextColor(settings)), host_(host), now_([] { return Clock::now(); }) {
@@ -98,4 +99,12 @@ bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
   if (SaveImageFile(image, path.c_str(), format)) return true;
   reason = image.LastError();
   return false;
+}
+
+bool RunContext::IsRunInput(const std::string& key) {
+  if (!inputKeysMade_) {
+    for (const std::string& input : settings_.Files) inputKeys_.insert(OutputFileKey(input));
+    inputKeysMade_ = true;
+  }
+  return inputKeys_.count(key) > 0;
 }

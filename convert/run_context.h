@@ -6,6 +6,8 @@
 #include <chrono>
 #include <unordered_set>
 #include <functional>
+#include <map>
+#include <set>
 #include <future>
 #include <string>
 
@@ -92,6 +94,11 @@ class RunContext {
   // Yes to All given to either question in this run.
   bool skipLoadErrorPrompts = false;
   bool overwriteAll = false;
+  // Output files named so far in this run (by OutputFileKey), with the input each is for, so
+  // that a later file replacing one says whose result it replaces.
+  std::map<std::string, std::string> outputsNamed;
+  // Whether a path's OutputFileKey is that of one of the run's input files.
+  bool IsRunInput(const std::string& key);
 
   // A dry run names every output as a real run would but creates no folder, writes no file and
   // asks nothing; the names it gave count as taken for the later files' numbering.
@@ -130,4 +137,6 @@ class RunContext {
   int progressPosition_ = 0;
   int animationFrame_ = 1;
   CancelToken cancel_;
+  std::set<std::string> inputKeys_;  // made at the first IsRunInput
+  bool inputKeysMade_ = false;
 };

@@ -9,7 +9,8 @@ std::string QuestionText(const Question& question) {
     case QuestionKind::LoadError:
       return "Couldn't load " + question.path + "\nContinue?";
     case QuestionKind::Overwrite:
-      return question.path + " Already Exists\nOverwrite?";
+      return question.path + " Already Exists" +
+             (question.runInput ? " and is an input of this run" : "") + "\nOverwrite?";
   }
   return question.path;
 }

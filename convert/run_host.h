@@ -26,10 +26,12 @@ enum class QuestionKind {
 struct Question {
   QuestionKind kind = QuestionKind::LoadError;
   std::string path;  // the file that did not load, or the output file that exists
+  bool runInput = false;  // the existing output file is one of the run's own inputs
 };
 
 // The words of a question: "Couldn't load <path>\nContinue?" and
-// "<path> Already Exists\nOverwrite?".
+// "<path> Already Exists\nOverwrite?" (with " and is an input of this run" after "Exists" for an
+// input of the run).
 std::string QuestionText(const Question& question);
 
 // Closing a question counts as Cancel.

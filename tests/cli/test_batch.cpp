@@ -322,6 +322,49 @@ TEST_F(BatchTest, JoinOutputObeysTheSameFilenamePolicy) {
   }
 }
 
+// Replacing a file the run reads, or the output an earlier file of the same run wrote, is
+// never silent.
+TEST_F(BatchTest, ReplacingAnInputOrAnEarlierResultIsLogged) {
+  MakeBmp(dir.File("in/sub/a.bmp"), 3, 3, MakeRgbQuad(1, 2, 3));
+  const std::string original = ReadFileBytes(dir.File("in/a.bmp"));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> written;  // in out/
+    const char* warning;               // "" when none is expected
+  } cases[] = {
+      // Output folder = input folder: a.bmp replaces itself.
+      {{"-y", "-o", "in", "in/a.bmp"}, 0, {},
+       "tessaly-batch: in/a.bmp: replacing an input of this run"},
+      {{"--when-exists", "overwrite", "-o", "in", "in/a.bmp"}, 0, {},
+       "tessaly-batch: in/a.bmp: replacing an input of this run"},
+      // Two inputs with the same base name: the second's result replaces the first's.
+      {{"-y", "-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 0, {"a.png"},
+       "tessaly-batch: in/a.bmp: its output is replaced by a later file of this run"},
+      {{"--when-exists", "overwrite", "-j", "1", "-t", "png", "-o", "out", "in/a.bmp",
+        "in/sub/a.bmp"},
+       0, {"a.png"}, "tessaly-batch: in/a.bmp: its output is replaced by a later file"},
+      {{"--when-exists", "number", "-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 0,
+       {"a.png", "a1.png"}, ""},
+      {{"-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 3, {"a.png"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir.File("out"));
+    WriteFileBytes(dir.File("in/a.bmp"), original);
+    Result r = Batch(dir, c.args);
+    SCOPED_TRACE(c.args.front() + " " + c.args[1] + "\n" + r.err);
+    EXPECT_EQ(r.status, c.status);
+    std::vector<std::string> written = c.written;
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(Listing(dir.File("out")), written);
+    if (*c.warning) {
+      EXPECT_NE(r.err.find(c.warning), std::string::npos);
+    } else {
+      EXPECT_EQ(r.err.find("replac"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(BatchTest, TransparencyOnlyWhereItIsCarried) {
   Result r = Batch(dir, {"--transparent", "C80A0A", "-o", "out", "in/a.bmp"});
   EXPECT_EQ(r.status, 0);

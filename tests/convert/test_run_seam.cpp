@@ -55,6 +55,8 @@ TEST(RunSeam, QuestionWording) {
             "Couldn't load /in/a b.png\nContinue?");
   EXPECT_EQ(QuestionText({QuestionKind::Overwrite, "/out/a.png"}),
             "/out/a.png Already Exists\nOverwrite?");
+  EXPECT_EQ(QuestionText({QuestionKind::Overwrite, "/in/a.png", true}),
+            "/in/a.png Already Exists and is an input of this run\nOverwrite?");
 }
 
 // A PNG whose header chunk is damaged: every kind of run logs its Load Error with the codec's
