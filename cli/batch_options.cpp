@@ -176,7 +176,7 @@ const std::vector<std::string>& ValueOptions() {
   static const std::vector<std::string> names = {
       "-t", "--type", "-o", "--output", "--join", "--per-row", "--gif-delay", "--gif-loops",
       "--when-exists", "--quality", "--gif-compression", "--tif-compression", "--transparent",
-      "--frame", "--effect", "--settings", "--set", "-j", "--jobs", "--files-from"};
+      "--frame", "--effect", "--settings", "--set", "-j", "--jobs", "--files-from", "--suffix"};
   return names;
 }
 
@@ -354,6 +354,13 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     } else if (opt == "--gif-loops") {
       if (!SetGeneral(opt, "gifloops", v, s, error)) return false;
       s.LoopForever = s.GifLoops == 0;
+    } else if (opt == "--suffix") {
+      // Part of a file name: a separator would move the output to another folder.
+      if (v.find('/') != std::string::npos) {
+        error = "--suffix must not contain '/', not '" + v + "'";
+        return false;
+      }
+      s.OutputSuffix = v;
     } else if (opt == "--copy-folder-structure") {
       s.CopyFolderStructure = true;
     } else if (opt == "--when-exists") {
@@ -450,6 +457,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     if (typeGiven)
       o.warnings.push_back(typeOption + " is ignored with --join (the output file's " +
                            "extension gives the format)");
+    if (!s.OutputSuffix.empty())
+      o.warnings.push_back("--suffix is ignored with --join (-o names the output file)");
     s.OutputType = "";
   }
   return true;
@@ -477,6 +486,7 @@ std::string UsageText() {
        "                           (default 100)\n";
   u += "  --gif-loops N            times the animation plays, up to 65535; 0 for ever (default)\n";
   u += "  --copy-folder-structure  recreate the input folders below the output folder\n";
+  u += "  --suffix TEXT            add TEXT to every output's base name (photo-web.jpg)\n";
   u += "  --when-exists prompt|overwrite|number|skip\n"
        "                           what to do when an output file exists (default prompt)\n";
   u += "  --quality N              JPEG/TIFF/JPEG 2000/WebP quality 0..100 (default 75)\n";
@@ -500,8 +510,10 @@ std::string UsageText() {
   u += "  -y, --yes                answer Yes to All to every question\n";
   u += "  -q, --quiet              only errors and warnings: no progress line, no start, finish or\n"
        "                           skipped lines, no summary\n";
-  u += "  --verbose                print INPUT -> OUTPUT on standard output for each file written\n";
-  u += "  --dry-run                print what --verbose prints, without writing anything or asking\n";
+  u += "  --verbose                print INPUT -> OUTPUT on standard output for each file\n"
+       "                           written\n";
+  u += "  --dry-run                print what --verbose prints, without writing anything or\n"
+       "                           asking\n";
   u += "  -h, --help               this text\n";
   u += "  --version                the version\n\n";
   u += "Effects (NAME any case; keys any case; numbers decimal; flags 0/1/true/false; colours\n"

@@ -87,6 +87,8 @@ struct ConversionSettings {
   // Command-line policy, never stored: an existing output file is left alone, logged as
   // "Skipped" and the run goes on. Takes precedence over WhenEncounterName.
   bool SkipExisting = false;
+  // Command-line text, never stored: added to every output's base name ("photo-web.jpg").
+  std::string OutputSuffix;
   // Read frame or page N of multi-frame inputs; turn photographs upright from their EXIF tag.
   int FrameToRead = 0;
   bool AutoOrient = false;

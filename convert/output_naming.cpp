@@ -108,7 +108,7 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
   std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   std::string type = settings.OutputType;
   for (char& c : type) c = char(std::tolower((unsigned char)c));
-  std::string output = settings.OutputDirectory + base + "." + type;
+  std::string output = settings.OutputDirectory + base + settings.OutputSuffix + "." + type;
   if (settings.CopyFolderStructure) {
     size_t last = output.rfind('/');
     std::string prefix = output.substr(0, last + 1);

@@ -598,3 +598,23 @@ TEST_F(BatchTest, FullFormatNamesAreAccepted) {
     EXPECT_TRUE(LoadImageFile(back, dir.File(c.file).c_str(), c.format)) << c.type;
   }
 }
+
+// --suffix goes between the base name and the extension, before any number the policy adds.
+TEST_F(BatchTest, SuffixOnEveryOutputName) {
+  ASSERT_EQ(Batch(dir, {"--suffix", "-web", "-t", "jpeg", "-o", "out", "in"}).status, 0);
+  EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a-web.jpg", "b-web.jpg"}));
+  Result again = Batch(dir, {"--suffix", "-web", "--when-exists", "number", "--verbose", "-t",
+                             "jpeg", "-o", "out", "in/a.bmp"});
+  EXPECT_EQ(again.out, "in/a.bmp -> out/a-web1.jpg\n");
+
+  Result slash = Batch(dir, {"--suffix", "/../x", "-o", "out2", "in/a.bmp"});
+  EXPECT_EQ(slash.status, 2);
+  EXPECT_NE(slash.err.find("--suffix must not contain '/'"), std::string::npos) << slash.err;
+  EXPECT_FALSE(Exists(dir.File("out2")));
+
+  Result joined = Batch(dir, {"--suffix", "-web", "--join", "horizontal", "-o", "j/all.png",
+                              "in/a.bmp", "in/b.BMP"});
+  EXPECT_EQ(joined.status, 0);
+  EXPECT_NE(joined.err.find("--suffix is ignored with --join"), std::string::npos);
+  EXPECT_TRUE(Exists(dir.File("j/all.png")));
+}
