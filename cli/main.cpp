@@ -36,7 +36,17 @@ int main(int argc, char** argv) {
   for (const std::string& w : options.warnings) std::fprintf(stderr, "tessaly-batch: %s\n", w.c_str());
 
   ConversionSettings& settings = options.settings;
-  settings.Files = CollectInputFiles(options.inputs, options.recursive);
+  std::vector<ScanError> unreadable;
+  settings.Files = CollectInputFiles(options.inputs, options.recursive, &unreadable);
+  for (const ScanError& e : unreadable)
+    std::fprintf(stderr, "tessaly-batch: %s: %s\n", ShownName(e.folder).c_str(),
+                 e.reason.c_str());
+  // Inputs named that hold no image file at all: nothing to do is then a failure, not success.
+  // (An empty --files-from list names nothing and stays a batch with nothing to do.)
+  if (settings.Files.empty() && !options.inputs.empty()) {
+    std::fprintf(stderr, "tessaly-batch: no image files found in the inputs given\n");
+    return kExitFileFailed;
+  }
 
   // The output folder is created when missing (a join's output file gets its folder when it
   // is saved).
@@ -67,6 +77,7 @@ int main(int argc, char** argv) {
   }
 
   if (outcome.stopped) return kExitStopped;
-  if (outcome.loadErrors > 0 || outcome.saveErrors > 0) return kExitFileFailed;
+  if (outcome.loadErrors > 0 || outcome.saveErrors > 0 || !unreadable.empty())
+    return kExitFileFailed;
   return kExitOk;
 }

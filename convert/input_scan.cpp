@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "image/format_table.h"
 
@@ -30,9 +32,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // One folder's entries in the file system's order: regular files that may be images (a link to
 // a file counts as the file) and real sub-folders (a link to a folder is never followed).
 void ListFolder(const std::string& folder, std::vector<std::string>& files,
-                std::vector<std::string>& folders) {
+                std::vector<std::string>& folders, std::vector<ScanError>* errors = nullptr) {
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;  // a folder that cannot be listed adds nothing
+  if (dir == nullptr) {  // a folder that cannot be listed adds nothing
+    if (errors != nullptr) errors->push_back({folder, std::strerror(errno)});
+    return;
+  }
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -52,14 +57,14 @@ void ListFolder(const std::string& folder, std::vector<std::string>& files,
 }
 
 void AddSorted(const std::string& folder, bool recursive, std::vector<std::string>& out,
-               int depth) {
+               std::vector<ScanError>* errors, int depth) {
   std::vector<std::string> files, folders;
-  ListFolder(folder, files, folders);
+  ListFolder(folder, files, folders, errors);
   std::sort(files.begin(), files.end());
   std::sort(folders.begin(), folders.end());
   out.insert(out.end(), files.begin(), files.end());
   if (recursive && depth < kMaxDepth)
-    for (const std::string& sub : folders) AddSorted(sub, true, out, depth + 1);
+    for (const std::string& sub : folders) AddSorted(sub, true, out, errors, depth + 1);
 }
 
 void AddByExtension(const std::string& folder, bool subfolders, std::vector<std::string>& out,
@@ -85,12 +90,12 @@ bool HasImageExtension(const std::string& name) {
 }
 
 std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
-                                           bool recursive) {
+                                           bool recursive, std::vector<ScanError>* errors) {
   std::vector<std::string> files;
   for (const std::string& input : inputs) {
     struct stat st;
     if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      AddSorted(input, recursive, files, 0);
+      AddSorted(input, recursive, files, errors, 0);
     } else {
       files.push_back(input);  // a missing or unreadable file fails at its load
     }

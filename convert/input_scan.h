@@ -11,10 +11,17 @@
 // True for a name whose extension is one of the Add Folder list, any letter case.
 bool HasImageExtension(const std::string& name);
 
+// A folder that could not be listed, with the system's reason.
+struct ScanError {
+  std::string folder;
+  std::string reason;
+};
+
 // tessaly-batch's inputs: files as given, folders' image files sorted by name, with `recursive`
-// their sub-folders depth first, also sorted.
+// their sub-folders depth first, also sorted. Folders that cannot be listed add nothing and,
+// when `errors` is given, are added to it.
 std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
-                                           bool recursive);
+                                           bool recursive, std::vector<ScanError>* errors = nullptr);
 
 // Add Folder: for each extension of the Add Folder list in its order, the folder's files whose
 // name ends in "." and that extension (any case), in the file system's order; with

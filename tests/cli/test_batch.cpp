@@ -149,6 +149,29 @@ TEST_F(BatchTest, SpecialFilesAreNeverRead) {
   close(sock);
 }
 
+// Inputs that yield no image file fail the run, and a folder that cannot be listed is an error
+// with its reason, while the other inputs are still converted.
+TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
+  std::filesystem::create_directories(dir.File("empty"));
+  std::filesystem::create_directories(dir.File("text"));
+  WriteFileBytes(dir.File("text/readme.txt"), "words");
+  for (const char* input : {"empty", "text"}) {
+    Result r = Batch(dir, {"-r", "-o", "out", input});
+    EXPECT_EQ(r.status, 1) << input << ": " << r.err;
+    EXPECT_NE(r.err.find("tessaly-batch: no image files found"), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(dir.File("out")), std::vector<std::string>{}) << input;
+  }
+  if (geteuid() == 0) GTEST_SKIP() << "root lists every folder: no unreadable one to try";
+  std::filesystem::create_directories(dir.File("locked"));
+  MakeBmp(dir.File("locked/x.bmp"), 2, 2, MakeRgbQuad(1, 1, 1));
+  std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::none);
+  Result r = Batch(dir, {"-o", "out", "locked", "in/a.bmp"});
+  std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("tessaly-batch: locked: Permission denied"), std::string::npos) << r.err;
+  EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp"}));
+}
+
 TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
   struct Case {
     std::vector<std::string> args;
