@@ -352,6 +352,58 @@ uint32_t OctreeQuantizer::WriteColorTable(RGBQUAD* table, size_t capacity) const
 // ---------------------------------------------------------------------------------------------
 // Depth changes
 
+namespace {
+
+// Floyd-Steinberg reduction of a 24-bit image's rows into `result` at `bits` per pixel, through
+// two working rows so that the source stays intact. With an alpha plane, pixels below
+// `threshold` take `reserved` and neither take nor pass on an error.
+bool DiffuseTrueColorRows(Image& target, Image& result, int bits, NearestColorIndex& toNew,
+                          const RGBQUAD* palette, const uint8_t* alpha, uint8_t threshold,
+                          uint8_t reserved) {
+  const int width = target.Width(), height = target.Height();
+  const size_t rowLen = size_t(width) * 3;
+  std::vector<uint8_t> cur(rowLen), nxt(rowLen), indices(static_cast<size_t>(width));
+  std::memcpy(cur.data(), target.RowPointer(0), rowLen);
+  if (height > 1) std::memcpy(nxt.data(), target.RowPointer(1), rowLen);
+  auto kept = [threshold](const uint8_t* a, int x) { return a == nullptr || a[x] >= threshold; };
+  for (int y = 0; y < height; ++y) {
+    SetProgress(target, y, height);
+    if (EscapeRequested(target)) return false;
+    const bool below = y + 1 < height;
+    const uint8_t* a = alpha != nullptr ? alpha + size_t(y) * size_t(width) : nullptr;
+    const uint8_t* aBelow = a != nullptr && below ? a + width : nullptr;
+    uint8_t* c = cur.data();
+    uint8_t* n = nxt.data();
+    for (int x = 0; x < width; ++x) {
+      if (!kept(a, x)) {
+        indices[size_t(x)] = reserved;
+        continue;
+      }
+      uint8_t* p = c + size_t(x) * 3;
+      const uint8_t k = toNew(p[2], p[1], p[0]);
+      indices[size_t(x)] = k;
+      const RGBQUAD q = palette[k];
+      const int eb = int(p[0]) - q.rgbBlue;
+      const int eg = int(p[1]) - q.rgbGreen;
+      const int er = int(p[2]) - q.rgbRed;
+      if (eb == 0 && eg == 0 && er == 0) continue;
+      if (x + 1 < width && kept(a, x + 1)) AddError(p + 3, eb, eg, er, 7);
+      if (below) {
+        uint8_t* d = n + size_t(x) * 3;
+        if (x > 0 && kept(aBelow, x - 1)) AddError(d - 3, eb, eg, er, 2);
+        if (kept(aBelow, x)) AddError(d, eb, eg, er, 4);
+        if (x + 1 < width && kept(aBelow, x + 1)) AddError(d + 3, eb, eg, er, 1);
+      }
+    }
+    PackRowIndices(indices.data(), width, bits, result.RowPointer(y));
+    cur.swap(nxt);
+    if (y + 2 < height) std::memcpy(nxt.data(), target.RowPointer(y + 2), rowLen);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReduceColorDepth(Image& target, int bits, bool errorDiffusion, const RGBQUAD* table,
                       int importantColors) {
   if (!target.HasBlock() || target.Bpp() < bits) return false;
@@ -437,38 +489,8 @@ bool ReduceColorDepth(Image& target, int bits, bool errorDiffusion, const RGBQUA
       for (int x = 0; x < width; ++x, p += 3) indices[size_t(x)] = toNew(p[2], p[1], p[0]);
       PackRowIndices(indices.data(), width, bits, result.RowPointer(y));
     }
-  } else {
-    const size_t rowLen = size_t(width) * 3;
-    std::vector<uint8_t> cur(rowLen), nxt(rowLen);
-    std::memcpy(cur.data(), target.RowPointer(0), rowLen);
-    if (height > 1) std::memcpy(nxt.data(), target.RowPointer(1), rowLen);
-    for (int y = 0; y < height; ++y) {
-      SetProgress(target, y, height);
-      if (EscapeRequested(target)) return false;
-      const bool below = y + 1 < height;
-      uint8_t* c = cur.data();
-      uint8_t* n = nxt.data();
-      for (int x = 0; x < width; ++x) {
-        uint8_t* p = c + size_t(x) * 3;
-        const uint8_t k = toNew(p[2], p[1], p[0]);
-        indices[size_t(x)] = k;
-        const RGBQUAD q = newPalette[k];
-        const int eb = int(p[0]) - q.rgbBlue;
-        const int eg = int(p[1]) - q.rgbGreen;
-        const int er = int(p[2]) - q.rgbRed;
-        if (eb == 0 && eg == 0 && er == 0) continue;
-        if (x + 1 < width) AddError(p + 3, eb, eg, er, 7);
-        if (below) {
-          uint8_t* d = n + size_t(x) * 3;
-          if (x > 0) AddError(d - 3, eb, eg, er, 2);
-          AddError(d, eb, eg, er, 4);
-          if (x + 1 < width) AddError(d + 3, eb, eg, er, 1);
-        }
-      }
-      PackRowIndices(indices.data(), width, bits, result.RowPointer(y));
-      cur.swap(nxt);
-      if (y + 2 < height) std::memcpy(nxt.data(), target.RowPointer(y + 2), rowLen);
-    }
+  } else if (!DiffuseTrueColorRows(target, result, bits, toNew, newPalette, nullptr, 0, 0)) {
+    return false;
   }
   result.Settings().progress = target.Settings().progress;
   result.InvalidateMemo();
@@ -591,44 +613,13 @@ bool ReduceWithTransparentIndex(Image& target, uint8_t threshold) {
   result.LoadPalette(table, 256);
   NearestColorIndex toNew(table, int(std::max<uint32_t>(n, 1)));
 
-  // Error diffusion as in ReduceColorDepth, among kept pixels only: a transparent pixel neither
-  // takes nor passes on an error.
-  const size_t rowLen = size_t(width) * 3;
-  std::vector<uint8_t> cur(rowLen), nxt(rowLen), indices(static_cast<size_t>(width));
-  std::memcpy(cur.data(), target.RowPointer(0), rowLen);
-  if (height > 1) std::memcpy(nxt.data(), target.RowPointer(1), rowLen);
-  for (int y = 0; y < height; ++y) {
-    SetProgress(target, y, height);
-    if (EscapeRequested(target)) return false;
-    const bool below = y + 1 < height;
-    const uint8_t* a = alpha + size_t(y) * size_t(width);
-    const uint8_t* aBelow = below ? a + width : nullptr;
-    uint8_t* c = cur.data();
-    uint8_t* d = nxt.data();
-    for (int x = 0; x < width; ++x) {
-      if (a[x] < threshold || n == 0) {
-        indices[size_t(x)] = reserved;
-        continue;
-      }
-      uint8_t* p = c + size_t(x) * 3;
-      const uint8_t k = toNew(p[2], p[1], p[0]);
-      indices[size_t(x)] = k;
-      const RGBQUAD q = table[k];
-      const int eb = int(p[0]) - q.rgbBlue;
-      const int eg = int(p[1]) - q.rgbGreen;
-      const int er = int(p[2]) - q.rgbRed;
-      if (eb == 0 && eg == 0 && er == 0) continue;
-      if (x + 1 < width && a[x + 1] >= threshold) AddError(p + 3, eb, eg, er, 7);
-      if (below) {
-        uint8_t* q3 = d + size_t(x) * 3;
-        if (x > 0 && aBelow[x - 1] >= threshold) AddError(q3 - 3, eb, eg, er, 2);
-        if (aBelow[x] >= threshold) AddError(q3, eb, eg, er, 4);
-        if (x + 1 < width && aBelow[x + 1] >= threshold) AddError(q3 + 3, eb, eg, er, 1);
-      }
-    }
-    PackRowIndices(indices.data(), width, 8, result.RowPointer(y));
-    cur.swap(nxt);
-    if (y + 2 < height) std::memcpy(nxt.data(), target.RowPointer(y + 2), rowLen);
+  // Error diffusion among kept pixels only: a transparent pixel neither takes nor passes on an
+  // error.
+  if (n == 0) {
+    std::vector<uint8_t> indices(static_cast<size_t>(width), reserved);
+    for (int y = 0; y < height; ++y) PackRowIndices(indices.data(), width, 8, result.RowPointer(y));
+  } else if (!DiffuseTrueColorRows(target, result, 8, toNew, table, alpha, threshold, reserved)) {
+    return false;
   }
   result.Settings().progress = target.Settings().progress;
   result.SetTransparentIndex(reserved);
