@@ -13,6 +13,7 @@
 
 #include "convert/effect_table.h"
 #include "convert/input_scan.h"
+#include "convert/pre_save.h"
 #include "convert/settings_file.h"
 #include "convert/stored_defaults.h"
 #include "image/format_table.h"
@@ -168,6 +169,83 @@ std::string TransparentTypes() {
   return types;
 }
 
+// The output types whose files use the quality: "J2K, JP2, ..., TIF with jpeg compression and
+// WEBP with lossy compression", from the format table.
+std::string QualityTypes() {
+  std::vector<std::string> types;
+  for (const std::string& n : OutputTypeNames()) {
+    const int format = FormatFromOutputType(n);
+    const std::vector<std::string> choices = CodecChoiceNames(format);
+    if (choices.empty()) {
+      if (UsesQuality(format, -1)) types.push_back(n);
+      continue;
+    }
+    for (size_t i = 0; i < choices.size(); ++i)
+      if (UsesQuality(format, int(i))) types.push_back(n + " with " + choices[i] + " compression");
+  }
+  std::string text;
+  for (size_t i = 0; i < types.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == types.size() ? " and " : ", ") + types[i];
+  return text;
+}
+
+// Warnings for values given on the command line that the run does not use. `given` holds the
+// option as the user wrote it ("--quality", "--set ImageQuality") by the Settings page key it
+// sets.
+void WarnUnusedValues(const std::map<std::string, std::string>& given,
+                      const ConversionSettings& s, const std::string& outputPath,
+                      std::vector<std::string>& warnings) {
+  auto warn = [&](const char* key, const std::string& why) {
+    auto it = given.find(key);
+    if (it != given.end()) warnings.push_back(it->second + " is ignored " + why);
+  };
+  const bool grid = s.JoinType == JoinKind::Horizontal || s.JoinType == JoinKind::Vertical;
+  if (!grid) {
+    for (const char* key : {"imagesperrow", "inline"})
+      warn(key, "without --join horizontal or vertical");
+  } else if (s.Inline) {
+    warn("imagesperrow", "with --inline (one single row or column)");
+  }
+  if (s.JoinType != JoinKind::GifAnimation)
+    for (const char* key : {"gifframetime", "gifloops", "loopforever"})
+      warn(key, "without --join gif");
+
+  // The codec options, by the format the output file is written in.
+  int format;
+  std::string type;  // as the messages name it
+  if (s.JoinType == JoinKind::None) {
+    format = FormatFromOutputType(s.OutputType);
+    type = s.OutputType;
+  } else if (s.JoinType == JoinKind::GifAnimation) {
+    format = ImageFormat::Gif;
+    type = "GIF";
+  } else {
+    format = FormatFromExtension(outputPath);
+    const size_t dot = outputPath.find_last_of('.');
+    type = Upper(dot == std::string::npos ? "" : outputPath.substr(dot + 1));
+  }
+  if (format == ImageFormat::AutoDetect) return;  // the output name is refused later
+  const int choice = CodecChoiceSetting(s, format);
+  if (!UsesQuality(format, choice)) {
+    std::string shown = type;
+    if (const FormatRow* row = FindFormat(format); row != nullptr && row->quality)
+      shown += " output with " + CodecChoiceNames(format)[size_t(choice)] + " compression";
+    else
+      shown += " output";
+    warn("imagequality", "for " + shown + " (only " + QualityTypes() + " use it)");
+  }
+  const struct {
+    const char* key;
+    int format;
+  } codecOptions[] = {{"gifcompression", ImageFormat::Gif},
+                      {"tifcompression", ImageFormat::Tif},
+                      {"webplossless", ImageFormat::Webp}};
+  for (const auto& o : codecOptions)
+    if (format != o.format)
+      warn(o.key, "for " + type + " output (only " + FindFormat(o.format)->outputTypes[0] +
+                      std::string(" files use it)"));
+}
+
 // The TIFF compression of tessaly-batch: the factory FAX3 would make every photo a fax.
 constexpr const char* kBatchTifCompression = "lzw";
 
@@ -307,9 +385,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     }
   }
   // The stored output type and join type are the starting point; -t and --join override.
-  bool transparentGiven = false;
-  bool typeGiven = false;
-  std::string typeOption;  // as given, for the warning when a join ignores it
+  // The Settings page values given by an option or by --set, by their table key, as given.
+  std::map<std::string, std::string> given;
   const bool nulSeparated = std::any_of(items.begin(), items.end(),
                                         [](const Item& it) { return it.option == "--null"; });
   ConversionSettings& s = o.settings;
@@ -329,8 +406,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
         return false;
       }
       s.OutputType = type;
-      typeGiven = true;
-      typeOption = opt;
+      given["outputtype"] = opt;
     } else if (opt == "-o" || opt == "--output") {
       if (v.empty()) {
         error = opt + " needs a path";
@@ -347,13 +423,17 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     } else if (opt == "--per-row") {
       if (!SetGeneral(opt, "imagesperrow", v, s, error)) return false;
       s.Inline = false;
+      given["imagesperrow"] = opt;
     } else if (opt == "--inline") {
       s.Inline = true;
+      given["inline"] = opt;
     } else if (opt == "--gif-delay") {
       if (!SetGeneral(opt, "gifframetime", v, s, error)) return false;
+      given["gifframetime"] = opt;
     } else if (opt == "--gif-loops") {
       if (!SetGeneral(opt, "gifloops", v, s, error)) return false;
       s.LoopForever = s.GifLoops == 0;
+      given["gifloops"] = opt;
     } else if (opt == "--suffix") {
       // Part of a file name: a separator would move the output to another folder.
       if (v.find('/') != std::string::npos) {
@@ -371,23 +451,27 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       if (policy < 3) s.WhenEncounterName = SameNamePolicy(policy);
     } else if (opt == "--quality") {
       if (!SetGeneral(opt, "imagequality", v, s, error)) return false;
+      given["imagequality"] = opt;
     } else if (opt == "--gif-compression") {
       if (!PickFromList(opt, v, CodecChoiceNames(ImageFormat::Gif), s.GifCompression, error))
         return false;
+      given["gifcompression"] = opt;
     } else if (opt == "--tif-compression") {
       if (!PickFromList(opt, v, CodecChoiceNames(ImageFormat::Tif), s.TifCompression, error))
         return false;
+      given["tifcompression"] = opt;
     } else if (opt == "--transparent") {
       if (!ParseColourText(v, s.TransColor)) {
         error = opt + ": '" + v + "' is not a colour RRGGBB";
         return false;
       }
       s.UseTrans = true;
-      transparentGiven = true;
+      given["usetrans"] = opt;
     } else if (opt == "--frame") {
       if (!ParseCount(opt, v, 0, s.FrameToRead, error)) return false;
     } else if (opt == "--webp-lossless") {
       s.WebpLossless = true;
+      given["webplossless"] = opt;
     } else if (opt == "--auto-orient") {
       s.AutoOrient = true;
     } else if (opt == "--effect") {
@@ -398,7 +482,11 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
         error = "--set: '" + v + "' is not NAME=VALUE";
         return false;
       }
-      if (!SetStoredValue(s, v.substr(0, eq), v.substr(eq + 1), error)) return false;
+      const std::string name = v.substr(0, eq);
+      if (!SetStoredValue(s, name, v.substr(eq + 1), error)) return false;
+      // A Settings page value set this way is warned about as its option is.
+      for (const EffectParam& p : GeneralSettingTable())
+        if (Lower(p.storedName) == Lower(name)) given[p.key] = "--set " + std::string(p.storedName);
     } else if (opt == "--files-from") {
       if (!ReadFileList(v, nulSeparated, o.inputs, error)) return false;
     } else if (opt == "--null") {
@@ -440,22 +528,22 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     error = "no input files or folders given";
     return false;
   }
-  if (s.JoinType == JoinKind::None && s.OutputType.empty())
-    s.OutputType = typeGiven ? s.OutputType : "BMP";
+  if (s.JoinType == JoinKind::None && s.OutputType.empty()) s.OutputType = "BMP";
   // Transparency is written only for the types that carry it, and for joins.
   if (s.UseTrans) {
     bool usable = s.JoinType != JoinKind::None || CarriesTransparency(s.OutputType);
     if (!usable) {
-      if (transparentGiven)
-        o.warnings.push_back("--transparent is ignored for " + s.OutputType +
+      if (given.count("usetrans"))
+        o.warnings.push_back(given["usetrans"] + " is ignored for " + s.OutputType +
                              " output (only " + TransparentTypes() +
                              " and joins carry it)");
       s.UseTrans = false;
     }
   }
+  WarnUnusedValues(given, s, o.outputPath, o.warnings);
   if (s.JoinType != JoinKind::None) {
-    if (typeGiven)
-      o.warnings.push_back(typeOption + " is ignored with --join (the output file's " +
+    if (given.count("outputtype"))
+      o.warnings.push_back(given["outputtype"] + " is ignored with --join (the output file's " +
                            "extension gives the format)");
     if (!s.OutputSuffix.empty())
       o.warnings.push_back("--suffix is ignored with --join (-o names the output file)");

@@ -38,8 +38,8 @@ bool IsBlackAndWhite(const Image& image) {
   return (is(a, 0) && is(b, 255)) || (is(a, 255) && is(b, 0));
 }
 
-// The setting that picks a format's codec choice (an index into its choices); -1 for a format
-// without choices.
+}  // namespace
+
 int CodecChoiceSetting(const ConversionSettings& settings, int format) {
   switch (format) {
     case ImageFormat::Gif: return settings.GifCompression;
@@ -48,8 +48,6 @@ int CodecChoiceSetting(const ConversionSettings& settings, int format) {
     default: return -1;
   }
 }
-
-}  // namespace
 
 void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
                     const PreSaveStatus& status) {

@@ -27,6 +27,9 @@ void PrepareForSave(const ConversionSettings& settings, Image& image, int format
 // image the index of the first pixel (bottom row first) that shows the palette colour nearest
 // to it (unchanged when no pixel does).
 void SetTransparency(Image& image, RGBQUAD color);
+// The setting that picks a format's codec choice (an index into its choices); -1 for a format
+// without choices.
+int CodecChoiceSetting(const ConversionSettings& settings, int format);
 // The codec options of the settings for `format`; a TIFF compression that only stores one bit
 // or only 24 bits brings the image there first.
 void ApplyCodecOptions(const ConversionSettings& settings, Image& image, int format);

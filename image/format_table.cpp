@@ -133,6 +133,7 @@ constexpr FormatRow kFormats[] = {
      .extensions = {{"j2k", 5}, {"jp2", 9}},
      .writable = true,
      .depth = Raise24,
+     .quality = true,
      .decode = DecodeJ2K,
      .encode = EncodeJ2K},
     {.id = Jpc,
@@ -141,6 +142,7 @@ constexpr FormatRow kFormats[] = {
      .extensions = {{"jpc", 10}},
      .writable = true,
      .depth = Raise24,
+     .quality = true,
      .decode = DecodeJ2K,
      .encode = EncodeJ2K},
     {.id = Jpg,
@@ -150,6 +152,7 @@ constexpr FormatRow kFormats[] = {
      .detectOrder = 2,
      .writable = true,
      .depth = Raise24,
+     .quality = true,
      .decode = Decode<ImageJPG>,
      .encode = Encode<ImageJPG>},
     {.id = Pcx,
@@ -203,6 +206,7 @@ constexpr FormatRow kFormats[] = {
      .frames = true,
      .writable = true,
      .oneBitIsBlackWhite = true,
+     .quality = true,
      // The TIFF standard's compression numbers (6, the old JPEG, is not offered); RLE and the
      // two fax codings store one bit per pixel only, JPEG 24 bits only.
      .choices = {{"default", 0},
@@ -211,7 +215,7 @@ constexpr FormatRow kFormats[] = {
                  {"fax3", 3, OneBit},
                  {"fax4", 4, OneBit},
                  {"lzw", 5},
-                 {"jpeg", 7, Raise24}},
+                 {"jpeg", 7, Raise24, true}},
      .decode = Decode<ImageTIF>,
      .encode = EncodeTIF},
     {.id = Wbmp,
@@ -230,7 +234,8 @@ constexpr FormatRow kFormats[] = {
      .extensions = {{"webp", 23}},
      .detectOrder = 11,
      .writable = true,
-     .choices = {{"lossy", 0}, {"lossless", WebpOption::Lossless}},
+     .quality = true,
+     .choices = {{"lossy", 0, Any, true}, {"lossless", WebpOption::Lossless}},
      .decode = Decode<ImageWEBP>,
      .encode = Encode<ImageWEBP>},
     {.id = Wmf,
@@ -322,6 +327,13 @@ std::vector<std::string> CodecChoiceNames(int id) {
     for (const CodecChoice& c : row->choices)
       if (c.name != nullptr) names.push_back(c.name);
   return names;
+}
+
+bool UsesQuality(int id, int index) {
+  const FormatRow* row = FindFormat(id);
+  if (row == nullptr || !row->quality) return false;
+  const CodecChoice* choice = FindCodecChoice(id, index);
+  return choice == nullptr || choice->quality;
 }
 
 const CodecChoice* FindCodecChoice(int id, int index) {

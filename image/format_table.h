@@ -27,11 +27,12 @@ enum class SaveDepth : uint8_t {
 };
 
 // One choice of a codec option: the word the command line takes, the option word the codec
-// reads, and the depth the image needs with it.
+// reads, the depth the image needs with it, and whether the codec then reads the quality.
 struct CodecChoice {
   const char* name = nullptr;
   uint32_t code = 0;
   SaveDepth needs = SaveDepth::Any;
+  bool quality = false;
 };
 
 // A file extension a format is read from (lower case, without the dot).
@@ -74,6 +75,8 @@ struct FormatRow {
   // One bit per pixel is written as black and white only: a two-colour picture of other colours
   // is raised to a palette depth first.
   bool oneBitIsBlackWhite = false;
+  // The codec reads the image's quality; with codec choices, only with those marked quality.
+  bool quality = false;
   // The codec option's choices, in the order the settings number them (empty: none).
   CodecChoice choices[kMaxCodecChoices] = {};
   DecodeEntry decode = nullptr;
@@ -94,6 +97,8 @@ const std::vector<std::string>& OutputTypeList();
 const std::vector<std::string>& FolderExtensions();
 // The names of a format's codec choices, in order (empty for a format without any).
 std::vector<std::string> CodecChoiceNames(int id);
+// Whether a save in the format reads the quality, with choice `index` of its codec option.
+bool UsesQuality(int id, int index);
 // Choice `index` of a format's codec option; an index out of range gives the first choice. Null
 // for a format without choices.
 const CodecChoice* FindCodecChoice(int id, int index);
