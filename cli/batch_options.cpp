@@ -111,6 +111,12 @@ bool ApplyEffectOption(ConversionSettings& s, const std::string& option, std::st
       }
     }
   }
+  // Ranges that depend on another key, once every key of the option is read.
+  std::string why;
+  if (!CheckDependentRanges(effect->params, s, false, why)) {
+    error = "--effect " + option + ": " + why;
+    return false;
+  }
   EnableEffectNext(s, effect->kind);
   return true;
 }

@@ -105,6 +105,8 @@ struct ConversionSettings {
   int ResizeKernel = 13;
   int ResizeOverflow = 0;
   bool ResizeDisableAveraging = false;
+  // A picture that the resize would make no smaller on either side is left as it is.
+  bool ResizeShrinkOnly = false;
   int ReduceBpp = 0;
   int RotateDegrees = 90;
   int RotateOverflow = 0;

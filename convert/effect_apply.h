@@ -14,7 +14,10 @@ int OverflowCode(int index);
 // row) for an image of width × height.
 void TextAnchor(int align, int width, int height, int posX, int posY, int& x, int& y,
                 int& alignment, int& vertical);
-// New size for Resize's three modes; false when the image is not to be changed.
+// New size for Resize's modes: both sides, the width or the height with the other side in
+// proportion (truncated), fit inside width × height keeping the aspect ratio, or width and
+// height percent of the sides (rounded to nearest, at least 1); false when the image is not to
+// be changed.
 bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeight,
                   int& newWidth, int& newHeight);
 

@@ -58,9 +58,40 @@ int ClampToInt(int64_t v) {
 
 }  // namespace
 
+namespace {
+
+// n × numerator ÷ denominator rounded to nearest (halves up) and at least 1, for positive
+// values; exact in 64 bits for any two ints.
+int ScaledSide(int n, int numerator, int denominator) {
+  const int64_t twice = 2 * int64_t(n) * int64_t(numerator);
+  const int64_t v = (twice + denominator) / (2 * int64_t(denominator));
+  return v < 1 ? 1 : ClampToInt(v);
+}
+
+}  // namespace
+
 bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeight,
                   int& newWidth, int& newHeight) {
   switch (mode) {
+    case 3: {
+      // Fit inside width × height keeping the aspect ratio: the side that meets the box takes
+      // its size, the other one follows.
+      if (imageWidth <= 0 || imageHeight <= 0 || width <= 0 || height <= 0) return false;
+      if (int64_t(width) * imageHeight <= int64_t(height) * imageWidth) {
+        newWidth = width;
+        newHeight = ScaledSide(imageHeight, width, imageWidth);
+      } else {
+        newHeight = height;
+        newWidth = ScaledSide(imageWidth, height, imageHeight);
+      }
+      return true;
+    }
+    case 4:
+      // Percentages of each side.
+      if (imageWidth <= 0 || imageHeight <= 0 || width <= 0 || height <= 0) return false;
+      newWidth = ScaledSide(imageWidth, width, 100);
+      newHeight = ScaledSide(imageHeight, height, 100);
+      return true;
     case 0:
       newWidth = width;
       newHeight = height;
@@ -86,6 +117,8 @@ void ApplyResize(const ConversionSettings& s, Image& image) {
       !ResizeTarget(s.ResizeMode, s.ResizeWidth, s.ResizeHeight, image.Width(), image.Height(),
                     w, h))
     return;
+  // "Only shrink larger pictures": one that already lies within the target stays as it is.
+  if (s.ResizeShrinkOnly && w >= image.Width() && h >= image.Height()) return;
   ResizeImage(image, w, h, KernelCode(s.ResizeKernel), OverflowCode(s.ResizeOverflow), nullptr,
               s.ResizeDisableAveraging);
 }

@@ -63,6 +63,18 @@ EffectParam InGroup(EffectParam param, const char* group) {
   return param;
 }
 
+// The same list with command-line words of its own for its items.
+EffectParam WithWords(EffectParam param, const std::vector<std::string>& words) {
+  param.words = &words;
+  return param;
+}
+
+// The same number box with other ranges while a rule holds.
+EffectParam WithRange(EffectParam param, RangeWhen range) {
+  param.otherRange = range;
+  return param;
+}
+
 // Enabled when the flag `key` is set, or when it is clear.
 constexpr EnabledWhen WhenSet(const char* key) { return {key, 1u << 1}; }
 constexpr EnabledWhen WhenClear(const char* key) { return {key, 1u << 0}; }
@@ -79,22 +91,30 @@ const std::vector<EffectInfo>& EffectTable() {
   constexpr IntRange kEdge = {0, INT32_MAX};
   constexpr IntRange kOffset = {-65535, 65535};
   constexpr IntRange kByte = {0, 255};
+  constexpr RangeWhen kPercentMode = {{"mode", 1u << 4}, {1, 10000}, {1, 10000}};
   static const std::vector<EffectInfo> table = {
       {EffectKind::Resize, "Resize", "Resize*", "Effect: Resize", "TResizeForm", "Resize",
        ApplyResize,
-       {Radio("mode", "ResizeMethod", K::Int, FIELD(ResizeMode), "ResizeRadio", "Resize",
-              ResizeModeNames(), 2),
-        // "Both" and "X (Y - Auto)" use the width, "Both" and "Y (X - Auto)" the height.
-        Number("width", "ResizeWidth", FIELD(ResizeWidth), "WidthEditbox", "Width (X)", kSize,
-               kPixels, {"mode", 0b011}),
-        Number("height", "ResizeHeight", FIELD(ResizeHeight), "HeightEditbox", "Height (Y)",
-               kSize, kPixels, {"mode", 0b101}),
+       {WithWords(Radio("mode", "ResizeMethod", K::Int, FIELD(ResizeMode), "ResizeRadio",
+                        "Resize", ResizeModeNames(), 2),
+                  ResizeModeWords()),
+        // "Both", "Fit inside" and "Percent" use both sides, "X (Y - Auto)" only the width and
+        // "Y (X - Auto)" only the height. In percent mode they are percentages, up to a
+        // hundredfold.
+        WithRange(Number("width", "ResizeWidth", FIELD(ResizeWidth), "WidthEditbox",
+                         "Width (X)", kSize, kPixels, {"mode", 0b11011}),
+                  kPercentMode),
+        WithRange(Number("height", "ResizeHeight", FIELD(ResizeHeight), "HeightEditbox",
+                         "Height (Y)", kSize, kPixels, {"mode", 0b11101}),
+                  kPercentMode),
         List("kernel", "ResizeType", K::Kernel, FIELD(ResizeKernel), "ResizeTypeRadio",
              "Resize Method", KernelNames()),
         List("overflow", "ResizeOverflow", K::Overflow, FIELD(ResizeOverflow), "OverflowMethod",
              "Overflow Method", OverflowNames()),
         Check("disableaveraging", "ResizeDisableAveraging", FIELD(ResizeDisableAveraging),
-              "DisableAveragingCheck", "Disable Averaging")}},
+              "DisableAveragingCheck", "Disable Averaging"),
+        Check("shrinkonly", "ResizeShrinkOnly", FIELD(ResizeShrinkOnly), "ShrinkOnlyCheck",
+              "Only shrink larger pictures")}},
       {EffectKind::Flip, "Flip", "Flip", "Effect: Flip", nullptr, nullptr, ApplyFlip, {}},
       {EffectKind::Mirror, "Mirror", "Mirror", "Effect: Mirror", nullptr, nullptr, ApplyMirror,
        {}},
@@ -348,8 +368,14 @@ const std::vector<std::string>& OverflowNames() {
 }
 
 const std::vector<std::string>& ResizeModeNames() {
-  static const std::vector<std::string> names = {"Both", "X (Y - Auto)", "Y (X - Auto)"};
+  static const std::vector<std::string> names = {"Both", "X (Y - Auto)", "Y (X - Auto)",
+                                                 "Fit inside (keep aspect)", "Percent"};
   return names;
+}
+
+const std::vector<std::string>& ResizeModeWords() {
+  static const std::vector<std::string> words = {"both", "x", "y", "fit", "percent"};
+  return words;
 }
 
 const std::vector<std::string>& BitsPerPixelNames() {
@@ -443,6 +469,34 @@ std::string CompactList(const std::vector<std::string>& names) {
 
 const int kBitsPerPixel[] = {1, 4, 8, 24};
 
+// A rule as the command line reads: "with mode=percent", or by the stored name and the value's
+// number: "with ResizeMethod=4".
+std::string RuleText(const std::vector<EffectParam>& table, const EnabledWhen& when,
+                     bool storedNames) {
+  const EffectParam* on = FindParam(table, when.key);
+  std::string values;
+  for (int v = 0; v < 32; ++v) {
+    if ((when.values >> v & 1u) == 0) continue;
+    std::string value = std::to_string(v);
+    if (!storedNames && on != nullptr && on->choices != nullptr && v < int(on->choices->size()))
+      value = on->words != nullptr ? (*on->words)[size_t(v)]
+                                   : LowerNoSpaces((*on->choices)[size_t(v)]);
+    values += (values.empty() ? "" : "|") + value;
+  }
+  std::string name = storedNames && on != nullptr && on->storedName != nullptr ? on->storedName
+                                                                                : when.key;
+  return "with " + name + "=" + values;
+}
+
+bool RuleHolds(const std::vector<EffectParam>& table, const EnabledWhen& when,
+               const ConversionSettings& settings) {
+  if (when.key == nullptr) return true;
+  const EffectParam* on = FindParam(table, when.key);
+  if (on == nullptr) return true;
+  int v = ParamNumber(*on, settings);
+  return v >= 0 && v < 32 && (when.values >> v & 1u) != 0;
+}
+
 }  // namespace
 
 std::string AcceptedText(const EffectParam& param) {
@@ -459,8 +513,14 @@ std::string AcceptedText(const EffectParam& param) {
              std::to_string(OutputTypeNames().size() - 1) + ", -1 for none)";
     default:
       if (param.choices != nullptr)
-        return CompactList(*param.choices) + " (or " + RangeText(param.accepted) + ")";
-      return Checked(param.accepted) ? RangeText(param.accepted) : "any whole number";
+        return CompactList(param.words != nullptr ? *param.words : *param.choices) + " (or " +
+               RangeText(param.accepted) + ")";
+      if (!Checked(param.accepted)) return "any whole number";
+      if (param.otherRange.when.key != nullptr)
+        if (const std::vector<EffectParam>* table = TableOf(param))
+          return RangeText(param.accepted) + "; " + RangeText(param.otherRange.accepted) + " " +
+                 RuleText(*table, param.otherRange.when, false);
+      return RangeText(param.accepted);
   }
 }
 
@@ -480,6 +540,7 @@ bool ParseParamValueAs(const EffectParam& param, const std::string& name,
       int v;
       if (param.choices != nullptr) {
         v = ListIndexFromText(*param.choices, text);
+        if (v < 0 && param.words != nullptr) v = ListIndexFromText(*param.words, text);
         if (v < 0) return bad("one of " + AcceptedText(param));
       } else if (!ParseWholeNumber(text, v)) {
         return bad("a whole number");
@@ -543,6 +604,16 @@ bool ParseParamValue(const EffectParam& param, ConversionSettings& settings,
   return ParseParamValueAs(param, param.key, settings, text, error);
 }
 
+const std::vector<EffectParam>* TableOf(const EffectParam& param) {
+  auto holds = [&](const std::vector<EffectParam>& table) {
+    return !table.empty() && &param >= &table.front() && &param <= &table.back();
+  };
+  if (holds(GeneralSettingTable())) return &GeneralSettingTable();
+  for (const EffectInfo& e : EffectTable())
+    if (holds(e.params)) return &e.params;
+  return nullptr;
+}
+
 const EffectParam* FindParam(const std::vector<EffectParam>& table, const std::string& key) {
   std::string wanted = Lower(key);
   for (const EffectParam& p : table)
@@ -578,12 +649,36 @@ int ParamNumber(const EffectParam& param, const ConversionSettings& settings) {
 
 bool IsParamEnabled(const std::vector<EffectParam>& table, const EffectParam& param,
                     const ConversionSettings& settings) {
-  auto holds = [&](const EnabledWhen& when) {
-    if (when.key == nullptr) return true;
-    const EffectParam* on = FindParam(table, when.key);
-    if (on == nullptr) return true;
-    int v = ParamNumber(*on, settings);
-    return v >= 0 && v < 32 && (when.values >> v & 1u) != 0;
-  };
-  return holds(param.enabledWhen) && holds(param.andWhen);
+  return RuleHolds(table, param.enabledWhen, settings) && RuleHolds(table, param.andWhen, settings);
+}
+
+namespace {
+
+bool OtherRangeHolds(const std::vector<EffectParam>& table, const EffectParam& param,
+                     const ConversionSettings& settings) {
+  return param.otherRange.when.key != nullptr &&
+         RuleHolds(table, param.otherRange.when, settings);
+}
+
+}  // namespace
+
+IntRange ArrowRange(const std::vector<EffectParam>& table, const EffectParam& param,
+                    const ConversionSettings& settings) {
+  return OtherRangeHolds(table, param, settings) ? param.otherRange.arrows : param.arrows;
+}
+
+bool CheckDependentRanges(const std::vector<EffectParam>& table,
+                          const ConversionSettings& settings, bool storedNames,
+                          std::string& error) {
+  for (const EffectParam& p : table) {
+    if (!OtherRangeHolds(table, p, settings)) continue;
+    const IntRange r = p.otherRange.accepted;
+    const int v = ParamNumber(p, settings);
+    if (v >= r.min && v <= r.max) continue;
+    error = std::string(storedNames && p.storedName != nullptr ? p.storedName : p.key) +
+            " must be " + RangeText(r) + " " + RuleText(table, p.otherRange.when, storedNames) +
+            ", not " + std::to_string(v);
+    return false;
+  }
+  return true;
 }

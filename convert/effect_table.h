@@ -57,6 +57,14 @@ struct IntRange { int min = 0; int max = 0; };
 // arrows.
 struct EnabledWhen { const char* key = nullptr; uint32_t values = 0; };
 
+// The ranges of a number box while another parameter has one of some values (`when`, with the
+// same meaning as an enabling rule): Resize's width and height are percentages in percent mode.
+struct RangeWhen {
+  EnabledWhen when;
+  IntRange arrows;
+  IntRange accepted;
+};
+
 // One parameter: how the command line and the store name it, which record field holds it and
 // how the window shows it.
 //
@@ -85,6 +93,12 @@ struct EffectParam {
   // Added to the agreed shape for the Settings page and the Add Text box:
   EnabledWhen andWhen;     // a second condition that must hold as well (key nullptr: none)
   const char* group;       // caption of the group box the control sits in, or nullptr
+  // What the command line types for each of `choices` where an item's name without spaces is
+  // unwieldy ("fit" for "Fit inside (keep aspect)"); the names are accepted as well. nullptr:
+  // the names themselves.
+  const std::vector<std::string>* words = nullptr;
+  // Other ranges while another parameter has certain values (when.key nullptr: none).
+  RangeWhen otherRange = {};
 };
 
 struct EffectInfo {
@@ -118,8 +132,10 @@ const std::vector<EffectParam>& GeneralSettingTable();
 const std::vector<std::string>& KernelNames();
 const std::vector<std::string>& OverflowNames();
 const std::vector<std::string>& AlignNames();
-// The items of the Resize mode group and of the bits-per-pixel group.
+// The items of the Resize mode group and their command-line words, and the items of the
+// bits-per-pixel group.
 const std::vector<std::string>& ResizeModeNames();
+const std::vector<std::string>& ResizeModeWords();
 const std::vector<std::string>& BitsPerPixelNames();
 // The items of the Settings page's groups: join type, same-filename policy, GIF and TIF
 // compression.
@@ -132,12 +148,26 @@ int ListIndexFromText(const std::vector<std::string>& names, const std::string& 
 
 // The parameter with that key (any case) in a table; null when there is none.
 const EffectParam* FindParam(const std::vector<EffectParam>& table, const std::string& key);
+// The table (an effect's or the Settings page's) that holds the parameter; null for a
+// parameter of none.
+const std::vector<EffectParam>* TableOf(const EffectParam& param);
 // The field's value as a number: ints as they are, flags 0/1; 0 for other kinds.
 int ParamNumber(const EffectParam& param, const ConversionSettings& settings);
 // Whether the parameter's control is enabled for the record's values, by its enabledWhen rule
 // over the other parameters of the same table.
 bool IsParamEnabled(const std::vector<EffectParam>& table, const EffectParam& param,
                     const ConversionSettings& settings);
+// The arrows' range of a number box for the record's values: its otherRange while that rule
+// holds, else its own.
+IntRange ArrowRange(const std::vector<EffectParam>& table, const EffectParam& param,
+                    const ConversionSettings& settings);
+// Checks the values whose range depends on another value, once all of a table's values are
+// known (a key may come before the one it depends on). False with a message that starts with
+// the key, or with the stored name when `storedNames`: "width must be 1 to 10000 with
+// mode=percent".
+bool CheckDependentRanges(const std::vector<EffectParam>& table,
+                          const ConversionSettings& settings, bool storedNames,
+                          std::string& error);
 
 // Reads a parameter value from text into the field: whole numbers by ParseWholeNumber and
 // within `accepted`, list items by their name without spaces (any case) or their index, flags,

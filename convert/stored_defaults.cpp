@@ -147,7 +147,9 @@ namespace {
 
 // Values that settings saved by earlier versions do not hold: their absence is no damage, so
 // even the window's strict load keeps the current value.
-bool AddedLater(const std::string& name) { return name == "WebpLossless"; }
+bool AddedLater(const std::string& name) {
+  return name == "WebpLossless" || name == "ResizeShrinkOnly";
+}
 
 }  // namespace
 
@@ -263,7 +265,14 @@ bool SetStoredValue(ConversionSettings& s, const std::string& name, const std::s
   for (const EffectParam* p : AllValues()) {
     if (!SameText(p->storedName, name)) continue;
     std::string why;
-    if (ParseParamValueAs(*p, p->storedName, s, text, why)) return true;
+    // A value whose range depends on another one is checked with the record's other values:
+    // "--set ResizeMethod=4" with a width of 20000 is refused, as the other order is.
+    ConversionSettings changed = s;
+    if (ParseParamValueAs(*p, p->storedName, changed, text, why) &&
+        CheckDependentRanges(*TableOf(*p), changed, true, why)) {
+      s = std::move(changed);
+      return true;
+    }
     error = "--set " + name + "=" + text + ": " + why;
     return false;
   }

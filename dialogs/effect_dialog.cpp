@@ -331,6 +331,11 @@ void EffectDialog::ApplyEnabling() {
   ConversionSettings shown = held_;
   ReadChoicesInto(shown);
   for (const Control& c : controls_) {
+    // Resize's width and height step as percentages in percent mode.
+    if (c.box != nullptr && c.param->otherRange.when.key != nullptr) {
+      const IntRange arrows = ArrowRange(info_.params, *c.param, shown);
+      c.box->SetArrowRange(arrows.min, arrows.max);
+    }
     if (c.param->enabledWhen.key == nullptr) continue;
     bool enabled = IsParamEnabled(info_.params, *c.param, shown);
     // The label, the box with its arrows, or the colour button.

@@ -104,6 +104,7 @@ class EffectDialog : public QDialog {
   // Takes what the choices, checks, colours and texts show into the record; number boxes are
   // left to OK.
   void ReadChoicesInto(ConversionSettings& into) const;
+  // The enabling rules, and the arrows' ranges that depend on another control.
   void ApplyEnabling();
 
   const EffectInfo& info_;

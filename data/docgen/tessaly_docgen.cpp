@@ -154,12 +154,13 @@ std::string ListWords(const std::vector<std::string>& names) {
 }
 
 // The words a value of a parameter can be, for the completion; empty when it is free. A list
-// with items that the shell would take apart unquoted ("x(y-auto)") is offered by index.
+// with command-line words of its own offers those; one with items that the shell would take
+// apart unquoted ("x(y-auto)") is offered by index.
 std::string ValueWords(const EffectParam& p) {
   if (p.kind == ParamKind::Flag) return "0 1 true false";
   if (p.kind == ParamKind::Bits) return "1 4 8 24";
   if (p.choices == nullptr) return "";
-  std::string words = ListWords(*p.choices);
+  std::string words = ListWords(p.words != nullptr ? *p.words : *p.choices);
   for (char c : words)
     if (!std::isalnum((unsigned char)c) && c != ' ' && c != '-' && c != '_') {
       words.clear();

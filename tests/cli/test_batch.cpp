@@ -193,7 +193,21 @@ TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
        "--effect rotate:degrees=400: degrees must be -360 to 360"},
       {{"--effect", "Colorize:hue=10,saturation=256", "-o", "out", "in/a.bmp"},
        "--effect Colorize:saturation=256: saturation must be 0 to 255"},
-      {{"--effect", "Resize:mode=3", "-o", "out", "in/a.bmp"}, "mode must be one of both"},
+      {{"--effect", "Resize:mode=5", "-o", "out", "in/a.bmp"},
+       "mode must be one of both x y fit percent (or 0 to 4)"},
+      // Percentages have a range of their own, whichever key comes first.
+      {{"--effect", "Resize:mode=percent,width=20000", "-o", "out", "in/a.bmp"},
+       "--effect Resize:mode=percent,width=20000: width must be 1 to 10000 with mode=percent, "
+       "not 20000"},
+      {{"--effect", "Resize:height=0,mode=4", "-o", "out", "in/a.bmp"},
+       "height must be 1 to 65535"},
+      {{"--effect", "Resize:width=10001", "--effect", "Resize:mode=percent", "-o", "out",
+        "in/a.bmp"},
+       "width must be 1 to 10000 with mode=percent, not 10001"},
+      {{"--set", "ResizeWidth=20000", "--set", "ResizeMethod=4", "-o", "out", "in/a.bmp"},
+       "--set ResizeMethod=4: ResizeWidth must be 1 to 10000 with ResizeMethod=4, not 20000"},
+      {{"--effect", "Resize:shrinkonly=yes", "-o", "out", "in/a.bmp"},
+       "shrinkonly must be 0, 1, true or false"},
       {{"--set", "ImageQuality=101", "-o", "out", "in/a.bmp"},
        "--set ImageQuality=101: ImageQuality must be 0 to 100"},
       {{"--gif-delay", "70000", "-o", "out", "in/a.bmp"},
@@ -263,6 +277,49 @@ TEST_F(BatchTest, EffectChainOnTheCommandLine) {
   ASSERT_TRUE(LoadImageFile(out, dir.File("out2/a.bmp").c_str(), ImageFormat::Bmp));
   EXPECT_EQ(out.Width(), 12);
   EXPECT_EQ(out.Height(), 8);
+}
+
+// The sizes of the written files for each resize mode, with and without "only shrink larger
+// pictures" (a picture within the target is written at its own size).
+TEST_F(BatchTest, ResizeModesOnWrittenFiles) {
+  MakeBmp(dir.File("sizes/wide.bmp"), 100, 33, MakeRgbQuad(90, 0, 0));
+  MakeBmp(dir.File("sizes/tall.bmp"), 33, 100, MakeRgbQuad(0, 90, 0));
+  MakeBmp(dir.File("sizes/small.bmp"), 40, 20, MakeRgbQuad(0, 0, 90));
+  struct Case {
+    const char* input;
+    const char* effect;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"wide", "mode=fit,width=50,height=50", 50, 17},  // 16.5 rounded
+      {"tall", "mode=fit,width=50,height=50", 17, 50},
+      {"small", "mode=fit,width=50,height=50", 50, 25},
+      {"small", "mode=fit,width=50,height=50,shrinkonly=1", 40, 20},
+      {"wide", "mode=3,width=50,height=50,shrinkonly=1", 50, 17},
+      {"wide", "mode=percent,width=33,height=33", 33, 11},  // 10.89 rounded
+      {"small", "mode=4,width=50,height=200", 20, 40},
+      {"small", "mode=percent,width=150,height=150,shrinkonly=1", 40, 20},
+      {"small", "mode=percent,width=50,height=150,shrinkonly=1", 20, 30},
+      {"small", "mode=both,width=30,height=30,shrinkonly=1", 30, 30},
+      {"small", "mode=both,width=50,height=50,shrinkonly=1", 40, 20},
+      {"small", "mode=x,width=60,shrinkonly=1", 40, 20},
+      {"small", "mode=x,width=20,shrinkonly=1", 20, 10},
+      {"small", "mode=y,height=30,shrinkonly=1", 40, 20},
+      {"small", "mode=y,height=10,shrinkonly=true", 20, 10},
+      {"small", "mode=y,height=30,shrinkonly=0", 60, 30},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    const std::string out = "sized" + std::to_string(run++);
+    Result r = Batch(dir, {"--effect", std::string("resize:") + c.effect, "-o", out,
+                           std::string("sizes/") + c.input + ".bmp"});
+    ASSERT_EQ(r.status, 0) << c.effect << ": " << r.err;
+    Image written;
+    ASSERT_TRUE(LoadImageFile(written, dir.File(out + "/" + c.input + ".bmp").c_str(),
+                              ImageFormat::Bmp));
+    EXPECT_EQ(written.Width(), c.width) << c.input << " " << c.effect;
+    EXPECT_EQ(written.Height(), c.height) << c.input << " " << c.effect;
+  }
 }
 
 TEST_F(BatchTest, JoinsAndAnimation) {
@@ -442,6 +499,11 @@ TEST(BatchHelp, ListsEveryOptionEffectAndKey) {
   }
   EXPECT_NE(block("Rotate").find("degrees: -360 to 360"), std::string::npos) << block("Rotate");
   EXPECT_NE(block("Resize").find("catrom (or 0 to 15)"), std::string::npos) << block("Resize");
+  EXPECT_NE(block("Resize").find("mode: both x y fit percent (or 0 to 4)"), std::string::npos)
+      << block("Resize");
+  EXPECT_NE(block("Resize").find("width: 1 to 65535; 1 to 10000 with mode=percent"),
+            std::string::npos)
+      << block("Resize");
   EXPECT_NE(block("Bpp").find("bits: 1, 4, 8 or 24"), std::string::npos) << block("Bpp");
   Result v = Batch(dir, {"--version"});
   EXPECT_EQ(v.status, 0);

@@ -142,7 +142,11 @@ TEST(DeclaredParams, EveryTableCanBuildItsWindow) {
       if (p.controlKind == ControlKind::NumberBox) {
         EXPECT_LT(p.arrows.min, p.arrows.max) << p.key;
       }
-      for (const EnabledWhen* when : {&p.enabledWhen, &p.andWhen})
+      if (p.words != nullptr) {
+        ASSERT_NE(p.choices, nullptr) << p.key;
+        EXPECT_EQ(p.words->size(), p.choices->size()) << p.key;
+      }
+      for (const EnabledWhen* when : {&p.enabledWhen, &p.andWhen, &p.otherRange.when})
         if (when->key != nullptr) {
           EXPECT_NE(FindParam(*t.params, when->key), nullptr) << p.key << " on " << when->key;
         }
@@ -176,6 +180,11 @@ TEST(DeclaredParams, EnablingRulesFollowTheValuesTheyDependOn) {
       {resize, "mode=2", "", "width", false},
       {resize, "mode=2", "", "height", true},
       {resize, "mode=2", "", "kernel", true},
+      {resize, "mode=fit", "", "width", true},
+      {resize, "mode=fit", "", "height", true},
+      {resize, "mode=percent", "", "width", true},
+      {resize, "mode=percent", "", "height", true},
+      {resize, "mode=2", "", "shrinkonly", true},
       {threshold, "optimal=1", "", "level", false},
       {threshold, "optimal=0", "", "level", true},
       {text, "background=0", "", "opacity", false},
@@ -234,8 +243,14 @@ TEST(DeclaredParams, ValuesAreCheckedAgainstWhatTheyAccept) {
       {E::Colorize, "hue", "255", nullptr, "255"},
       {E::Resize, "width", "0", "width must be 1 to 65535", "100"},
       {E::Resize, "width", "9x", "width must be a whole number", "100"},
-      {E::Resize, "mode", "3", "mode must be one of both x(y-auto) y(x-auto) (or 0 to 2)", "0"},
+      {E::Resize, "width", "65535", nullptr, "65535"},
+      {E::Resize, "mode", "5", "mode must be one of both x y fit percent (or 0 to 4)", "0"},
       {E::Resize, "mode", "Y (X - Auto)", nullptr, "2"},
+      {E::Resize, "mode", "x(y-auto)", nullptr, "1"},
+      {E::Resize, "mode", "FIT", nullptr, "3"},
+      {E::Resize, "mode", "Fit inside (keep aspect)", nullptr, "3"},
+      {E::Resize, "mode", "percent", nullptr, "4"},
+      {E::Resize, "mode", "4", nullptr, "4"},
       {E::Resize, "kernel", "LANCZOS", nullptr, "5"},
       {E::Resize, "kernel", "16", "kernel must be one of", "13"},
       {E::Bpp, "bits", "16", "bits must be 1, 4, 8 or 24", "0"},
@@ -257,4 +272,43 @@ TEST(DeclaredParams, ValuesAreCheckedAgainstWhatTheyAccept) {
     }
     EXPECT_EQ(FieldText(p.field(s)), c.field);
   }
+}
+
+// Resize's width and height are percentages in percent mode: another range, checked once the
+// mode is known whichever key came first, and the arrows of the dialog follow it.
+TEST(DeclaredParams, RangesThatDependOnTheMode) {
+  const auto& resize = EffectInfoOf(EffectKind::Resize).params;
+  const EffectParam& width = ParamOf(resize, "width");
+  struct Case {
+    const char* mode;
+    const char* height;
+    const char* error;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"percent", "10000", nullptr},
+      {"percent", "10001", "height must be 1 to 10000 with mode=percent, not 10001"},
+      {"fit", "20000", nullptr},
+      {"both", "20000", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.height);
+    ConversionSettings s = FactorySettings();
+    std::string error;
+    ASSERT_TRUE(ParseParamValue(ParamOf(resize, "height"), s, c.height, error)) << error;
+    ASSERT_TRUE(ParseParamValue(ParamOf(resize, "mode"), s, c.mode, error)) << error;
+    EXPECT_EQ(CheckDependentRanges(resize, s, false, error), c.error == nullptr);
+    if (c.error != nullptr) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+  ConversionSettings s = FactorySettings();
+  s.ResizeMode = 4;
+  s.ResizeWidth = 0;
+  std::string error;
+  EXPECT_FALSE(CheckDependentRanges(resize, s, true, error));
+  EXPECT_EQ(error, "ResizeWidth must be 1 to 10000 with ResizeMethod=4, not 0");
+  EXPECT_EQ(ArrowRange(resize, width, s).max, 10000);
+  s.ResizeMode = 3;
+  EXPECT_EQ(ArrowRange(resize, width, s).max, 32000);
+  EXPECT_EQ(AcceptedText(width), "1 to 65535; 1 to 10000 with mode=percent");
 }

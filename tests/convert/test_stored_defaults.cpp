@@ -141,31 +141,42 @@ TEST(StoredDefaults, LoadErrors) {
   EXPECT_TRUE(LoadStoredDefaults(empty, d, MissingValues::Fail, error));
 }
 
-// Settings saved before WebP output existed lack WebpLossless: the window's strict load still
-// takes them, keeping the flag as it was.
-TEST(StoredDefaults, SettingsFromBeforeWebpStillLoad) {
-  ConversionSettings saved = FactorySettings();
-  saved.ImageQuality = 61;
-  RegistryStore full;
-  SaveStoredDefaults(saved, full);
-  ASSERT_NE(full.Find(kSettingsKey, "WebpLossless"), nullptr);
-  RegistryStore older;
-  for (const RegValue& v : full.Values(kSettingsKey)) {
-    if (v.name == "WebpLossless") continue;
-    if (v.type == RegType::Dword) older.WriteDword(kSettingsKey, v.name, int32_t(v.dword));
-    else if (v.type == RegType::String) older.WriteString(kSettingsKey, v.name, v.text);
-    else older.WriteBinary(kSettingsKey, v.name, v.bytes);
+// Settings saved before a value existed lack it (WebpLossless before WebP output,
+// ResizeShrinkOnly before "only shrink larger pictures"): the window's strict load still takes
+// them, keeping the flag as it was; a flag that is there is read.
+TEST(StoredDefaults, SettingsFromBeforeAValueExistedStillLoad) {
+  struct Case {
+    const char* name;
+    bool ConversionSettings::*flag;
+  };
+  const Case cases[] = {{"WebpLossless", &ConversionSettings::WebpLossless},
+                        {"ResizeShrinkOnly", &ConversionSettings::ResizeShrinkOnly}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionSettings saved = FactorySettings();
+    saved.ImageQuality = 61;
+    saved.ResizeMode = 3;
+    RegistryStore full;
+    SaveStoredDefaults(saved, full);
+    ASSERT_NE(full.Find(kSettingsKey, c.name), nullptr);
+    RegistryStore older;
+    for (const RegValue& v : full.Values(kSettingsKey)) {
+      if (v.name == c.name) continue;
+      if (v.type == RegType::Dword) older.WriteDword(kSettingsKey, v.name, int32_t(v.dword));
+      else if (v.type == RegType::String) older.WriteString(kSettingsKey, v.name, v.text);
+      else older.WriteBinary(kSettingsKey, v.name, v.bytes);
+    }
+    ConversionSettings loaded = StartupSettings();
+    loaded.*c.flag = true;
+    std::string error;
+    ASSERT_TRUE(LoadStoredDefaults(older, loaded, MissingValues::Fail, error)) << error;
+    EXPECT_EQ(loaded.ImageQuality, 61);
+    EXPECT_EQ(loaded.ResizeMode, 3);
+    EXPECT_TRUE(loaded.*c.flag);
+    full.WriteDword(kSettingsKey, c.name, 0);
+    ASSERT_TRUE(LoadStoredDefaults(full, loaded, MissingValues::Fail, error)) << error;
+    EXPECT_FALSE(loaded.*c.flag);
   }
-  ConversionSettings loaded = StartupSettings();
-  loaded.WebpLossless = true;
-  std::string error;
-  ASSERT_TRUE(LoadStoredDefaults(older, loaded, MissingValues::Fail, error)) << error;
-  EXPECT_EQ(loaded.ImageQuality, 61);
-  EXPECT_TRUE(loaded.WebpLossless);
-  // A flag that is there is read.
-  full.WriteDword(kSettingsKey, "WebpLossless", 0);
-  ASSERT_TRUE(LoadStoredDefaults(full, loaded, MissingValues::Fail, error)) << error;
-  EXPECT_FALSE(loaded.WebpLossless);
 }
 
 TEST(StoredDefaults, SetByName) {

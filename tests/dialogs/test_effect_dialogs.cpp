@@ -410,11 +410,29 @@ class EffectDialogsTest : public QObject {
     Radio(d, "ResizeRadio", "Both")->click();
     QVERIFY(enabled("WidthEditbox"));
     QVERIFY(enabled("HeightEditbox"));
+    // The box and the percentages use both sides; percentages step up to a hundredfold.
+    QCOMPARE(Box(d, "WidthEditbox")->ArrowMax(), 32000);
+    for (const char* mode : {"Fit inside (keep aspect)", "Percent"}) {
+      Radio(d, "ResizeRadio", mode)->click();
+      QVERIFY2(enabled("WidthEditbox") && enabled("HeightEditbox"), mode);
+    }
+    QCOMPARE(Box(d, "WidthEditbox")->ArrowMax(), 10000);
+    QCOMPARE(Box(d, "HeightEditbox")->ArrowMax(), 10000);
+    QCheckBox* shrink = Child<QCheckBox>(d, "ShrinkOnlyCheck");
+    QVERIFY(shrink != nullptr && shrink->isEnabled() && !shrink->isChecked());
+    QCOMPARE(shrink->accessibleName(), QString("Only shrink larger pictures"));
     // Cancel: the next opening shows the held mode and its rule again.
     ClickCancel(d);
     Open(d);
     QVERIFY(!enabled("WidthEditbox"));
+    QCOMPARE(Box(d, "WidthEditbox")->ArrowMax(), 32000);
     QVERIFY(Child<QComboBox>(d, "ResizeTypeRadio")->isEnabled());
+    // OK keeps the new mode and the flag.
+    Radio(d, "ResizeRadio", "Percent")->click();
+    shrink->click();
+    ClickOK(d);
+    QCOMPARE(d->Held().ResizeMode, 4);
+    QVERIFY(d->Held().ResizeShrinkOnly);
   }
 
   void thresholdOptimalRule() {

@@ -98,6 +98,7 @@ expect "tessaly-batch --effect Rotate:k" kernel= keeporiginalsize=
 expect "tessaly-batch --effect resize:width=10,dis" 10,disableaveraging=
 # List names for list keys, flags and depths.
 expect "tessaly-batch --effect Resize:kernel=lan" lanczos
+expect "tessaly-batch --effect resize:mode=" both x y fit percent
 expect "tessaly-batch --effect rotate:overflow=" color background transparent wrap repeat mirror
 expect "tessaly-batch --effect AddText:align=bottom" bottomleft bottomright
 expect "tessaly-batch --effect bpp:bits=" 1 4 8 24
