@@ -18,8 +18,8 @@ namespace K = InterpolationKernel;
 namespace O = OverflowMethod;
 
 // The general rotation written out pixel by pixel (no exact shortcuts).
-void RefRotate(const Image& im, float angle, int kernel, int ov, RGBQUAD fill, bool keep,
-               Image& out) {
+ref::RefPicture RefRotate(const Image& im, float angle, int kernel, int ov, RGBQUAD fill,
+                          bool keep) {
   const int W = im.Width(), H = im.Height();
   const double a = -double(angle) * std::acos(0.0) * (1.0 / 90.0);
   const float cs = float(std::cos(a)), sn = float(std::sin(a));
@@ -40,10 +40,11 @@ void RefRotate(const Image& im, float angle, int kernel, int ov, RGBQUAD fill, b
     sx0 -= W * 0.5f;
     sy0 -= H * 0.5f;
   }
-  out.CopySettingsFrom(im);
-  ASSERT_NE(out.Create(nw, nh, im.Bpp(), im.Format()), nullptr);
-  if (im.Palette()) out.LoadPalette(im.Palette(), 256);
-  if (im.HasAlpha()) out.CreateAlpha();
+  ref::RefPicture out;
+  out.width = nw;
+  out.height = nh;
+  out.weighted = ref::RefAlphaVaries(im);
+  out.colours.resize(size_t(nw) * size_t(nh));
   for (int y = 0; y < nh; ++y) {
     const float ty = sy0 + float(y);
     float tx = sx0;
@@ -53,15 +54,10 @@ void RefRotate(const Image& im, float angle, int kernel, int ov, RGBQUAD fill, b
         u += nw * 0.5f;
         v += nh * 0.5f;
       }
-      const RGBQUAD c = ref::RefSample(im, u, v, kernel, ov, fill);
-      if (im.Bpp() == 24) {
-        out.WriteColor(x, y, c, false);
-        out.SetAlphaAt(x, y, c.rgbReserved);
-      } else {
-        out.WriteColor(x, y, c, im.HasAlpha());
-      }
+      out.At(x, y) = ref::RefSample(im, u, v, kernel, ov, fill);
     }
   }
+  return out;
 }
 
 // Pixel (x, y) of a small 24-bit image numbered so every pixel differs.
@@ -142,11 +138,12 @@ TEST(RotateImage, MatchesReferenceOnRandomImages) {
           for (int ov = 1; ov <= 6; ++ov)
             for (bool keep : {false, true}) {
               const RGBQUAD fill = MakeRgbQuad(3, 140, 250, 77);
-              Image fast, ref;
+              Image fast;
               Image work(src, true, true);
               ASSERT_TRUE(RotateImage(work, angle, &fast, kernel, ov, fill, false, keep));
-              RefRotate(src, angle, kernel, ov, fill, keep, ref);
-              ASSERT_TRUE(SameImage(fast, ref)) << "bpp " << bpp << " alpha " << alpha << " angle "
+              ASSERT_EQ(fast.Bpp(), bpp);
+              ASSERT_TRUE(ref::MatchesReference(
+                  fast, RefRotate(src, angle, kernel, ov, fill, keep), alpha)) << "bpp " << bpp << " alpha " << alpha << " angle "
                                                 << angle << " kernel " << kernel << " ov " << ov
                                                 << " keep " << keep;
             }

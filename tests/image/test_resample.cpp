@@ -19,31 +19,26 @@ namespace K = InterpolationKernel;
 namespace O = OverflowMethod;
 using namespace ref;
 
-void RefResize(const Image& im, int nw, int nh, int kernel, int ov, bool disableAveraging,
-               Image& out) {
-  out.CopySettingsFrom(im);
-  ASSERT_NE(out.Create(nw, nh, im.Bpp(), im.Format()), nullptr);
-  if (im.Palette()) out.LoadPalette(im.Palette(), 256);
-  if (im.HasAlpha()) out.CreateAlpha();
+// The reference's colours of ResizeImage's destination pixels.
+RefPicture RefResize(const Image& im, int nw, int nh, int kernel, int ov, bool disableAveraging) {
+  RefPicture out;
+  out.width = nw;
+  out.height = nh;
+  out.weighted = RefAlphaVaries(im);
+  out.colours.resize(size_t(nw) * size_t(nh));
   const float sX = float(im.Width()) / float(nw), sY = float(im.Height()) / float(nh);
+  if (!disableAveraging) out.tolerance = AreaTolerance(sX, sY);
   const RGBQUAD white = MakeRgbQuad(255, 255, 255, 0);
   for (int i = 0; i < nh; ++i) {
     const float y = float(double(sY) * (i + 0.5) - 0.5);
     for (int j = 0; j < nw; ++j) {
       const float x = float(double(sX) * (j + 0.5) - 0.5);
-      if ((sX > 1 || sY > 1) && !disableAveraging) {
-        out.WriteColor(j, i, RefArea(im, x, y, sX, sY, kernel, ov, white), true);
-      } else {
-        const RGBQUAD c = RefSample(im, x, y, kernel, ov, white);
-        if (im.Bpp() != 24) {
-          out.WriteColor(j, i, c, true);
-        } else {
-          out.WriteColor(j, i, c, false);
-          if (out.HasAlpha()) out.SetAlphaAt(j, i, c.rgbReserved);
-        }
-      }
+      out.At(j, i) = (sX > 1 || sY > 1) && !disableAveraging
+                         ? RefArea(im, x, y, sX, sY, kernel, ov, white)
+                         : RefSample(im, x, y, kernel, ov, white);
     }
   }
+  return out;
 }
 
 // The box shrink in thousandths, written out with 64-bit accumulators.
@@ -114,30 +109,37 @@ void RefBoxShrink(const Image& im, int nw, int nh, Image& out) {
       for (int c = 0; c < 3; ++c) put(row, j, c, A[3 * size_t(j) + c]);
 }
 
+// Alpha-weighted resampling: the box average when both sides shrink, else bilinear at the
+// top-left aligned position; the alpha with the same weights.
+RefPicture RefResampleWeighted(const Image& im, int nw, int nh) {
+  const int W = im.Width(), H = im.Height();
+  const float sX = float(W) / float(nw), sY = float(H) / float(nh);
+  RefPicture out;
+  out.width = nw;
+  out.height = nh;
+  out.weighted = true;
+  out.tolerance = nw < W && nh < H ? AreaTolerance(sX, sY) : 1;
+  out.colours.resize(size_t(nw) * size_t(nh));
+  const RGBQUAD white = MakeRgbQuad(255, 255, 255, 0);
+  for (int i = 0; i < nh; ++i)
+    for (int j = 0; j < nw; ++j)
+      out.At(j, i) =
+          nw < W && nh < H
+              ? RefArea(im, (float(j) + 0.5f) * sX - 0.5f, (float(i) + 0.5f) * sY - 0.5f, sX, sY,
+                        K::Bilinear, O::Repeat, white)
+              : RefSample(im, std::min(float(j) * sX, float(W - 1)),
+                          std::min(float(i) * sY, float(H - 1)), K::Bilinear, O::Repeat, white);
+  return out;
+}
+
+// The resample of an image of one alpha (or none): the box shrink, the bilinear steps in single
+// precision and the nearest pixel, as they are defined.
 void RefResample(const Image& im, int nw, int nh, int mode, Image& out) {
   out.CopySettingsFrom(im);
   ASSERT_NE(out.Create(nw, nh, im.Bpp(), im.Format()), nullptr);
   if (im.Palette()) out.LoadPalette(im.Palette(), 256);
   const int W = im.Width(), H = im.Height();
   const float sX = float(W) / float(nw), sY = float(H) / float(nh);
-  if (mode == 0 && RefAlphaVaries(im)) {
-    // Alpha-weighted: the box average when both sides shrink, else bilinear at the top-left
-    // aligned position; the alpha with the same weights.
-    out.CreateAlpha();
-    const RGBQUAD white = MakeRgbQuad(255, 255, 255, 0);
-    for (int i = 0; i < nh; ++i)
-      for (int j = 0; j < nw; ++j) {
-        const RGBQUAD c =
-            nw < W && nh < H
-                ? RefArea(im, (float(j) + 0.5f) * sX - 0.5f, (float(i) + 0.5f) * sY - 0.5f, sX,
-                          sY, K::Bilinear, O::Repeat, white)
-                : RefSample(im, std::min(float(j) * sX, float(W - 1)),
-                            std::min(float(i) * sY, float(H - 1)), K::Bilinear, O::Repeat, white);
-        out.WriteColor(j, i, c, false);
-        out.SetAlphaAt(j, i, c.rgbReserved);
-      }
-    return;
-  }
   if (mode == 0 && nw < W && nh < H && im.Bpp() == 24) {
     RefBoxShrink(im, nw, nh, out);
   } else {
@@ -209,6 +211,22 @@ TEST(KernelWeight, TableValues) {
   // Bicubic2 and Catrom are the same cubic written two ways.
   for (float t = -2.5f; t < 2.5f; t += 0.0625f)
     EXPECT_FLOAT_EQ(KernelWeight(K::Bicubic2, t), KernelWeight(K::Catrom, t));
+}
+
+// Every windowed kernel against its formula in double precision, across and beyond its support
+// (sixteenths, exact in single precision, so the pieces' boundaries are hit exactly, and
+// positions between them). The library evaluates in single precision with π rounded to it:
+// within 2e-6 of the formula; a wrong coefficient, support or offset is off by far more.
+TEST(KernelWeight, FollowsTheFormulas) {
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<float> any(-8.0f, 8.0f);
+  std::vector<float> ts;
+  for (int k = -128; k <= 128; ++k) ts.push_back(float(k) / 16.0f);
+  for (int k = 0; k < 2000; ++k) ts.push_back(any(rng));
+  for (int kernel = K::Bspline; kernel <= K::Catrom; ++kernel)
+    for (float t : ts)
+      ASSERT_NEAR(KernelWeight(kernel, t), RefKernel(kernel, double(t)), 2e-6)
+          << "kernel " << kernel << " t " << t;
 }
 
 TEST(ReadColorOverflow, EveryMethodOutside) {
@@ -352,11 +370,12 @@ TEST(ResizeImage, MatchesReferenceOnRandomImages) {
           for (const Size& sz : sizes) {
             for (bool noAvg : {false, true}) {
               if (noAvg && sz.w > 26 && sz.h > 20) continue;  // same as with averaging
-              Image fast, ref;
+              Image fast;
               Image work(src, true, true);
               ASSERT_TRUE(ResizeImage(work, sz.w, sz.h, kernel, ov, &fast, noAvg));
-              RefResize(src, sz.w, sz.h, kernel, ov, noAvg, ref);
-              ASSERT_TRUE(SameImage(fast, ref))
+              ASSERT_EQ(fast.Bpp(), bpp);
+              ASSERT_TRUE(MatchesReference(fast, RefResize(src, sz.w, sz.h, kernel, ov, noAvg),
+                                           alpha))
                   << "bpp " << bpp << " alpha " << alpha << " kernel " << kernel << " overflow "
                   << ov << " size " << sz.w << "x" << sz.h << " noAvg " << noAvg;
             }
@@ -374,16 +393,19 @@ TEST(SampleColor, MatchesReferenceAtRandomPositions) {
     for (bool alpha : {false, true}) {
       Image src;
       MakeRandomImage(src, 19, 15, bpp, alpha, rng);
+      const bool weighted = RefAlphaVaries(src);
       for (int kernel = 1; kernel <= 16; ++kernel)
         for (int ov = 1; ov <= 6; ++ov)
           for (int n = 0; n < 40; ++n) {
             const float x = pos(rng), y = pos(rng);
             const RGBQUAD fill = MakeRgbQuad(9, 99, 199, 55);
-            ASSERT_EQ(SampleColor(src, x, y, kernel, ov, fill), RefSample(src, x, y, kernel, ov, fill))
+            ASSERT_TRUE(CloseColor(SampleColor(src, x, y, kernel, ov, fill),
+                                   RefSample(src, x, y, kernel, ov, fill), weighted))
                 << bpp << " " << kernel << " " << ov << " at " << x << "," << y;
             const float w = n % 3 == 0 ? 0.7f : 3.3f, h = n % 2 ? 2.5f : 0.6f;
-            ASSERT_EQ(AreaColor(src, x, y, w, h, kernel, ov, fill),
-                      RefArea(src, x, y, w, h, kernel, ov, fill))
+            ASSERT_TRUE(CloseColor(AreaColor(src, x, y, w, h, kernel, ov, fill),
+                                   RefArea(src, x, y, w, h, kernel, ov, fill), weighted,
+                                   AreaTolerance(w, h)))
                 << bpp << " " << kernel << " " << ov << " at " << x << "," << y;
           }
     }
@@ -413,6 +435,11 @@ TEST(ResampleImage, MatchesReferenceOnRandomImages) {
           Image fast, ref;
           Image work(src, true, true);
           ASSERT_TRUE(ResampleImage(work, sz.w, sz.h, mode, &fast));
+          if (mode == 0 && RefAlphaVaries(src)) {
+            ASSERT_TRUE(MatchesReference(fast, RefResampleWeighted(src, sz.w, sz.h), true))
+                << "bpp " << bpp << " " << sz.w << "x" << sz.h;
+            continue;
+          }
           RefResample(src, sz.w, sz.h, mode, ref);
           ASSERT_TRUE(SameImage(fast, ref))
               << "bpp " << bpp << " alpha " << alpha << " mode " << mode << " " << sz.w << "x" << sz.h;
