@@ -219,13 +219,13 @@ inline RGBQUAD RefSample(const Image& im, float x, float y, int kernel, int ov, 
     s.Add(dx * dy, RefOverflow(im, xi + 1, yi + 1, ov, fill));
     return s.Colour(weighted, alpha);
   }
+  double wx[12];
+  for (int c = 0; c < taps; ++c) wx[c] = RefKernel(kernel, xi + first + c - double(x));
   for (int r = 0; r < taps; ++r) {
     const int cy = yi + first + r;
     const double wy = RefKernel(kernel, cy - double(y));
-    for (int c = 0; c < taps; ++c) {
-      const int cx = xi + first + c;
-      s.Add(wy * RefKernel(kernel, cx - double(x)), RefOverflow(im, cx, cy, ov, fill));
-    }
+    for (int c = 0; c < taps; ++c)
+      s.Add(wy * wx[c], RefOverflow(im, xi + first + c, cy, ov, fill));
   }
   return s.Colour(weighted, alpha);
 }
