@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <utility>
 
@@ -33,6 +34,63 @@ std::string ResolveLinks(const std::string& path) {
   return current;
 }
 
+// The test hook's byte count, or -1 when it is not set (or not a whole number).
+long long KillAfterBytes() {
+  static const long long limit = [] {
+    const char* text = std::getenv("TESSALY_TEST_KILL_SAVE_AFTER_BYTES");
+    if (text == nullptr || *text == 0) return -1LL;
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(text, &end, 10);
+    return *end == 0 && errno == 0 && n >= 0 ? n : -1LL;
+  }();
+  return limit;
+}
+
+// A temporary file written through the test hook: the bytes up to the limit reach the file,
+// then the process dies as a killed save would.
+struct KillingSink {
+  int fd;
+  long long left;
+};
+
+ssize_t KillingWrite(void* cookie, const char* buffer, size_t size) {
+  auto* sink = static_cast<KillingSink*>(cookie);
+  const bool stop = (long long)(size) >= sink->left;
+  const size_t n = stop ? size_t(sink->left) : size;
+  for (size_t done = 0; done < n;) {
+    const ssize_t w = write(sink->fd, buffer + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return -1;
+    done += size_t(w);
+  }
+  sink->left -= (long long)(n);
+  if (stop) raise(SIGKILL);
+  return ssize_t(size);
+}
+
+int KillingSeek(void* cookie, off64_t* position, int whence) {
+  const off_t at = lseek(static_cast<KillingSink*>(cookie)->fd, off_t(*position), whence);
+  if (at < 0) return -1;
+  *position = at;
+  return 0;
+}
+
+int KillingClose(void* cookie) {
+  auto* sink = static_cast<KillingSink*>(cookie);
+  const int result = close(sink->fd);
+  delete sink;
+  return result;
+}
+
+FILE* OpenKillingStream(int fd, long long limit) {
+  cookie_io_functions_t io = {nullptr, KillingWrite, KillingSeek, KillingClose};
+  auto* sink = new KillingSink{fd, limit};
+  FILE* stream = fopencookie(sink, "wb", io);
+  if (stream == nullptr) delete sink;
+  return stream;
+}
+
 mode_t CurrentUmask() {
   mode_t mask = umask(0);
   umask(mask);
@@ -56,7 +114,9 @@ FILE* AtomicFile::Open() {
   int fd = mkstemp(pattern.data());
   if (fd < 0) return nullptr;
   temp_ = pattern;
-  stream_ = fdopen(fd, "wb");
+  const long long killAfter = KillAfterBytes();
+  stream_ = killAfter < 0 ? fdopen(fd, "wb") : OpenKillingStream(fd, killAfter);
+  fd_ = stream_ != nullptr ? fd : -1;
   if (stream_ == nullptr) {
     int saved = errno;
     close(fd);
@@ -70,7 +130,7 @@ FILE* AtomicFile::Open() {
 bool AtomicFile::Commit() {
   if (stream_ == nullptr) return false;
   bool ok = fflush(stream_) == 0 && ferror(stream_) == 0;
-  int fd = fileno(stream_);
+  const int fd = fd_;
   if (ok) {
     struct stat st;
     mode_t mode = stat(resolved_.c_str(), &st) == 0 ? (st.st_mode & 07777)
@@ -80,6 +140,7 @@ bool AtomicFile::Commit() {
   if (ok) ok = fsync(fd) == 0 || errno == EINVAL;
   if (fclose(stream_) != 0) ok = false;
   stream_ = nullptr;
+  fd_ = -1;
   if (ok) ok = rename(temp_.c_str(), resolved_.c_str()) == 0;
   if (!ok) unlink(temp_.c_str());
   temp_.clear();
@@ -90,6 +151,7 @@ void AtomicFile::Abort() {
   if (stream_ != nullptr) {
     fclose(stream_);
     stream_ = nullptr;
+    fd_ = -1;
   }
   if (!temp_.empty()) {
     unlink(temp_.c_str());

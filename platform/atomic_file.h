@@ -1,6 +1,11 @@
 // Writing a file so that it appears whole or not at all: the bytes go to a temporary file in
 // the target's folder, which replaces the target only on Commit. An existing target keeps its
 // permissions; a target that is a symbolic link is written through (its destination replaced).
+//
+// Test hook: with TESSALY_TEST_KILL_SAVE_AFTER_BYTES=N in the environment (read once per
+// process), a process kills itself with SIGKILL as soon as N bytes of a temporary file have been
+// written, so that a test stops a save at a fixed point instead of racing the encoder. Unset, the
+// temporary file is a plain stream and the hook costs nothing.
 #pragma once
 
 #include <cstdio>
@@ -29,6 +34,7 @@ class AtomicFile {
   std::string resolved_;
   std::string temp_;
   FILE* stream_ = nullptr;
+  int fd_ = -1;  // the temporary file's descriptor while stream_ is open
 };
 
 // Writes a whole byte string through AtomicFile.

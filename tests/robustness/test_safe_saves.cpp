@@ -1,10 +1,9 @@
 // Saves that fail part way or are killed: tessaly-batch's plain, joined and animated outputs
 // under a file size limit (a full disk), outputs in a place that cannot be written, and a save
-// killed while its temporary file is being written. An existing target must stay byte for byte
+// killed at a fixed point while its temporary file is being written. An existing target must stay byte for byte
 // as it was, a new one must not appear, and no temporary file may be left by a failed save.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,80 +191,85 @@ TEST_F(SafeSaveTest, UnwritablePlaceIsASaveErrorThatWritesNothing) {
   }
 }
 
-// Waits, without sleeping, until a temporary file of `target` shows up in `folder`, then kills
-// `child`. False when the child ended before any temporary file was seen.
-bool KillWhenTemporaryAppears(pid_t child, const std::string& folder, const std::string& target) {
-  const std::string prefix = "." + target + ".tmp-";
-  for (;;) {
-    for (const std::string& name : Names(folder)) {
-      if (name.compare(0, prefix.size(), prefix) == 0) {
-        kill(child, SIGKILL);
-        return true;
-      }
-    }
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) return false;
-    sched_yield();
-  }
-}
+// A save stopped at a fixed point: the test hook kills tessaly-batch once this many bytes of the
+// temporary file are written (every output here is larger).
+constexpr long long kKillAfter = 20000;
 
-TEST(KilledSave, LeavesTheTargetUntouched) {
-  ScratchDir dir;
-  const std::string target = dir.File("big.png");
-  const std::string previous = "the picture that was here before";
-  ASSERT_TRUE(WriteFileBytes(target, previous));
+// Runs tessaly-batch in `dir` with the kill hook set to `killAfter` bytes; the raw wait status.
+int BatchKilledAfter(const ScratchDir& dir, const std::vector<std::string>& args,
+                     long long killAfter) {
   pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Compressing 24 MB of noise takes long enough for the parent to see the temporary file.
-    Image image;
-    if (image.Create(2900, 2900, 24, ImageFormat::Bmp) == nullptr) _exit(2);
-    std::mt19937 rng(7);
-    for (int y = 0; y < 2900; ++y) {
-      uint8_t* row = image.RowPointer(y);
-      for (int x = 0; x < 2900 * 3; ++x) row[x] = uint8_t(rng());
-    }
-    _exit(SaveImageFile(image, target.c_str(), ImageFormat::Png) ? 0 : 1);
-  }
-  ASSERT_TRUE(KillWhenTemporaryAppears(child, dir.Path(), "big.png"))
-      << "the save ended before its temporary file was seen";
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the save finished before it was killed";
-  EXPECT_EQ(ReadFileBytes(target), previous);
-  // A killed process cannot clean up: its temporary file stays beside the untouched target.
-  std::vector<std::string> names = Names(dir.Path());
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[1], "big.png");
-  EXPECT_EQ(names[0].compare(0, 13, ".big.png.tmp-"), 0) << names[0];
-}
-
-// The animation writes through its own temporary file: kill tessaly-batch while it is written.
-TEST_F(SafeSaveTest, KilledAnimationLeavesTheTargetUntouched) {
-  MakeNoiseBmp(dir.File("in/c.bmp"), 1600, 1600, 3);
-  MakeNoiseBmp(dir.File("in/d.bmp"), 1600, 1600, 4);
-  std::filesystem::create_directories(dir.File("out"));
-  const std::string previous = "an animation that was here before";
-  ASSERT_TRUE(WriteFileBytes(dir.File("out/anim.gif"), previous));
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
     if (chdir(dir.Path().c_str()) != 0) _exit(120);
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    setenv("TESSALY_TEST_KILL_SAVE_AFTER_BYTES", std::to_string(killAfter).c_str(), 1);
     int null = open("/dev/null", O_RDWR);
+    if (null < 0) _exit(121);
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    execl(kBinary.c_str(), kBinary.c_str(), "-q", "-y", "--join", "gif", "--gif-compression",
-          "none", "-o", "out/anim.gif", "in/c.bmp", "in/d.bmp", "in/c.bmp", "in/d.bmp",
-          static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(kBinary.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(kBinary.c_str(), argv.data());
     _exit(122);
   }
-  ASSERT_TRUE(KillWhenTemporaryAppears(child, dir.File("out"), "anim.gif"))
-      << "the animation ended before its temporary file was seen";
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the animation was written before it was killed";
-  EXPECT_EQ(ReadFileBytes(dir.File("out/anim.gif")), previous);
+  int raw = -1;
+  if (child < 0 || waitpid(child, &raw, 0) != child) return -1;
+  return raw;
+}
+
+// A plain, a joined and an animated save killed after kKillAfter bytes of its temporary file:
+// the target stays byte for byte as it was, and the killed process, which cannot clean up,
+// leaves exactly that much of its temporary file beside it. The next run replaces the target
+// with a whole picture all the same.
+TEST_F(SafeSaveTest, KilledSaveLeavesTheTargetUntouched) {
+  for (const Case& c : OutputKinds()) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dir.File("out"));
+    std::filesystem::create_directories(dir.File("out"));
+    const std::string previous = std::string("what was here before ") + c.label;
+    ASSERT_TRUE(WriteFileBytes(dir.File(c.target), previous));
+    // One file at a time, so that the first save is the one stopped and no other is under way.
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"-y", "-j", "1"});
+    for (const std::string& in : Inputs()) args.push_back(in);
+
+    const int raw = BatchKilledAfter(dir, args, kKillAfter);
+    ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) << "status " << raw;
+    EXPECT_EQ(ReadFileBytes(dir.File(c.target)), previous);
+    const std::string name = std::filesystem::path(c.target).filename().string();
+    const std::vector<std::string> names = Names(dir.File("out"));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], name);
+    ASSERT_EQ(names[0].compare(0, name.size() + 6, "." + name + ".tmp-"), 0) << names[0];
+    EXPECT_EQ(std::filesystem::file_size(dir.File("out/" + names[0])), uintmax_t(kKillAfter));
+
+    Result again = Batch(dir, args);
+    EXPECT_EQ(again.status, 0) << again.err;
+    Image image;
+    EXPECT_TRUE(LoadImageFile(image, dir.File(c.target).c_str(), ImageFormat::AutoDetect))
+        << image.LastError();
+  }
+}
+
+// The hook past the end of the output stops nothing: the save is written and renamed as usual.
+TEST_F(SafeSaveTest, KillHookBeyondTheOutputLetsTheSaveFinish) {
+  for (const Case& c : OutputKinds()) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dir.File("out"));
+    std::vector<std::string> args = c.args;
+    for (const std::string& in : Inputs()) args.push_back(in);
+    const int raw = BatchKilledAfter(dir, args, 1LL << 40);
+    ASSERT_TRUE(WIFEXITED(raw)) << "status " << raw;
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    Image image;
+    EXPECT_TRUE(LoadImageFile(image, dir.File(c.target).c_str(), ImageFormat::AutoDetect))
+        << image.LastError();
+    for (const std::string& name : Names(dir.File("out")))
+      EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+  }
 }
 
 }  // namespace
