@@ -311,6 +311,88 @@ bool TakesValue(const std::string& option) {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kHelpWidth = 80;
+constexpr size_t kOptionColumn = 27;  // where an option's description starts
+constexpr size_t kKeyColumn = 22;     // where an effect key's description starts
+
+// `head` followed by `text`, the words wrapped at kHelpWidth and every further line indented by
+// `hang`. A head too long for the column gets a line of its own.
+std::string Wrapped(const std::string& head, const std::string& text, size_t hang) {
+  std::string out, line = head;
+  if (!line.empty() && line.size() + 1 > hang) {
+    out = line + "\n";
+    line.clear();
+  }
+  line.resize(hang, ' ');
+  bool lineHasWords = false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (lineHasWords && line.size() + 1 + word.size() > kHelpWidth) {
+      out += line + "\n";
+      line = std::string(hang, ' ');
+      lineHasWords = false;
+    }
+    line += (lineHasWords ? " " : "") + word;
+    lineHasWords = true;
+  }
+  return out + line + "\n";
+}
+
+// One option of the usage text: "  -t, --type TYPE" and its description.
+std::string Option(const std::string& names, const std::string& text) {
+  return Wrapped("  " + names, text, kOptionColumn);
+}
+
+// A list of words wrapped at kHelpWidth below a two-blank indent.
+std::string WordList(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return Wrapped("", text, 2);
+}
+
+const EffectParam& General(const char* key) { return *FindParam(GeneralSettingTable(), key); }
+
+// The effect a --help topic names: its name (AddText) or its caption (Add Text), any case.
+const EffectInfo* FindEffectTopic(const std::string& topic) {
+  auto compact = [](const std::string& text) {
+    std::string out;
+    for (char c : text)
+      if (c != ' ' && c != '*') out += char(std::tolower((unsigned char)c));
+    return out;
+  };
+  for (const EffectInfo& e : EffectTable())
+    if (compact(topic) == compact(e.name) || compact(topic) == compact(e.caption)) return &e;
+  return nullptr;
+}
+
+constexpr const char* kEffectSyntax =
+    "NAME and KEYs in any case; numbers decimal; flags 0, 1, true or false; colours RRGGBB; "
+    "in a VALUE \\, \\: \\= \\\\ stand for the character and \\n for a line break. Effects run "
+    "in the order of their --effect options; keys not given keep their defaults.";
+
+// One effect: what it does, how it is given, and each key with its meaning, range, unit and
+// default.
+std::string OneEffectText(const EffectInfo& e) {
+  std::string u = Wrapped(std::string(e.name) + ":", e.about != nullptr ? e.about : "",
+                          std::string(e.name).size() + 2);
+  if (e.params.empty()) return u + "  --effect " + e.name + " (no keys)\n";
+  u += "  --effect " + std::string(e.name) + "[:KEY=VALUE,...] with these keys:\n";
+  for (const EffectParam& p : e.params) {
+    u += Wrapped("  " + std::string(p.key), p.about != nullptr ? p.about : "", kKeyColumn);
+    u += Wrapped("", RangeAndDefaultText(p), kKeyColumn);
+  }
+  return u;
+}
+
+}  // namespace
+
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& error) {
   o = BatchOptions();
   o.settings = FactorySettings();
@@ -364,7 +446,12 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
         continue;
       }
     }
-    if (TakesValue(option)) {
+    // --help takes an optional topic: the word after it, unless that is an option.
+    const bool isHelp = option == "-h" || option == "--help";
+    if (isHelp && !hasValue && i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != 0) {
+      value = argv[++i];
+    } else if (isHelp) {
+    } else if (TakesValue(option)) {
       if (!hasValue) {
         if (i + 1 >= argc) {
           error = option + " needs a value";
@@ -513,12 +600,19 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       o.dryRun = true;
     } else if (opt == "-h" || opt == "--help") {
       o.help = true;
+      o.helpTopic = v;
     } else if (opt == "--version") {
       o.version = true;
     } else {
       error = "unknown option '" + opt + "'";
       return false;
     }
+  }
+  if (o.help && !o.helpTopic.empty() && EffectHelpText(o.helpTopic).empty()) {
+    std::string names;
+    for (const std::string& n : EffectNames()) names += (names.empty() ? "" : " ") + n;
+    error = "--help: unknown effect '" + o.helpTopic + "' (effects, or one of " + names + ")";
+    return false;
   }
   if (o.help || o.version) return true;
 
@@ -560,106 +654,109 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
 
 std::string VersionText() { return std::string("tessaly-batch ") + TESSALY_VERSION; }
 
+
+std::string OptionsHelpText() {
+  const ConversionSettings factory = FactorySettings();
+  std::string u;
+  u += "Output:\n";
+  std::string types = "output type:";
+  for (const std::string& n : OutputTypeNames()) types += " " + n;
+  u += Option("-t, --type TYPE", types + " (any case, JPEG and TIFF too; default BMP)");
+  u += Option("-o, --output PATH",
+              "required: the output folder (created when missing); with --join the output "
+              "file, whose extension gives the format");
+  u += Option("--suffix TEXT", "add TEXT to every output's base name (photo-web.jpg)");
+  u += Option("--copy-folder-structure", "recreate the input folders below the output folder");
+  u += Option("--when-exists prompt|overwrite|number|skip",
+              "what to do when an output file exists (default prompt; skip resumes a run that "
+              "was stopped)");
+  u += "Input:\n";
+  u += Option("-r, --recursive", "folders given as INPUT also contribute their sub-folders");
+  u += Option("--files-from FILE",
+              "also convert the files and folders listed in FILE, one a line (- for standard "
+              "input); they follow the INPUTs given");
+  u += Option("--null",
+              "the --files-from list is separated by NUL characters, as find -print0 writes it");
+  u += Option("--frame N", "read frame or page N (from 0) of GIF, ICO and TIFF inputs");
+  u += Option("--auto-orient", "turn photographs upright from their EXIF orientation");
+  u += "Joining and animation:\n";
+  u += Option("--join none|horizontal|vertical|gif",
+              "join all images into one picture (side by side or one above the other) or into "
+              "one animated GIF");
+  u += Option("--per-row N",
+              "images per row (or column) of a horizontal or vertical join; turns --inline off");
+  u += Option("--inline", "join into one single row or column (default)");
+  u += Option("--gif-delay N", "animation frame delay in hundredths of a second, " +
+                                   AcceptedText(General("gifframetime")) + " (default " +
+                                   ValueText(General("gifframetime"), factory) + ")");
+  u += Option("--gif-loops N", "times the animation plays, " +
+                                   AcceptedText(General("gifloops")) + "; 0 for ever (default)");
+  u += "Format options:\n";
+  u += Option("--quality N", "quality, " + AcceptedText(General("imagequality")) + " (default " +
+                                 ValueText(General("imagequality"), factory) + "), for " +
+                                 QualityTypes());
+  u += Option("--gif-compression " + ChoiceWords(ImageFormat::Gif, "|"),
+              "compression of GIF files (default " +
+                  CodecChoiceNames(ImageFormat::Gif)[size_t(factory.GifCompression)] + ")");
+  u += Option("--tif-compression " + ChoiceWords(ImageFormat::Tif, "|"),
+              std::string("compression of TIF files (default ") + kBatchTifCompression + ")");
+  u += Option("--webp-lossless", "write WebP files lossless (otherwise lossy at --quality)");
+  u += Option("--transparent RRGGBB",
+              "make that colour transparent (" + TransparentTypes() + " output and joins)");
+  u += "Effects and settings:\n";
+  u += Option("--effect NAME[:KEY=VALUE,...]",
+              "enable an effect and put it next in the chain (see Effects below)");
+  u += Option("--settings FILE", "start from a stored-defaults file (registry export format)");
+  u += Option("--set NAME=VALUE", "set one stored-defaults value by its name (see below)");
+  u += "Running:\n";
+  u += Option("-j, --jobs N", "files converted at once (default: number of cores; at most 256)");
+  u += Option("-y, --yes", "answer Yes to All to every question");
+  u += Option("-q, --quiet",
+              "only errors and warnings: no progress line, no start, finish or skipped lines, "
+              "no summary");
+  u += Option("--verbose", "print INPUT -> OUTPUT on standard output for each file written");
+  u += Option("--dry-run", "print what --verbose prints, without writing anything or asking");
+  u += "Information:\n";
+  u += Option("-h, --help [EFFECT]",
+              "this text; with an effect's name its keys, with 'effects' every effect's");
+  u += Option("--version", "the version");
+  return u;
+}
+
+std::string EffectHelpText(const std::string& topic) {
+  if (Lower(topic) == "effects") {
+    std::string u = "Effects, given as --effect NAME[:KEY=VALUE,...]:\n" +
+                    Wrapped("", kEffectSyntax, 2);
+    for (const EffectInfo& e : EffectTable()) u += "\n" + OneEffectText(e);
+    return u;
+  }
+  const EffectInfo* effect = FindEffectTopic(topic);
+  if (effect == nullptr) return "";
+  return OneEffectText(*effect) + "\n" + Wrapped("", kEffectSyntax, 2);
+}
+
 std::string UsageText() {
   std::string u;
   u += "Usage: tessaly-batch [OPTIONS] INPUT...\n";
-  u += "Converts image files (or every image file of the folders given) into one output type,\n";
-  u += "through an optional chain of effects; or joins them into one picture or one animated GIF.\n\n";
-  u += "Options:\n";
-  u += "  -t, --type TYPE          output type:";
-  for (const std::string& n : OutputTypeNames()) u += " " + n;
-  u += "\n                           (any case, JPEG and TIFF too; default BMP)\n";
-  u += "  -o, --output PATH        required: output folder (created when missing); with --join the\n"
-       "                           output file, whose extension gives the format\n";
-  u += "  -r, --recursive          folders given as INPUT also contribute their sub-folders\n";
-  u += "  --join none|horizontal|vertical|gif\n"
-       "                           join all images into one picture or one animated GIF\n";
-  u += "  --per-row N              images per row (or column) of a join grid; turns --inline off\n";
-  u += "  --inline                 join into one single row or column (default)\n";
-  u += "  --gif-delay N            animation frame delay in hundredths of a second, 0 to 65535\n"
-       "                           (default 100)\n";
-  u += "  --gif-loops N            times the animation plays, up to 65535; 0 for ever (default)\n";
-  u += "  --copy-folder-structure  recreate the input folders below the output folder\n";
-  u += "  --suffix TEXT            add TEXT to every output's base name (photo-web.jpg)\n";
-  u += "  --when-exists prompt|overwrite|number|skip\n"
-       "                           what to do when an output file exists (default prompt)\n";
-  u += "  --quality N              JPEG/TIFF/JPEG 2000/WebP quality 0..100 (default 75)\n";
-  u += "  --gif-compression " + ChoiceWords(ImageFormat::Gif, "|") + "\n";
-  u += "  --tif-compression " + ChoiceWords(ImageFormat::Tif, "|") + "   (default " +
-       kBatchTifCompression + ")\n";
-  u += "  --webp-lossless          write WebP files lossless (otherwise lossy at --quality)\n";
-  u += "  --transparent RRGGBB     make that colour transparent (" + TransparentTypes() +
-       " output and joins)\n";
-  u += "  --frame N                read frame or page N (from 0) of GIF, ICO and TIFF inputs\n";
-  u += "  --auto-orient            turn photographs upright from their EXIF orientation\n";
-  u += "  --effect NAME[:KEY=VALUE,...]\n"
-       "                           enable an effect and put it next in the chain (see below)\n";
-  u += "  --settings FILE          start from a stored-defaults file (registry export format)\n";
-  u += "  --set NAME=VALUE         set one stored-defaults value by its name (see below)\n";
-  u += "  --files-from FILE        also convert the files and folders listed in FILE, one a line\n"
-       "                           (- for standard input); they follow the INPUTs given\n";
-  u += "  --null                   the --files-from list is separated by NUL characters, as\n"
-       "                           find -print0 writes it\n";
-  u += "  -j, --jobs N             files converted at once (default: number of cores; at most 256)\n";
-  u += "  -y, --yes                answer Yes to All to every question\n";
-  u += "  -q, --quiet              only errors and warnings: no progress line, no start, finish or\n"
-       "                           skipped lines, no summary\n";
-  u += "  --verbose                print INPUT -> OUTPUT on standard output for each file\n"
-       "                           written\n";
-  u += "  --dry-run                print what --verbose prints, without writing anything or\n"
-       "                           asking\n";
-  u += "  -h, --help               this text\n";
-  u += "  --version                the version\n\n";
-  u += "Effects (NAME any case; keys any case; numbers decimal; flags 0/1/true/false; colours\n"
-       "RRGGBB; in values \\, \\: \\= \\\\ stand for the character and \\n for a line break):\n";
-  // The keys of each effect, then each key with what it takes; long lines wrap under their
-  // first word.
-  const size_t indent = 15, width = 92;
-  auto wrapped = [&](std::string line, const std::string& words, const char* separator) {
-    const size_t hang = line.size();
-    std::string out;
-    size_t at = 0;
-    bool first = true;
-    while (at < words.size()) {
-      size_t end = words.find(separator, at);
-      if (end == std::string::npos) end = words.size();
-      std::string word = words.substr(at, end - at);
-      at = end + std::string(separator).size();
-      if (at < words.size()) word += separator;
-      // The separator's trailing blank is not counted against the width.
-      size_t visible = word.size() - (word.back() == ' ' ? 1 : 0);
-      if (!first && line.size() + visible > width) {
-        out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-        line = std::string(hang, ' ');
-      }
-      line += word;
-      first = false;
-    }
-    return out + line + "\n";
-  };
-  for (const EffectInfo& e : EffectTable()) {
-    std::string head = "  " + std::string(e.name);
-    head.resize(std::max<size_t>(head.size() + 1, indent), ' ');
-    std::string keys;
-    for (const EffectParam& p : e.params) keys += (keys.empty() ? "" : ", ") + std::string(p.key);
-    u += wrapped(head, e.params.empty() ? "(no keys)" : keys, ", ");
-    for (const EffectParam& p : e.params)
-      u += wrapped(std::string(indent + 2, ' ') + p.key + ": ", AcceptedText(p), " ");
-  }
+  u += Wrapped("",
+               "Converts image files (or every image file of the folders given) into one output "
+               "type, through an optional chain of effects; or joins them into one picture or "
+               "one animated GIF.",
+               0);
+  u += "\n" + OptionsHelpText() + "\n";
+  u += "Effects (tessaly-batch --help NAME describes one, --help effects all):\n";
+  u += WordList(EffectNames());
+  u += "\nStored-defaults names for --set:\n";
+  u += WordList(StoredValueNames());
   u += "\n";
-  u += "Stored-defaults names for --set:\n ";
-  size_t column = 1;
-  for (const std::string& n : StoredValueNames()) {
-    if (column + n.size() + 1 > 92) {
-      u += "\n ";
-      column = 1;
-    }
-    u += " " + n;
-    column += n.size() + 1;
-  }
-  u += "\n\nQuestions are asked on a terminal (y / c / a); otherwise a load error goes on and an\n"
-       "existing output file stops the run unless --when-exists or -y decides.\n";
-  u += "Exit status: 0 all converted (or skipped), 1 some file failed to load or save,\n"
-       "2 bad usage or settings (nothing written), 3 the run was stopped (declined, cancelled).\n";
+  u += Wrapped("",
+               "Questions are asked on a terminal (y / c / a); otherwise a load error goes on "
+               "and an existing output file stops the run unless --when-exists or -y decides.",
+               0);
+  u += Wrapped("",
+               "Exit status: 0 all converted (or skipped), 1 some file failed to load or save, "
+               "2 bad usage or settings (nothing written), 3 the run was stopped (declined, "
+               "cancelled).",
+               0);
   return u;
 }

@@ -16,6 +16,7 @@ struct BatchOptions {
   bool verbose = false;  // INPUT -> OUTPUT on standard output for each file written
   bool dryRun = false;   // the same lines, with nothing created or written
   bool help = false;
+  std::string helpTopic;  // --help EFFECT: an effect's name or caption, or "effects"
   bool version = false;
   int jobs = 0;  // 0: one per core
   std::vector<std::string> warnings;
@@ -25,5 +26,12 @@ struct BatchOptions {
 // nothing). The record starts from the factory values with LZW for TIFF, then every --settings
 // file, then the other options in the order given.
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string& error);
+// --help: the usage line, the options in groups, the effect names and the stored-defaults
+// names, every line at most 80 columns.
 std::string UsageText();
+// The options part of it alone: group headings ("Output:") and the option lines below them.
+std::string OptionsHelpText();
+// --help EFFECT: one effect with each key's meaning, range, unit and default; "effects": all of
+// them. Empty for a topic that names no effect.
+std::string EffectHelpText(const std::string& topic);
 std::string VersionText();

@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.help) {
-    std::fputs(UsageText().c_str(), stdout);
+    const std::string text =
+        options.helpTopic.empty() ? UsageText() : EffectHelpText(options.helpTopic);
+    std::fputs(text.c_str(), stdout);
     return kExitOk;
   }
   if (options.version) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <type_traits>
 
@@ -75,6 +76,13 @@ EffectParam WithRange(EffectParam param, RangeWhen range) {
   return param;
 }
 
+// The parameter with what it means and its unit, for help texts.
+EffectParam About(EffectParam param, const char* about, const char* unit = nullptr) {
+  param.about = about;
+  param.unit = unit;
+  return param;
+}
+
 // Enabled when the flag `key` is set, or when it is clear.
 constexpr EnabledWhen WhenSet(const char* key) { return {key, 1u << 1}; }
 constexpr EnabledWhen WhenClear(const char* key) { return {key, 1u << 0}; }
@@ -92,147 +100,238 @@ const std::vector<EffectInfo>& EffectTable() {
   constexpr IntRange kOffset = {-65535, 65535};
   constexpr IntRange kByte = {0, 255};
   constexpr RangeWhen kPercentMode = {{"mode", 1u << 4}, {1, 10000}, {1, 10000}};
+  // Each parameter's `about` and unit say what the operation does with the number (the help
+  // texts print them with the accepted range and the factory value).
+  const char* const kKernelAbout = "interpolation kernel that samples the picture";
+  const char* const kOverflowAbout = "what samples beyond the picture's edges read";
+  const char* const kWindowUnit = "pixels (the side of the window)";
   static const std::vector<EffectInfo> table = {
       {EffectKind::Resize, "Resize", "Resize*", "Effect: Resize", "TResizeForm", "Resize",
        ApplyResize,
-       {WithWords(Radio("mode", "ResizeMethod", K::Int, FIELD(ResizeMode), "ResizeRadio",
-                        "Resize", ResizeModeNames(), 2),
-                  ResizeModeWords()),
+       {About(WithWords(Radio("mode", "ResizeMethod", K::Int, FIELD(ResizeMode), "ResizeRadio",
+                              "Resize", ResizeModeNames(), 2),
+                        ResizeModeWords()),
+              "both: width x height exactly; x: the width, the height keeps the aspect ratio; "
+              "y: the height, the width keeps it; fit: the largest size inside width x height "
+              "with the aspect ratio kept; percent: width and height are percentages of the "
+              "sides"),
         // "Both", "Fit inside" and "Percent" use both sides, "X (Y - Auto)" only the width and
         // "Y (X - Auto)" only the height. In percent mode they are percentages, up to a
         // hundredfold.
-        WithRange(Number("width", "ResizeWidth", FIELD(ResizeWidth), "WidthEditbox",
-                         "Width (X)", kSize, kPixels, {"mode", 0b11011}),
-                  kPercentMode),
-        WithRange(Number("height", "ResizeHeight", FIELD(ResizeHeight), "HeightEditbox",
-                         "Height (Y)", kSize, kPixels, {"mode", 0b11101}),
-                  kPercentMode),
-        List("kernel", "ResizeType", K::Kernel, FIELD(ResizeKernel), "ResizeTypeRadio",
-             "Resize Method", KernelNames()),
-        List("overflow", "ResizeOverflow", K::Overflow, FIELD(ResizeOverflow), "OverflowMethod",
-             "Overflow Method", OverflowNames()),
-        Check("disableaveraging", "ResizeDisableAveraging", FIELD(ResizeDisableAveraging),
-              "DisableAveragingCheck", "Disable Averaging"),
-        Check("shrinkonly", "ResizeShrinkOnly", FIELD(ResizeShrinkOnly), "ShrinkOnlyCheck",
-              "Only shrink larger pictures")}},
-      {EffectKind::Flip, "Flip", "Flip", "Effect: Flip", nullptr, nullptr, ApplyFlip, {}},
+        About(WithRange(Number("width", "ResizeWidth", FIELD(ResizeWidth), "WidthEditbox",
+                               "Width (X)", kSize, kPixels, {"mode", 0b11011}),
+                        kPercentMode),
+              "new width (unused with mode=y)", "pixels (% with mode=percent)"),
+        About(WithRange(Number("height", "ResizeHeight", FIELD(ResizeHeight), "HeightEditbox",
+                               "Height (Y)", kSize, kPixels, {"mode", 0b11101}),
+                        kPercentMode),
+              "new height (unused with mode=x)", "pixels (% with mode=percent)"),
+        About(List("kernel", "ResizeType", K::Kernel, FIELD(ResizeKernel), "ResizeTypeRadio",
+                   "Resize Method", KernelNames()),
+              kKernelAbout),
+        About(List("overflow", "ResizeOverflow", K::Overflow, FIELD(ResizeOverflow),
+                   "OverflowMethod", "Overflow Method", OverflowNames()),
+              kOverflowAbout),
+        About(Check("disableaveraging", "ResizeDisableAveraging", FIELD(ResizeDisableAveraging),
+                    "DisableAveragingCheck", "Disable Averaging"),
+              "1: shrinking samples the kernel only, without averaging the area each new pixel "
+              "covers"),
+        About(Check("shrinkonly", "ResizeShrinkOnly", FIELD(ResizeShrinkOnly), "ShrinkOnlyCheck",
+                    "Only shrink larger pictures"),
+              "1: a picture no larger than the new size is left as it is")},
+       "scales the picture to a new size"},
+      {EffectKind::Flip, "Flip", "Flip", "Effect: Flip", nullptr, nullptr, ApplyFlip, {},
+       "turns the picture upside down (top and bottom exchanged)"},
       {EffectKind::Mirror, "Mirror", "Mirror", "Effect: Mirror", nullptr, nullptr, ApplyMirror,
-       {}},
+       {}, "mirrors the picture (left and right exchanged)"},
       {EffectKind::Bpp, "Bpp", "BPP*", "Effect: BPP", "TReduceForm", "Reduce/Increase Color",
        ApplyBpp,
-       {Radio("bits", "ReduceBpp", K::Bits, FIELD(ReduceBpp), "BitsPerPixel", "Bits Per Pixel",
-              BitsPerPixelNames(), 2)}},
+       {About(Radio("bits", "ReduceBpp", K::Bits, FIELD(ReduceBpp), "BitsPerPixel",
+                    "Bits Per Pixel", BitsPerPixelNames(), 2),
+              "colour depth: fewer bits reduce the colours to a palette, 24 raises", "bits per pixel")},
+       "reduces or raises the colour depth"},
       {EffectKind::Rotate, "Rotate", "Rotate*", "Effect: Rotate", "TRotateForm", "Rotate",
        ApplyRotate,
-       {Number("degrees", "RoateDegrees", FIELD(RotateDegrees), "DegreesEditbox",
-               "Degrees (0 - 360)", {0, 360}, {-360, 360}),
-        List("overflow", "RoateOverflowMethod", K::Overflow, FIELD(RotateOverflow),
-             "OverflowMethod", "Overflow Method", OverflowNames()),
-        List("kernel", "RoateMethod", K::Kernel, FIELD(RotateKernel), "RotateMethod",
-             "Rotate Method", KernelNames()),
-        Swatch("background", "RotateBackgroundColor", FIELD(RotateBackgroundColor),
-               "Background Color"),
-        Check("optimizerightangles", nullptr, FIELD(RotateOptimizeRightAngles),
-              "OptimizeRightAnglesCheck", "Optimize Right Angles"),
-        Check("keeporiginalsize", "RotateKeepOriginalSize", FIELD(RotateKeepOriginalSize),
-              "KeepOriginalSizeCheck", "Keep Original Size")}},
+       {About(Number("degrees", "RoateDegrees", FIELD(RotateDegrees), "DegreesEditbox",
+                     "Degrees (0 - 360)", {0, 360}, {-360, 360}),
+              "angle of the turn, positive clockwise", "degrees"),
+        About(List("overflow", "RoateOverflowMethod", K::Overflow, FIELD(RotateOverflow),
+                   "OverflowMethod", "Overflow Method", OverflowNames()),
+              "what the corners the turn uncovers show"),
+        About(List("kernel", "RoateMethod", K::Kernel, FIELD(RotateKernel), "RotateMethod",
+                   "Rotate Method", KernelNames()),
+              kKernelAbout),
+        About(Swatch("background", "RotateBackgroundColor", FIELD(RotateBackgroundColor),
+                     "Background Color"),
+              "colour of the uncovered corners (overflow color, background)"),
+        About(Check("optimizerightangles", nullptr, FIELD(RotateOptimizeRightAngles),
+                    "OptimizeRightAnglesCheck", "Optimize Right Angles"),
+              "1: quarter and half turns move pixels exactly, without sampling"),
+        About(Check("keeporiginalsize", "RotateKeepOriginalSize", FIELD(RotateKeepOriginalSize),
+                    "KeepOriginalSizeCheck", "Keep Original Size"),
+              "1: the picture keeps its size and the corners are cut off; 0: it grows to hold "
+              "the whole turned picture")},
+       "turns the picture by an angle"},
       {EffectKind::Crop, "Crop", "Crop*", "Effect: Crop", "TCropForm", "Crop", ApplyCrop,
-       {Number("left", "CropLeft", FIELD(CropLeft), "LeftEditbox", "Left", kSize, kEdge),
-        Number("top", "CropTop", FIELD(CropTop), "TopEditbox", "Top", kSize, kEdge),
-        Number("right", "CropRight", FIELD(CropRight), "RightEditbox", "Right", kSize,
-               kEdge),
-        Number("bottom", "CropBottom", FIELD(CropBottom), "BottomEditbox", "Bottom", kSize,
-               kEdge)}},
+       {About(Number("left", "CropLeft", FIELD(CropLeft), "LeftEditbox", "Left", kSize, kEdge),
+              "left edge of the rectangle kept, from the left", "pixels"),
+        About(Number("top", "CropTop", FIELD(CropTop), "TopEditbox", "Top", kSize, kEdge),
+              "top edge of the rectangle kept, from the top", "pixels"),
+        About(Number("right", "CropRight", FIELD(CropRight), "RightEditbox", "Right", kSize,
+                     kEdge),
+              "right edge (the first column not kept), from the left", "pixels"),
+        About(Number("bottom", "CropBottom", FIELD(CropBottom), "BottomEditbox", "Bottom",
+                     kSize, kEdge),
+              "bottom edge (the first row not kept), from the top", "pixels")},
+       "keeps a rectangle of the picture (edges beyond the picture are taken at its border)"},
       {EffectKind::Thumbnail, "Thumbnail", "Thumbnail*", "Effect: Thumbnail", "TThumbnailForm",
        "Thumbnail", ApplyThumbnail,
-       {Number("width", "ThumbWidth", FIELD(ThumbWidth), "WidthEditbox", "New Width", kSize,
-               kPixels),
-        Number("height", "ThumbHeight", FIELD(ThumbHeight), "HeightEditbox", "New Height", kSize,
-               kPixels),
-        Swatch("color", "ThumbColor", FIELD(ThumbColor), "Border Color")}},
+       {About(Number("width", "ThumbWidth", FIELD(ThumbWidth), "WidthEditbox", "New Width",
+                     kSize, kPixels),
+              "width of the thumbnail", "pixels"),
+        About(Number("height", "ThumbHeight", FIELD(ThumbHeight), "HeightEditbox",
+                     "New Height", kSize, kPixels),
+              "height of the thumbnail", "pixels"),
+        About(Swatch("color", "ThumbColor", FIELD(ThumbColor), "Border Color"),
+              "colour around the picture where it does not fill the thumbnail")},
+       "shrinks the picture to fit a width x height thumbnail (never enlarging it), aspect "
+       "ratio kept, centred on a border colour"},
       {EffectKind::AddText, "AddText", "Add Text*", "Effect: Add Text", "TTextForm", "Add Text",
        ApplyAddText,
-       {{"text", "TextText", K::Text, FIELD(TextText), "TextEditbox", "Text", C::Text, {}, {},
-         nullptr, 0, {}, {}, nullptr},
-        Number("x", "TextPosX", FIELD(TextPosX), "PosXEdit", "Position X", kPercent, kOffset),
-        Number("y", "TextPosY", FIELD(TextPosY), "PosYEdit", "Position Y", kPercent, kOffset),
-        Radio("align", "TextAlign", K::Align, FIELD(TextAlign), "AlignRadio", "Align From",
-              AlignNames(), 2),
+       {About({"text", "TextText", K::Text, FIELD(TextText), "TextEditbox", "Text", C::Text, {},
+               {}, nullptr, 0, {}, {}, nullptr},
+              "the text; \\n starts a new line"),
+        About(Number("x", "TextPosX", FIELD(TextPosX), "PosXEdit", "Position X", kPercent,
+                     kOffset),
+              "distance of the text from the anchor's side (or from the centre)", "pixels"),
+        About(Number("y", "TextPosY", FIELD(TextPosY), "PosYEdit", "Position Y", kPercent,
+                     kOffset),
+              "distance of the text from the anchor's top or bottom (or the centre)", "pixels"),
+        About(Radio("align", "TextAlign", K::Align, FIELD(TextAlign), "AlignRadio",
+                    "Align From", AlignNames(), 2),
+              "the corner, edge or centre that x and y are measured from"),
         // The box's controls share the "Background" group; its colour has no caption of its
         // own. The drawing takes the rounding as one byte and clamps the opacity to 0..100.
-        InGroup(Check("background", "TextAddBackground", FIELD(TextAddBackground),
-                      "BackgroundCheck", "Add Background Color"),
-                "Background"),
-        InGroup(Swatch("backgroundcolor", "TextBorderColor", FIELD(TextBorderColor), "",
-                       WhenSet("background")),
-                "Background"),
-        InGroup(Number("opacity", "TextOpacity", FIELD(TextOpacity), "OpacityEdit", "Opacity",
-                       kPercent, kPercent, WhenSet("background")),
-                "Background"),
-        InGroup(Number("round", "TextRound", FIELD(TextRound), "RoundEdit", "Round Edge",
-                       kPercent, kByte, WhenSet("background")),
-                "Background"),
-        FontPart("size", "TextFontSize", K::Int, FIELD(TextFont.size), {1, 1000}),
-        FontPart("font", "TextFontName", K::Text, FIELD(TextFont.name)),
-        FontPart("bold", "TextFontBold", K::Flag, FIELD(TextFont.bold)),
-        FontPart("italic", "TextFontItalic", K::Flag, FIELD(TextFont.italic)),
-        FontPart("underline", "TextFontUnderline", K::Flag, FIELD(TextFont.underline)),
-        FontPart("color", "TextColor", K::Colour, FIELD(TextFont.color))}},
+        About(InGroup(Check("background", "TextAddBackground", FIELD(TextAddBackground),
+                            "BackgroundCheck", "Add Background Color"),
+                      "Background"),
+              "1: a box is drawn behind the text"),
+        About(InGroup(Swatch("backgroundcolor", "TextBorderColor", FIELD(TextBorderColor), "",
+                             WhenSet("background")),
+                      "Background"),
+              "colour of the box"),
+        About(InGroup(Number("opacity", "TextOpacity", FIELD(TextOpacity), "OpacityEdit",
+                             "Opacity", kPercent, kPercent, WhenSet("background")),
+                      "Background"),
+              "opacity of the box: 0 no box, 100 solid", "%"),
+        About(InGroup(Number("round", "TextRound", FIELD(TextRound), "RoundEdit", "Round Edge",
+                             kPercent, kByte, WhenSet("background")),
+                      "Background"),
+              "radius of the box's corners, up to 50 (a larger value gives 10)",
+              "% of a line's height"),
+        About(FontPart("size", "TextFontSize", K::Int, FIELD(TextFont.size), {1, 1000}),
+              "height of the character cell", "pixels"),
+        About(FontPart("font", "TextFontName", K::Text, FIELD(TextFont.name)),
+              "font family name (fontconfig finds the nearest installed)"),
+        About(FontPart("bold", "TextFontBold", K::Flag, FIELD(TextFont.bold)), "1: bold"),
+        About(FontPart("italic", "TextFontItalic", K::Flag, FIELD(TextFont.italic)),
+              "1: italic"),
+        About(FontPart("underline", "TextFontUnderline", K::Flag, FIELD(TextFont.underline)),
+              "1: underlined"),
+        About(FontPart("color", "TextColor", K::Colour, FIELD(TextFont.color)),
+              "colour of the text")},
+       "writes a line or more of text on the picture"},
       {EffectKind::Repair, "Repair", "Repair*", "Effect: Repair", "TRepairForm", "Repair",
        ApplyRepair,
-       {Number("radius", "RepairRadius", FIELD(RepairRadius), "RadiusEditbox", "Radius",
-               kPercent, kPercent),
-        Number("iterations", "RepairNiterations", FIELD(RepairNiterations),
-               "NiterationsEditbox", "Niterations", kPercent, {0, 1000}),
-        Number("colorspace", "RepairColorspace", FIELD(RepairColorspace), "ColorspaceEditbox",
-               "Colorspace", kPercent, {0, 4})}},  // RGB, HSL, YUV, YIQ, XYZ
+       {About(Number("radius", "RepairRadius", FIELD(RepairRadius), "RadiusEditbox", "Radius",
+                     kPercent, kPercent),
+              "strength of each step: pixels move by it times the curvature of their level line"),
+        About(Number("iterations", "RepairNiterations", FIELD(RepairNiterations),
+                     "NiterationsEditbox", "Niterations", kPercent, {0, 1000}),
+              "smoothing steps; 0 leaves the picture as it is", "steps"),
+        About(Number("colorspace", "RepairColorspace", FIELD(RepairColorspace),
+                     "ColorspaceEditbox", "Colorspace", kPercent, {0, 4}),
+              "colour space smoothed in: 0 RGB, 1 HSL, 2 YUV, 3 YIQ, 4 XYZ")},
+       "smooths noise and scratches by curvature-driven diffusion"},
       {EffectKind::AdjustRgb, "AdjustRgb", "Adjust RGB*", "Effect: Adjust RGB", "TAdjustRgbForm",
        "Adjust RGB Values", ApplyAdjustRgb,
-       {Number("red", "PlaceRed", FIELD(AdjustRed), "RedEditbox", "Red", kPercent, {-255, 255}),
-        Number("green", "PlaceGreen", FIELD(AdjustGreen), "GreenEditbox", "Green", kPercent,
-               {-255, 255}),
-        Number("blue", "PlaceBlue", FIELD(AdjustBlue), "BlueEditbox", "Blue", kPercent,
-               {-255, 255})}},
+       {About(Number("red", "PlaceRed", FIELD(AdjustRed), "RedEditbox", "Red", kPercent,
+                     {-255, 255}),
+              "added to every red value (the result kept within 0 to 255)", "levels of 255"),
+        About(Number("green", "PlaceGreen", FIELD(AdjustGreen), "GreenEditbox", "Green",
+                     kPercent, {-255, 255}),
+              "added to every green value", "levels of 255"),
+        About(Number("blue", "PlaceBlue", FIELD(AdjustBlue), "BlueEditbox", "Blue", kPercent,
+                     {-255, 255}),
+              "added to every blue value", "levels of 255")},
+       "shifts the red, green and blue channels"},
       {EffectKind::Gamma, "Gamma", "Gamma*", "Effect: Gamma", "TGammaForm", "Adjust Gamma",
        ApplyGammaEffect,
        // A real number: the arrows step whole numbers, the command line takes any finite number.
-       {{"gamma", "GammaGamma", K::Real, FIELD(GammaGamma), "GammaEditbox", "Gamma (0.1 - 5.0)",
-         C::NumberBox, kPercent, {0, 100}, nullptr, 0, {}, {}, nullptr}}},
+       {About({"gamma", "GammaGamma", K::Real, FIELD(GammaGamma), "GammaEditbox",
+               "Gamma (0.1 - 5.0)", C::NumberBox, kPercent, {0, 100}, nullptr, 0, {}, {},
+               nullptr},
+              "gamma: above 1 brightens the mid-tones, below 1 darkens them")},
+       "applies a gamma curve"},
       {EffectKind::Median, "Median", "Median*", "Effect: Median", "TMedianForm", "Median",
        ApplyMedian,
-       {Number("radius", "MedianRadius", FIELD(MedianRadius), "RadiusEditbox", "Radius",
-               kPercent, kByte)}},
+       {About(Number("radius", "MedianRadius", FIELD(MedianRadius), "RadiusEditbox", "Radius",
+                     kPercent, kByte),
+              "window size N (not a radius): each pixel takes the colour of median grey level "
+              "in the N x N square around it; 0 and 1 leave the picture as it is",
+              kWindowUnit)},
+       "removes specks: each pixel becomes the median colour of its neighbourhood"},
       {EffectKind::Dilate, "Dilate", "Dilate*", "Effect: Dilate", "TDilateForm", "Dilate",
        ApplyDilate,
-       {Number("radius", "DilateRadius", FIELD(DilateRadius), "RadiusEditbox", "Radius",
-               kPercent, kByte)}},
+       {About(Number("radius", "DilateRadius", FIELD(DilateRadius), "RadiusEditbox", "Radius",
+                     kPercent, kByte),
+              "window size N (not a radius): red, green and blue each take their largest value "
+              "in the N x N square around the pixel; 0 and 1 leave the picture as it is",
+              kWindowUnit)},
+       "grows light areas"},
       {EffectKind::Erode, "Erode", "Erode*", "Effect: Erode", "TErodeForm", "Erode", ApplyErode,
-       {Number("radius", "ErodeRadius", FIELD(ErodeRadius), "RadiusEditbox", "Radius", {0, 360},
-               kByte)}},
+       {About(Number("radius", "ErodeRadius", FIELD(ErodeRadius), "RadiusEditbox", "Radius",
+                     {0, 360}, kByte),
+              "window size N (not a radius): red, green and blue each take their smallest value "
+              "in the N x N square around the pixel; 0 and 1 leave the picture as it is",
+              kWindowUnit)},
+       "grows dark areas"},
       {EffectKind::Light, "Light", "Light*", "Effect: Light", "TLightenForm", "Lighten / Darken",
        ApplyLight,
-       {Number("brightness", "LightBrightness", FIELD(LightBrightness), "BrightnessEdit",
-               "Brightness (-255 - 255)", {-255, 255}, {-255, 255}),
-        Number("contrast", "LightContrast", FIELD(LightContrast), "ContrastEdit",
-               "Contrast (-100 - 100)", {-100, 100}, {-100, 1000})}},
+       {About(Number("brightness", "LightBrightness", FIELD(LightBrightness), "BrightnessEdit",
+                     "Brightness (-255 - 255)", {-255, 255}, {-255, 255}),
+              "added to every channel value", "levels of 255"),
+        About(Number("contrast", "LightContrast", FIELD(LightContrast), "ContrastEdit",
+                     "Contrast (-100 - 100)", {-100, 100}, {-100, 1000}),
+              "change of each value's distance from mid-grey: -100 all grey, -50 half, 0 kept, "
+              "100 double",
+              "%")},
+       "lightens or darkens, and changes the contrast"},
       {EffectKind::Colorize, "Colorize", "Colorize*", "Effect: Colorize", "TColorizeForm",
        "Colorize", ApplyColorize,
-       {Number("hue", "ColorizeHue", FIELD(ColorizeHue), "HueEdit", "Hue (0 - 255)", {0, 255},
-               kByte),
-        Number("saturation", "ColorizeSat", FIELD(ColorizeSat), "SatEdit",
-               "Saturation (0 - 255)", {0, 255}, kByte)}},
+       {About(Number("hue", "ColorizeHue", FIELD(ColorizeHue), "HueEdit", "Hue (0 - 255)",
+                     {0, 255}, kByte),
+              "hue every colour takes (0 to 255 go once round the colour circle)"),
+        About(Number("saturation", "ColorizeSat", FIELD(ColorizeSat), "SatEdit",
+                     "Saturation (0 - 255)", {0, 255}, kByte),
+              "saturation every colour takes: 0 grey, 255 full")},
+       "gives every colour one hue and saturation, keeping its lightness"},
       {EffectKind::Threshold, "Threshold", "Threshold*", "Effect: Threshold", "TThresholdForm",
        "Threshold", ApplyThresholdEffect,
-       {Number("level", "ThresholdLevel", FIELD(ThresholdLevel), "LevelEdit", "Level (0 - 255)",
-               {0, 255}, kByte, WhenClear("optimal")),
-        Check("optimal", "ThresholdOptimal", FIELD(ThresholdOptimal), "OptimalCheck",
-              "Optimal")}},
+       {About(Number("level", "ThresholdLevel", FIELD(ThresholdLevel), "LevelEdit",
+                     "Level (0 - 255)", {0, 255}, kByte, WhenClear("optimal")),
+              "grey level above which a pixel turns white (used when optimal is 0)",
+              "levels of 255"),
+        About(Check("optimal", "ThresholdOptimal", FIELD(ThresholdOptimal), "OptimalCheck",
+                    "Optimal"),
+              "1: the level is the picture's mean grey level")},
+       "turns the picture into black and white at a grey level"},
       {EffectKind::Negative, "Negative", "Negative", "Effect: Negative", nullptr, nullptr,
-       ApplyNegative, {}},
+       ApplyNegative, {}, "inverts every colour"},
       {EffectKind::Grayscale, "Grayscale", "Grayscale", "Effect: Grayscale", nullptr, nullptr,
-       ApplyGrayscale, {}},
+       ApplyGrayscale, {}, "turns the picture grey"},
       {EffectKind::Dither, "Dither", "Dither", "Effect: Dither", nullptr, nullptr, ApplyDither,
-       {}},
+       {}, "dithers the picture to black and white"},
   };
   return table;
 }
@@ -328,6 +427,12 @@ const std::vector<EffectParam>& GeneralSettingTable() {
 }
 
 const EffectInfo& EffectInfoOf(EffectKind kind) { return EffectTable()[size_t(kind)]; }
+
+std::vector<std::string> EffectNames() {
+  std::vector<std::string> names;
+  for (const EffectInfo& e : EffectTable()) names.push_back(e.name);
+  return names;
+}
 
 namespace {
 
@@ -522,6 +627,46 @@ std::string AcceptedText(const EffectParam& param) {
                  RuleText(*table, param.otherRange.when, false);
       return RangeText(param.accepted);
   }
+}
+
+std::string ValueText(const EffectParam& param, const ConversionSettings& settings) {
+  // The accessors take a mutable record; nothing is written through them here.
+  FieldRef ref = param.field(const_cast<ConversionSettings&>(settings));
+  switch (param.kind) {
+    case ParamKind::Flag: return *std::get<bool*>(ref) ? "1" : "0";
+    case ParamKind::Colour: {
+      const uint32_t c = *std::get<uint32_t*>(ref);  // red in the lowest byte
+      char text[8];
+      std::snprintf(text, sizeof text, "%02X%02X%02X", unsigned(c & 0xFF),
+                    unsigned(c >> 8 & 0xFF), unsigned(c >> 16 & 0xFF));
+      return text;
+    }
+    case ParamKind::Real: {
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", *std::get<double*>(ref));
+      return text;
+    }
+    case ParamKind::Text:
+    case ParamKind::OutputType: return "\"" + *std::get<std::string*>(ref) + "\"";
+    case ParamKind::Bits: {
+      const int index = FieldNumber(ref);
+      return index >= 0 && index < 4 ? std::to_string(kBitsPerPixel[index]) : "24";
+    }
+    default: {
+      const int v = FieldNumber(ref);
+      if (param.words != nullptr && v >= 0 && v < int(param.words->size()))
+        return (*param.words)[size_t(v)];
+      if (param.choices != nullptr && v >= 0 && v < int(param.choices->size()))
+        return LowerNoSpaces((*param.choices)[size_t(v)]);
+      return std::to_string(v);
+    }
+  }
+}
+
+std::string RangeAndDefaultText(const EffectParam& param) {
+  std::string text = AcceptedText(param);
+  if (param.unit != nullptr) text += std::string(", in ") + param.unit;
+  return text + "; default " + ValueText(param, FactorySettings());
 }
 
 bool ParseParamValueAs(const EffectParam& param, const std::string& name,

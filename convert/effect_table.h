@@ -99,6 +99,9 @@ struct EffectParam {
   const std::vector<std::string>* words = nullptr;
   // Other ranges while another parameter has certain values (when.key nullptr: none).
   RangeWhen otherRange = {};
+  // For help texts: what the value means, and its unit ("pixels"), or nullptr for none.
+  const char* about = nullptr;
+  const char* unit = nullptr;
 };
 
 struct EffectInfo {
@@ -115,11 +118,14 @@ struct EffectInfo {
   // except that Resize keeps its kernel list ahead of its overflow list (the dialog shows
   // "Overflow Method" first).
   std::vector<EffectParam> params;
+  const char* about = nullptr;  // what the effect does, for help texts
 };
 
 // All twenty, in EffectKind order.
 const std::vector<EffectInfo>& EffectTable();
 const EffectInfo& EffectInfoOf(EffectKind kind);
+// Their stored names, in EffectKind order.
+std::vector<std::string> EffectNames();
 // The effect with that stored name, any case; null when there is none.
 const EffectInfo* FindEffect(const std::string& name);
 // The settings of the Settings page that belong to no effect, in the order the stored
@@ -180,6 +186,11 @@ bool ParseParamValueAs(const EffectParam& param, const std::string& name,
                        ConversionSettings& settings, const std::string& text, std::string& error);
 // What the value may be, for help texts: "0 to 360", "lzw none rle (or 0 to 2)", "RRGGBB", ...
 std::string AcceptedText(const EffectParam& param);
+// The record's value as the command line writes it: "100", "catrom", "FFFFFF", "1", "24",
+// "1.5"; a text in double quotes.
+std::string ValueText(const EffectParam& param, const ConversionSettings& settings);
+// What the value may be, its unit and its factory value: "1 to 65535, in pixels; default 100".
+std::string RangeAndDefaultText(const EffectParam& param);
 
 // The value syntaxes of every front end: 0/1/true/false, RRGGBB colours (red first; stored red
 // lowest) and finite real numbers. False for anything else. Whole numbers follow one rule

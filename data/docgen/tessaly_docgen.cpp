@@ -30,6 +30,7 @@ struct OptionDoc {
   std::string value;                 // "TYPE", "none|horizontal|vertical|gif", or empty
   std::vector<std::string> choices;  // the words of a value "a|b|c"
   std::string description;
+  std::string group;  // the heading it stands under: "Output", "Input", ...
 };
 
 std::string Lower(std::string s) {
@@ -53,22 +54,23 @@ std::vector<std::string> Split(const std::string& s, char separator) {
   return parts;
 }
 
-// The options section of the usage text: from "Options:" to the next empty line. An option line
-// starts with two blanks and a dash; its description follows after a run of two or more
-// blanks, or on the indented lines below it.
-std::vector<OptionDoc> ParseUsageOptions(const std::string& usage) {
+// The options of the usage text, in their groups: a group heading ("Output:") stands at the
+// start of its line; an option line starts with two blanks and a dash, and its description
+// follows after a run of two or more blanks, or on the indented lines below it.
+std::vector<OptionDoc> ParseUsageOptions(const std::string& text) {
   std::vector<OptionDoc> options;
-  std::istringstream in(usage);
-  std::string line;
-  bool inOptions = false;
+  std::istringstream in(text);
+  std::string line, group;
   while (std::getline(in, line)) {
-    if (!inOptions) {
-      inOptions = line == "Options:";
+    if (Trim(line).empty()) continue;
+    if (line[0] != ' ') {
+      group = Trim(line);
+      if (!group.empty() && group.back() == ':') group.pop_back();
       continue;
     }
-    if (Trim(line).empty()) break;
     if (line.compare(0, 3, "  -") == 0) {
       OptionDoc o;
+      o.group = group;
       std::string head = line.substr(2), text;
       size_t gap = head.find("  ");
       if (gap != std::string::npos) {
@@ -173,7 +175,12 @@ std::string ValueWords(const EffectParam& p) {
 
 std::string ManOptions(const std::vector<OptionDoc>& options) {
   std::string out;
+  std::string group;
   for (const OptionDoc& o : options) {
+    if (o.group != group) {
+      group = o.group;
+      out += ".SS " + Roff(group) + "\n";
+    }
     out += ".TP\n";
     for (size_t i = 0; i < o.names.size(); ++i) out += (i ? ", " : "") + RoffWord(o.names[i], "B");
     if (!o.value.empty()) out += " " + RoffWord(o.value, "I");
@@ -182,19 +189,26 @@ std::string ManOptions(const std::vector<OptionDoc>& options) {
   return out;
 }
 
-// Each effect with its keys and what each key takes.
+std::string Capitalised(const char* about) {
+  std::string text = about != nullptr ? about : "";
+  if (!text.empty()) text[0] = char(std::toupper((unsigned char)text[0]));
+  return text;
+}
+
+// Each effect with what it does, its keys, and what each key means and takes.
 std::string ManEffects() {
   std::string out;
   for (const EffectInfo& e : EffectTable()) {
     out += ".TP\n" + RoffWord(e.name, "B") + "\n";
     if (e.params.empty()) {
-      out += "No keys.\n";
+      out += Roff(Capitalised(e.about)) + "; no keys.\n";
       continue;
     }
-    for (size_t i = 0; i < e.params.size(); ++i) {
-      const EffectParam& p = e.params[i];
-      if (i > 0) out += ".br\n";
-      out += RoffWord(p.key, "B") + ": " + Roff(AcceptedText(p)) + "\n";
+    out += Roff(Capitalised(e.about)) + ".\n";
+    for (const EffectParam& p : e.params) {
+      out += ".br\n";
+      out += RoffWord(p.key, "B") + ": " + Roff(p.about != nullptr ? p.about : "") + "; " + Roff(RangeAndDefaultText(p)) +
+             ".\n";
     }
   }
   return out;
@@ -228,7 +242,7 @@ bool ReadInputs(const std::string& templatePath, std::string& text,
     std::fprintf(stderr, "tessaly-docgen: %s: cannot read\n", templatePath.c_str());
     return false;
   }
-  options = ParseUsageOptions(UsageText());
+  options = ParseUsageOptions(OptionsHelpText());
   if (options.empty()) {
     std::fprintf(stderr, "tessaly-docgen: found no options in the usage text\n");
     return false;
@@ -264,6 +278,9 @@ int WriteCompletion(const std::string& templatePath, const std::string& output) 
     std::string pattern = Joined(o.names, "|");
     if (!o.choices.empty())
       choiceCases += "        " + pattern + ") choices='" + Joined(o.choices, " ") + "' ;;\n";
+    else if (o.value == "[EFFECT]")  // --help's topic
+      choiceCases += "        " + pattern + ") choices='effects " + Joined(EffectNames(), " ") +
+                     "' ;;\n";
     else if (o.value == "PATH" || o.value == "FILE" || o.value == "DIR")
       files.push_back(pattern);
     values.push_back(pattern);

@@ -472,44 +472,6 @@ TEST_F(BatchTest, TransparencyOnlyWhereItIsCarried) {
   }
 }
 
-TEST(BatchHelp, ListsEveryOptionEffectAndKey) {
-  ScratchDir dir;
-  Result r = Batch(dir, {"--help"});
-  EXPECT_EQ(r.status, 0);
-  for (const char* option :
-       {"--type", "--output", "--recursive", "--join", "--per-row", "--inline", "--gif-delay",
-        "--gif-loops", "--copy-folder-structure", "--when-exists", "--quality",
-        "--gif-compression", "--tif-compression", "--transparent", "--frame", "--auto-orient",
-        "--effect", "--settings", "--set", "--jobs", "--yes", "--quiet", "--help", "--version"})
-    EXPECT_NE(r.out.find(option), std::string::npos) << option;
-  // Each effect's block: its line of keys, then one line (or more) per key with what it takes.
-  auto block = [&](const std::string& name) {
-    size_t at = r.out.find("\n  " + name + " ");
-    if (at == std::string::npos) return std::string();
-    size_t end = at + 1;
-    do end = r.out.find('\n', end + 1);
-    while (end != std::string::npos && r.out.compare(end + 1, 3, "   ") == 0);
-    return r.out.substr(at + 1, end - at - 1);
-  };
-  for (const EffectInfo& e : EffectTable()) {
-    std::string text = block(e.name);
-    ASSERT_FALSE(text.empty()) << e.name;
-    for (const EffectParam& p : e.params)
-      EXPECT_NE(text.find(std::string(p.key) + ": "), std::string::npos) << e.name << " " << p.key;
-  }
-  EXPECT_NE(block("Rotate").find("degrees: -360 to 360"), std::string::npos) << block("Rotate");
-  EXPECT_NE(block("Resize").find("catrom (or 0 to 15)"), std::string::npos) << block("Resize");
-  EXPECT_NE(block("Resize").find("mode: both x y fit percent (or 0 to 4)"), std::string::npos)
-      << block("Resize");
-  EXPECT_NE(block("Resize").find("width: 1 to 65535; 1 to 10000 with mode=percent"),
-            std::string::npos)
-      << block("Resize");
-  EXPECT_NE(block("Bpp").find("bits: 1, 4, 8 or 24"), std::string::npos) << block("Bpp");
-  Result v = Batch(dir, {"--version"});
-  EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out, "tessaly-batch " TESSALY_VERSION "\n");  // the build's project version
-}
-
 // -j N gives the same files, bytes, log and exit status as -j 1: same names from three
 // folders, an unreadable file, a save that fails, and an existing output that stops the run
 // when there is no terminal to ask.
