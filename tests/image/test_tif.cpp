@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "image/image_file.h"
 #include "image/codecs/image_tif.h"
+#include "tests/image/picture_compare.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -552,31 +554,144 @@ TEST(TifDecode, DamagedFilesFailWithText) {
 
 namespace {
 
-// Valid corpus files whose reference pixels differ from ours, and why.
-const std::map<std::string, std::string> kTiffExceptions = {
-    {"tiff/derived_quad_cmyk.tif", "CMYK to RGB by the library's formula; the reference rounds its own (off by 1)"},
-    {"tiff/derived_quad_cmyk_none.tif", "CMYK to RGB by the library's formula (off by 1)"},
-    {"tiff/oiio-libtiffpic_flower-separated-contig-16.tif", "16-bit CMYK: high byte kept, reference rounds (off by 2)"},
-    {"tiff/oiio-libtiffpic_flower-separated-planar-16.tif", "16-bit CMYK: high byte kept, reference rounds (off by 2)"},
-    {"tiff/derived_quad_gray16_deflate.tif", "wide samples keep their high byte; the reference rounds (off by 1)"},
-    {"tiff/oiio-libtiffpic_flower-minisblack-12.tif", "wide samples keep their high byte (off by 1)"},
-    {"tiff/oiio-libtiffpic_flower-minisblack-24.tif", "wide samples keep their high byte (off by 1)"},
-    {"tiff/oiio-libtiffpic_ladoga.tif", "wide samples keep their high byte (off by 1)"},
-    {"tiff/pillow_12bit.cropped.tif", "wide samples keep their high byte (off by 1)"},
-    {"tiff/imagers_rgb-3c-16b.tiff", "wide samples keep their high byte (off by 1)"},
-    {"tiff/oiio-libtiffpic_flower-rgb-contig-24.tif", "wide samples keep their high byte (off by 1)"},
-    {"tiff/oiio-libtiffpic_flower-rgb-planar-10.tif", "wide samples keep their high byte (off by 1)"},
-    {"tiff/oiio-libtiffpic_flower-rgb-planar-16.tif", "wide samples keep their high byte (off by 1)"},
-    {"tiff/imagers_rgb32f_bw.tiff", "floating point rounded to 8 bits directly; the reference goes through 16 bits (off by 1)"},
-    {"tiff/imagers_ycbcr_lzw_broken.tif", "YCbCr by the library's conversion with standard coefficients (off by 1)"},
-    {"tiff/oiio-libtiffpic_dscf0013.tif", "the reference mis-renders subsampled YCbCr (green stripes); ours shows the photograph"},
-    {"tiff/pillow_old-style-jpeg-compression-no-samplesperpixel.tif", "the reference mis-renders this old-style JPEG (green); ours shows the test chart"},
-    {"tiff/oiio-libtiffpic_off_l16.tif", "LogL luminance tone-mapped by the library, the reference maps it differently"},
-    {"tiff/pillow_lab-green.tif", "L*a*b* by this codec's own formula (blue off by 1)"},
-    {"tiff/pillow_tiff_gray_2_4_bpp-hopper2I.tif", "the reference ignores min-is-white below 8 bits; ours is inverted as TIFF defines"},
-    {"tiff/pillow_tiff_gray_2_4_bpp-hopper2IR.tif", "the reference ignores min-is-white below 8 bits"},
-    {"tiff/pillow_tiff_gray_2_4_bpp-hopper4I.tif", "the reference ignores min-is-white below 8 bits"},
+// Valid corpus files whose reference pixels differ from ours, and why. Where a rule computed
+// from the file's raw samples reproduces the reference exactly, the excuse is held to it: ours
+// may differ from that picture by at most the bound. Where the reference is not reproduced, ours
+// must still equal the rule's picture within the bound (the rule says what ours is), or, with no
+// rule, still differ from the reference.
+enum class Rule {
+  Floor,        // each raw sample v of b bits shown as floor(v × 255 ÷ (2^b − 1))
+  CmykRound,    // each channel round((255 − C)(255 − K) ÷ 255) from 8-bit samples
+  CmykHigh,     // (255 − C)(255 − K) ÷ 255 truncated, from the high bytes of 16-bit samples
+  Inverted,     // min-is-white shown as stored: the reference is our grey inverted
+  None,         // the reference's rendering is not reproduced here
 };
+struct Excuse {
+  const char* reason;
+  Rule rule;
+  bool explainsReference;  // the rule's picture hashes to the manifest's
+  int bound;               // largest channel difference between ours and the rule's picture
+};
+const std::map<std::string, Excuse> kTiffExceptions = {
+    {"tiff/derived_quad_cmyk.tif", {"CMYK to RGB by the library's truncating formula; the reference rounds", Rule::CmykRound, true, 1}},
+    {"tiff/derived_quad_cmyk_none.tif", {"CMYK to RGB truncated; the reference rounds", Rule::CmykRound, true, 1}},
+    {"tiff/oiio-libtiffpic_flower-separated-contig-16.tif", {"16-bit CMYK by the library's truncating formula on the high bytes; the reference's conversion is not reproduced", Rule::CmykHigh, false, 0}},
+    {"tiff/oiio-libtiffpic_flower-separated-planar-16.tif", {"16-bit CMYK from the high bytes", Rule::CmykHigh, false, 0}},
+    {"tiff/derived_quad_gray16_deflate.tif", {"wide samples keep their high byte; the reference scales and truncates (off by 1)", Rule::Floor, true, 1}},
+    {"tiff/oiio-libtiffpic_flower-minisblack-12.tif", {"wide samples keep their high byte (off by 1)", Rule::Floor, true, 1}},
+    {"tiff/oiio-libtiffpic_ladoga.tif", {"wide samples keep their high byte (off by 1)", Rule::Floor, true, 1}},
+    {"tiff/pillow_12bit.cropped.tif", {"wide samples keep their high byte (off by 1)", Rule::Floor, true, 1}},
+    {"tiff/oiio-libtiffpic_flower-rgb-planar-10.tif", {"wide samples keep their high byte (off by 1)", Rule::Floor, true, 1}},
+    {"tiff/imagers_rgb-3c-16b.tiff", {"16-bit RGB rounded by the library's RGBA reading (off by 1)", Rule::Floor, true, 1}},
+    {"tiff/oiio-libtiffpic_flower-rgb-planar-16.tif", {"16-bit RGB rounded by the library (off by 1)", Rule::Floor, true, 1}},
+    // Their 24-bit samples are 8-bit values repeated, so every scaling gives those values, and
+    // ours is exactly that; the reference shows something else.
+    {"tiff/oiio-libtiffpic_flower-minisblack-24.tif", {"24-bit samples: ours is every sample's exact 8-bit value", Rule::Floor, false, 0}},
+    {"tiff/oiio-libtiffpic_flower-rgb-contig-24.tif", {"24-bit samples: ours is every sample's exact 8-bit value", Rule::Floor, false, 0}},
+    {"tiff/imagers_rgb32f_bw.tiff", {"floating point rounded to 8 bits directly; the reference goes through 16 bits", Rule::None, false, 0}},
+    {"tiff/imagers_ycbcr_lzw_broken.tif", {"YCbCr by the library's conversion with standard coefficients", Rule::None, false, 0}},
+    {"tiff/oiio-libtiffpic_dscf0013.tif", {"the reference mis-renders subsampled YCbCr (green stripes); ours shows the photograph", Rule::None, false, 0}},
+    {"tiff/pillow_old-style-jpeg-compression-no-samplesperpixel.tif", {"the reference mis-renders this old-style JPEG (green); ours shows the test chart", Rule::None, false, 0}},
+    {"tiff/oiio-libtiffpic_off_l16.tif", {"LogL luminance tone-mapped by the library, the reference maps it differently", Rule::None, false, 0}},
+    {"tiff/pillow_lab-green.tif", {"L*a*b* by this codec's own formula", Rule::None, false, 0}},
+    {"tiff/pillow_tiff_gray_2_4_bpp-hopper2I.tif", {"the reference ignores min-is-white below 8 bits; ours is inverted as TIFF defines", Rule::Inverted, true, -1}},
+    {"tiff/pillow_tiff_gray_2_4_bpp-hopper2IR.tif", {"the reference ignores min-is-white below 8 bits", Rule::Inverted, true, -1}},
+    {"tiff/pillow_tiff_gray_2_4_bpp-hopper4I.tif", {"the reference ignores min-is-white below 8 bits", Rule::Inverted, true, -1}},
+};
+
+// The raw samples of the first page as the library gives them (no conversion), top row first,
+// each sample widened to 32 bits.
+struct RawSamples {
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 1, bits = 1;
+  std::vector<uint32_t> values;
+};
+bool ReadRawSamples(const std::string& path, RawSamples& raw) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) return false;
+  uint16_t planar = 1;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &raw.width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &raw.height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &raw.samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &raw.bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  raw.values.assign(size_t(raw.width) * raw.height * raw.samples, 0);
+  std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif)));
+  const int passes = planar == PLANARCONFIG_SEPARATE ? raw.samples : 1;
+  const int perPixel = planar == PLANARCONFIG_SEPARATE ? 1 : raw.samples;
+  bool ok = true;
+  for (int p = 0; p < passes && ok; ++p)
+    for (uint32_t y = 0; y < raw.height && ok; ++y) {
+      ok = TIFFReadScanline(tif, line.data(), y, uint16_t(p)) >= 0;
+      for (uint32_t x = 0; ok && x < raw.width; ++x)
+        for (int s = 0; s < perPixel; ++s) {
+          const size_t i = size_t(x) * size_t(perPixel) + size_t(s);
+          uint32_t v = 0;
+          if (raw.bits == 8) {
+            v = line[i];
+          } else if (raw.bits == 16) {
+            uint16_t w;
+            std::memcpy(&w, &line[i * 2], 2);  // the library hands over host byte order
+            v = w;
+          } else if (raw.bits == 24) {
+            v = uint32_t(line[i * 3]) | uint32_t(line[i * 3 + 1]) << 8 | uint32_t(line[i * 3 + 2]) << 16;
+          } else {
+            for (int b = 0; b < raw.bits; ++b) {
+              const size_t bit = i * raw.bits + size_t(b);
+              v = v << 1 | ((line[bit / 8] >> (7 - bit % 8)) & 1);
+            }
+          }
+          raw.values[(size_t(y) * raw.width + x) * raw.samples + size_t(planar == PLANARCONFIG_SEPARATE ? p : s)] = v;
+        }
+    }
+  TIFFClose(tif);
+  return ok;
+}
+
+// The picture an excuse's rule gives (RGBA, top row first).
+std::vector<uint8_t> RulePicture(const CorpusEntry& e, const Image& ours, Rule rule) {
+  std::vector<uint8_t> out;
+  if (rule == Rule::Inverted) {
+    out = RgbaBytes(ours);
+    for (size_t i = 0; i < out.size(); ++i)
+      if (i % 4 != 3) out[i] = uint8_t(255 - out[i]);
+    return out;
+  }
+  RawSamples raw;
+  if (!ReadRawSamples(e.FullPath(), raw)) return out;
+  const double top = double((uint64_t(1) << raw.bits) - 1);
+  for (size_t p = 0; p < size_t(raw.width) * raw.height; ++p) {
+    const uint32_t* v = &raw.values[p * raw.samples];
+    uint8_t rgb[3];
+    for (int c = 0; c < 3; ++c) {
+      if (rule == Rule::Floor) {
+        rgb[c] = uint8_t(std::floor(double(v[raw.samples >= 3 ? c : 0]) * 255 / top));
+      } else {
+        const int shift = rule == Rule::CmykHigh ? 8 : 0;
+        const int ink = 255 - int(v[c] >> shift), black = 255 - int(v[3] >> shift);
+        rgb[c] = uint8_t(rule == Rule::CmykHigh ? ink * black / 255 : std::lround(ink * black / 255.0));
+      }
+    }
+    out.insert(out.end(), {rgb[0], rgb[1], rgb[2], 255});
+  }
+  return out;
+}
+
+void CheckExcuse(const CorpusEntry& e, const Image& ours, const Excuse& excuse) {
+  SCOPED_TRACE(e.path + ": " + excuse.reason);
+  const std::vector<uint8_t> got = RgbaBytes(ours);
+  EXPECT_NE(Sha256Hex(got), e.sha) << "matches the reference now; drop its excuse";
+  if (excuse.rule == Rule::None) return;
+  const std::vector<uint8_t> rule = RulePicture(e, ours, excuse.rule);
+  ASSERT_FALSE(rule.empty());
+  if (excuse.explainsReference) {
+    EXPECT_EQ(Sha256Hex(rule), e.sha) << "the rule does not give the reference";
+  }
+  if (excuse.bound >= 0) {
+    EXPECT_LE(MaxChannelDifference(got, rule), excuse.bound);
+  }
+}
+
 // Valid files this codec refuses, and why.
 const std::map<std::string, std::string> kTiffRefused = {
     {"tiff/pillow_10ct_32bit_128.tiff", "floating-point grey (CT values) has no display range; refused"},
@@ -599,7 +714,11 @@ TEST(TifCorpus, ValidFilesDecodeToReferencePixels) {
     ASSERT_TRUE(ok) << e.path << ": " << img.LastError();
     EXPECT_EQ(std::to_string(img.Width()), e.width) << e.path;
     EXPECT_EQ(std::to_string(img.Height()), e.height) << e.path;
-    if (!e.HasReference() || kTiffExceptions.count(e.path)) continue;
+    if (!e.HasReference()) continue;
+    if (auto excused = kTiffExceptions.find(e.path); excused != kTiffExceptions.end()) {
+      CheckExcuse(e, img, excused->second);
+      continue;
+    }
     EXPECT_EQ(RgbaSha256(img), e.sha) << e.path;
     ++matched;
   }
