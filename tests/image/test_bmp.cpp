@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "image/codecs/image_bmp.h"
 #include "image/image_file.h"
+#include "tests/image/picture_compare.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -393,34 +395,129 @@ TEST(BmpWrite, EveryDepthRoundTrips) {
   }
 }
 
-// Files whose reference pixels differ from this reader's on purpose.
-const std::map<std::string, std::string> kKnownDifferences = {
+// Files whose reference pixels differ from this reader's on purpose. Each excuse is held to a
+// picture computed here from the file's own pixel words and masks: where that picture is the
+// reference's (its hash is the manifest's), ours may differ from it by at most the bound; where
+// the reference is not reproduced, ours must be within the bound of the exact scaling of every
+// channel, round(v × 255 ÷ (2^n − 1)) for an n-bit channel.
+enum class MaskRule {
+  PlainShift,  // each channel's bits shifted to the top of the byte; alpha from its mask
+  ByteAlpha,   // 8-bit channels, the fourth byte as alpha (compared on colour only)
+  Scaled,      // each channel scaled exactly; alpha from its mask (reference not reproduced)
+};
+struct BmpExcuse {
+  const char* reason;
+  MaskRule rule;
+  int bound;  // largest channel difference between ours and the rule's picture
+};
+const std::map<std::string, BmpExcuse> kKnownDifferences = {
     // The reference keeps plain shifts for 4-bit channels of a V3 header and for the 2-, 3- and
     // 1-bit channels of a classic header; this reader widens every channel to the full range.
-    {"bmp/imagers_V3_A4_R4_G4_B4_Top_Down.bmp", "4-bit channels widened"},
-    {"bmp/bmpsuite-q_rgb16-231.bmp", "narrow channels widened"},
+    {"bmp/imagers_V3_A4_R4_G4_B4_Top_Down.bmp", {"4-bit channels widened (v × 17, the reference v × 16)", MaskRule::PlainShift, 15}},
+    {"bmp/bmpsuite-q_rgb16-231.bmp", {"narrow channels widened (a set 1-bit channel is 255, the reference 128)", MaskRule::PlainShift, 127}},
     // The reference reads the fourth byte of plain 32-bit pixels as alpha; plain 32-bit pixels
     // have no alpha here.
-    {"bmp/bmpsuite-q_rgb32fakealpha.bmp", "fourth byte of plain 32 bits dropped"},
+    {"bmp/bmpsuite-q_rgb32fakealpha.bmp", {"fourth byte of plain 32 bits dropped", MaskRule::ByteAlpha, 0}},
     // Odd channel layouts and a bare DIB for which no reading of the masks reproduces the
-    // reference's pixels; these are checked by hand-made fixtures above instead.
-    {"bmp/bmpsuite-q_rgb32-7187.bmp", "mask layout"},
-    {"bmp/bmpsuite-q_rgba16-1924.bmp", "mask layout"},
-    {"bmp/imagers_V5_A1_R5_G5_B5.bmp", "one-bit alpha"},
-    {"bmp/pillow_clipboard.dib", "bare DIB with bit fields"},
+    // reference's pixels.
+    {"bmp/bmpsuite-q_rgb32-7187.bmp", {"7-18-7 mask layout, channels widened from their top bits", MaskRule::Scaled, 1}},
+    {"bmp/bmpsuite-q_rgba16-1924.bmp", {"1-9-2-4 mask layout", MaskRule::Scaled, 0}},
+    {"bmp/imagers_V5_A1_R5_G5_B5.bmp", {"one-bit alpha, 5-bit channels widened from their top bits", MaskRule::Scaled, 1}},
+    {"bmp/pillow_clipboard.dib", {"bare DIB with bit fields", MaskRule::Scaled, 0}},
 };
 
+uint32_t FileWord(const std::string& f, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(f[at + size_t(i)]);
+  return v;
+}
+
+// A 16 or 32-bit file's pixels through its masks (RGBA, top row first); empty when the file is
+// not such a bitmap.
+std::vector<uint8_t> MaskedPicture(const std::string& f, MaskRule rule) {
+  std::vector<uint8_t> out;
+  const bool fileHeader = f.compare(0, 2, "BM") == 0;
+  const size_t h = fileHeader ? 14 : 0;
+  const uint32_t headerSize = FileWord(f, h, 4), compression = FileWord(f, h + 16, 4);
+  const int32_t width = int32_t(FileWord(f, h + 4, 4)), height = int32_t(FileWord(f, h + 8, 4));
+  const int bits = int(FileWord(f, h + 14, 2));
+  if (bits != 16 && bits != 32) return out;
+  uint32_t masks[4] = {0, 0, 0, 0};
+  if (compression == 3) {
+    for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i) masks[i] = FileWord(f, h + 40 + 4 * size_t(i), 4);
+  } else if (bits == 16) {
+    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+  } else {
+    masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    if (rule == MaskRule::ByteAlpha) masks[3] = 0xFF000000;
+  }
+  const size_t offset = fileHeader ? FileWord(f, 10, 4) : headerSize + (compression == 3 && headerSize == 40 ? 12 : 0);
+  const int rows = height < 0 ? -height : height;
+  const size_t rowBytes = (size_t(width) * size_t(bits) + 31) / 32 * 4;
+  for (int y = 0; y < rows; ++y) {
+    const size_t fileRow = height < 0 ? size_t(y) : size_t(rows - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t px = FileWord(f, offset + fileRow * rowBytes + size_t(x) * size_t(bits / 8), bits / 8);
+      for (uint32_t mask : masks) {
+        if (mask == 0) {
+          out.push_back(255);
+          continue;
+        }
+        const int n = __builtin_popcount(mask);
+        const uint32_t v = (px & mask) >> __builtin_ctz(mask);
+        if (rule == MaskRule::Scaled) out.push_back(uint8_t(std::lround(v * 255.0 / double((uint64_t(1) << n) - 1))));
+        else out.push_back(uint8_t(n <= 8 ? v << (8 - n) : v >> (n - 8)));
+      }
+    }
+  }
+  return out;
+}
+
+void CheckExcuse(const CorpusEntry& e, const Image& image, const BmpExcuse& excuse) {
+  SCOPED_TRACE(e.path + ": " + excuse.reason);
+  std::vector<uint8_t> ours = RgbaBytes(image);
+  EXPECT_NE(Sha256Hex(ours), e.sha) << "matches the reference now; drop it from the table";
+  std::vector<uint8_t> rule = MaskedPicture(ReadFileBytes(e.FullPath()), excuse.rule);
+  ASSERT_EQ(rule.size(), ours.size());
+  if (excuse.rule != MaskRule::Scaled) {
+    EXPECT_EQ(Sha256Hex(rule), e.sha) << "the rule does not give the reference";
+  }
+  if (excuse.rule == MaskRule::ByteAlpha)
+    for (size_t i = 3; i < ours.size(); i += 4) ours[i] = rule[i] = 0;
+  EXPECT_LE(MaxChannelDifference(ours, rule), excuse.bound);
+}
+
 // Damaged files that still give a picture: the damage is in fields this reader does not need
-// (image size, density, important colours) or RLE pixels that fall outside the image and are
-// dropped.
-const std::map<std::string, std::string> kRecoveredDamage = {
-    {"bmp/bmpsuite-b_badbitssize.bmp", "image size field is only a hint"},
-    {"bmp/bmpsuite-b_baddens1.bmp", "density is not needed to decode"},
-    {"bmp/gfxprim-corrupt_8bpp-colorsimportant-negative.bmp", "important colours not needed"},
-    {"bmp/gfxprim-corrupt_rle8-deltaleavesimage.bmp", "pixels outside the image dropped"},
-    // A 24-byte OS/2 2.x header is a legal short form; the file reads as what it describes.
-    {"bmp/gfxprim-corrupt_infoheadersize-small.bmp", "short OS/2 header"},
+// (image size, density, important colours, a short OS/2 2.x header, a legal form) or RLE
+// pixels that fall outside the image and are dropped. Each gives the picture of an undamaged
+// file of the corpus, but for the rows named.
+struct Recovered {
+  const char* reason;
+  const char* sameAs;
+  int differingRows;
 };
+const std::map<std::string, Recovered> kRecoveredDamage = {
+    {"bmp/bmpsuite-b_badbitssize.bmp", {"image size field is only a hint", "bmp/bmpsuite-g_pal1.bmp", 0}},
+    {"bmp/bmpsuite-b_baddens1.bmp", {"density is not needed to decode", "bmp/bmpsuite-g_pal1.bmp", 0}},
+    {"bmp/gfxprim-corrupt_8bpp-colorsimportant-negative.bmp", {"important colours not needed", "bmp/gfxprim-valid_8bpp-320x240.bmp", 0}},
+    {"bmp/gfxprim-corrupt_rle8-deltaleavesimage.bmp", {"the bottom row's pixels past the delta are dropped", "bmp/gfxprim-valid_8bpp-320x240.bmp", 1}},
+    {"bmp/gfxprim-corrupt_infoheadersize-small.bmp", {"short OS/2 header", "bmp/gfxprim-valid_1bpp-320x240.bmp", 0}},
+};
+
+void CheckRecovered(const CorpusEntry& e, bool ok, const Image& image, const Recovered& r) {
+  SCOPED_TRACE(e.path + ": " + r.reason);
+  ASSERT_TRUE(ok) << image.LastError();
+  Image whole;
+  ASSERT_TRUE(LoadImageFile(whole, (CorpusDir() + "/" + r.sameAs).c_str(), ImageFormat::Bmp));
+  ASSERT_EQ(image.Width(), whole.Width());
+  ASSERT_EQ(image.Height(), whole.Height());
+  const std::vector<uint8_t> got = RgbaBytes(image), want = RgbaBytes(whole);
+  const size_t row = size_t(image.Width()) * 4;
+  int differing = 0;
+  for (size_t at = 0; at < got.size(); at += row)
+    differing += !std::equal(got.begin() + long(at), got.begin() + long(at + row), want.begin() + long(at));
+  EXPECT_EQ(differing, r.differingRows);
+}
 
 TEST(BmpCorpus, EveryFileDecodesOrFailsCleanly) {
   auto entries = CorpusEntries("bmp");
@@ -430,16 +527,18 @@ TEST(BmpCorpus, EveryFileDecodesOrFailsCleanly) {
     Image image;
     bool ok = LoadImageFile(image, e.FullPath().c_str(), FormatFromExtension(e.path));
     if (!e.Valid()) {
-      if (kRecoveredDamage.count(e.path)) continue;
+      if (auto recovered = kRecoveredDamage.find(e.path); recovered != kRecoveredDamage.end()) {
+        CheckRecovered(e, ok, image, recovered->second);
+        continue;
+      }
       EXPECT_FALSE(ok) << e.path << " is damaged but loaded";
       EXPECT_NE(std::string(image.LastError()), "") << e.path;
       continue;
     }
     if (!e.HasReference()) continue;
     ASSERT_TRUE(ok) << e.path << ": " << image.LastError();
-    if (kKnownDifferences.count(e.path)) {
-      // Keeps the table honest: a listed file must really differ.
-      EXPECT_NE(RgbaSha256(image), e.sha) << e.path << " matches now; drop it from the table";
+    if (auto known = kKnownDifferences.find(e.path); known != kKnownDifferences.end()) {
+      CheckExcuse(e, image, known->second);
       continue;
     }
     EXPECT_EQ(RgbaSha256(image), e.sha) << e.path;
