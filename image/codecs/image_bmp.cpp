@@ -7,6 +7,7 @@
 
 #include "image/image_codec.h"
 #include "image/pixel_access.h"
+#include "image/resolution.h"
 #include "image/codecs/bit_widen.h"
 #include "image/codecs/image_jpg.h"
 #include "image/codecs/image_png.h"
@@ -68,10 +69,7 @@ bool Contiguous(uint32_t mask) {
 }
 
 int32_t DpiFromPelsPerMeter(int32_t ppm) {
-  double dpi = std::round(double(ppm) * 0.0254);
-  if (dpi > 1e6) dpi = 1e6;
-  if (dpi < -1e6) dpi = -1e6;
-  return int32_t(dpi);
+  return NearestDpi(double(ppm) * 0.0254, 1e6);
 }
 
 DibInfo ReadInfoHeader(ByteStream* file) {

@@ -7,6 +7,7 @@
 #include "image/image_codec.h"
 #include "image/codecs/jpeg_exif.h"
 #include "image/codecs/jpeg_stream.h"
+#include "image/resolution.h"
 
 namespace {
 
@@ -36,17 +37,18 @@ struct JpegEncodeState {
 // What the decoding frame reports besides libjpeg's own message.
 enum class DecodeResult { Ok, LibraryError, Cancelled, TooLarge, NoMemory };
 
-// Resolution of one axis: EXIF resolution ÷ unit factor, truncated, when both are non-zero.
+// Resolution of one axis: EXIF resolution ÷ unit factor, to the nearest whole number, when both
+// are non-zero (200 per centimetre is 507.99997 dpi: 508).
 void ApplyExifResolution(Image& image, bool horizontal, bool has, double value, double factor) {
   if (!has || value <= 0 || factor <= 0) return;
   double dpi = value / factor;
   if (!(dpi < double(std::numeric_limits<int32_t>::max()))) return;
-  if (horizontal) image.SetHorizontalDpi(int(dpi));
-  else image.SetVerticalDpi(int(dpi));
+  if (horizontal) image.SetHorizontalDpi(NearestDpi(dpi));
+  else image.SetVerticalDpi(NearestDpi(dpi));
 }
 
 int JfifDpi(int unit, unsigned density) {
-  if (unit == 2) return int(std::floor(double(density) * 2.54 + 0.5));
+  if (unit == 2) return NearestDpi(double(density) * 2.54);
   return int(density);
 }
 

@@ -11,6 +11,7 @@
 
 #include "image/image_codec.h"
 #include "image/pixel_access.h"
+#include "image/resolution.h"
 
 // libpng reports fatal errors by a longjmp to the setjmp of the frame that drives it. The
 // library objects and work buffers therefore live in state records owned by the codec's entry
@@ -152,8 +153,8 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
   int unit = 0;
   if (png_get_pHYs(png, info, &resX, &resY, &unit) != 0) {
     auto dpi = [unit](png_uint_32 v) {
-      double d = unit == PNG_RESOLUTION_METER ? std::floor(double(v) * 0.0254 + 0.5) : double(v);
-      return d > double(std::numeric_limits<int32_t>::max()) ? 0 : int(d);
+      const double d = unit == PNG_RESOLUTION_METER ? double(v) * 0.0254 : double(v);
+      return d > double(std::numeric_limits<int32_t>::max()) ? 0 : NearestDpi(d);
     };
     image.SetHorizontalDpi(dpi(resX));
     image.SetVerticalDpi(dpi(resY));

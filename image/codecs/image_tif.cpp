@@ -16,6 +16,7 @@
 #include "image/pixel_access.h"
 #include "image/ops/tone.h"
 #include "image/codecs/tiff_orient.h"
+#include "image/resolution.h"
 
 // The library handle with the stream it reads or writes and the first error text the library
 // reported, which is added to the codec's own failure text.
@@ -545,7 +546,7 @@ void ImageTIF::ReadPage() {
   const bool hasY = TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) != 0;
   auto dpi = [unit](float v) {
     const double r = ClampResolution(v);
-    return unit == RESUNIT_CENTIMETER ? int(std::lround(r * 2.54)) : int(r);
+    return NearestDpi(unit == RESUNIT_CENTIMETER ? r * 2.54 : r);
   };
   if (hasX) SetHorizontalDpi(dpi(xres));
   if (hasY) SetVerticalDpi(dpi(yres));

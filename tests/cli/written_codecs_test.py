@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from PIL import Image
+from PIL import Image, TiffImagePlugin
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import written_files_test as wf  # noqa: E402  (the shared readers and the runner)
@@ -173,6 +173,19 @@ class WrittenCodecs(unittest.TestCase):
             with open(jpg, "wb") as f:
                 f.write(data)
             cases.append((f"jfif {per_cm}/cm", jpg, dpi))
+        # Fractions that must round, not truncate: TIFF 299.9994 per inch (11811 per metre as
+        # another program writes it) and EXIF 200 and 118.1102 per cm (507.99997 and 299.99991
+        # through the unit's factor) read as 300, 508 and 300.
+        tif = self.b.path("f300.tif")
+        wf.photo().save(tif, resolution=299.9994, resolution_unit=2)
+        cases.append(("tif 299.9994", tif, 300))
+        for (num, den), dpi in [((200, 1), 508), ((1181102, 10000), 300)]:
+            jpg = self.b.path(f"exif{dpi}.jpg")
+            exif = Image.Exif()
+            exif[296] = 3
+            exif[282] = exif[283] = TiffImagePlugin.IFDRational(num, den)
+            wf.photo().save(jpg, quality=90, exif=exif)
+            cases.append((f"exif {num}/{den} per cm", jpg, dpi))
         for name, src, dpi in cases:
             with self.subTest(input=name):
                 (bmp,) = self.b.convert([src], "BMP")
@@ -186,6 +199,13 @@ class WrittenCodecs(unittest.TestCase):
                 self.assertEqual((tags[296], tags[282], tags[283]), (2, float(dpi), float(dpi)))
                 (pcx,) = self.b.convert([src], "PCX")
                 self.assertEqual(struct.unpack("<HH", wf.read(pcx)[12:16]), (dpi, dpi))
+                # Each written file read back: by Pillow, and by tessaly-batch itself (a PCX
+                # keeps whole dots per inch, so its header shows what was read).
+                for out in (bmp, png, jpg, tif):
+                    with Image.open(out) as im:
+                        self.assertEqual(tuple(round(v) for v in im.info["dpi"]), (dpi, dpi), out)
+                    (again,) = self.b.convert([out], "PCX")
+                    self.assertEqual(struct.unpack("<HH", wf.read(again)[12:16]), (dpi, dpi), out)
 
 
 if __name__ == "__main__":

@@ -288,7 +288,7 @@ TEST(JpgCorpus, ResolutionFromJfifAndExif) {
       {"jpeg/derived_hopper_jfif_dpcm118.jpg", 300, 300},   // JFIF 118 dots/cm
       {"jpeg/derived_hopper_optimize.jpg", 1, 1},           // JFIF unit 0, density 1
       {"jpeg/pillow_hopper.jpg", 96, 96},                   // JFIF 96 dpi
-      {"jpeg/derived_hopper_exif_cm.jpg", 101, 50},         // EXIF 40 and 20 per cm, truncated
+      {"jpeg/derived_hopper_exif_cm.jpg", 102, 51},         // EXIF 40 and 20 per cm: 101.6, 50.8
       {"jpeg/pillow_flower.jpg", 180, 180},                 // EXIF 180 dpi over JFIF 72
       {"jpeg/pillow_exif_typeerror.jpg", 500, 500},         // EXIF 2000/4 dpi
       {"jpeg/imagers_progressive-cat.jpg", 72, 72},         // EXIF without resolution: JFIF
@@ -340,8 +340,11 @@ TEST(JpgResolution, ExifResolutionAndUnit) {
       {72, 1, 2, 72},
       {72, 1, 0, 72},          // unit absent: inches
       {300, 1, 1, 300},        // "no unit" is taken as inches
-      {2000000, 10000, 3, 507},  // 200 per cm: 200 ÷ 0.3937008, truncated
-      {4, 1, 4, 101},          // 4 per mm
+      {2000000, 10000, 3, 508},  // 200 per cm: 200 ÷ 0.3937008 = 507.99997, nearest
+      {118, 1, 3, 300},          // 118 per cm: 299.72 dpi
+      {1181102, 10000, 3, 300},  // 118.1102 per cm: 299.99991 dpi
+      {2999994, 10000, 2, 300},  // 299.9994 per inch, as 11811 per metre reads
+      {4, 1, 4, 102},          // 4 per mm: 101.6 dpi
       {72, 0, 2, 96},          // zero denominator: unusable, default kept
       {72, 1, 9, 96},          // unknown unit: unusable
   };
