@@ -96,15 +96,19 @@ bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeig
       newWidth = width;
       newHeight = height;
       return true;
+    // The side that follows is truncated, but a very wide or very tall picture still gets
+    // one pixel of it: a side of 0 would fail the resize and leave the picture at its size.
     case 1:
       if (imageWidth <= 0) return false;  // nothing to scale by
       newWidth = width;
       newHeight = ClampToInt(double(width) / double(imageWidth) * double(imageHeight));
+      if (width > 0 && newHeight < 1) newHeight = 1;
       return true;
     case 2:
       if (imageHeight <= 0) return false;
       newHeight = height;
       newWidth = ClampToInt(double(height) / double(imageHeight) * double(imageWidth));
+      if (height > 0 && newWidth < 1) newWidth = 1;
       return true;
     default:
       return false;

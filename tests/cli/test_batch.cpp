@@ -285,6 +285,7 @@ TEST_F(BatchTest, ResizeModesOnWrittenFiles) {
   MakeBmp(dir.File("sizes/wide.bmp"), 100, 33, MakeRgbQuad(90, 0, 0));
   MakeBmp(dir.File("sizes/tall.bmp"), 33, 100, MakeRgbQuad(0, 90, 0));
   MakeBmp(dir.File("sizes/small.bmp"), 40, 20, MakeRgbQuad(0, 0, 90));
+  MakeBmp(dir.File("sizes/strip.bmp"), 300, 1, MakeRgbQuad(90, 90, 0));
   struct Case {
     const char* input;
     const char* effect;
@@ -307,6 +308,8 @@ TEST_F(BatchTest, ResizeModesOnWrittenFiles) {
       {"small", "mode=y,height=30,shrinkonly=1", 40, 20},
       {"small", "mode=y,height=10,shrinkonly=true", 20, 10},
       {"small", "mode=y,height=30,shrinkonly=0", 60, 30},
+      // The side that follows is truncated (0.33 here) but never below one pixel.
+      {"strip", "mode=x,width=100", 100, 1},
   };
   int run = 0;
   for (const Case& c : cases) {

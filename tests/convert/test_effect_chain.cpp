@@ -76,6 +76,8 @@ TEST(EffectChain, ResizeModes) {
       {2, 0, 50, 640, 480, true, 66, 50},
       {5, 10, 10, 300, 200, false, 0, 0},
       {1, 100, 0, 0, 0, false, 0, 0},  // nothing to scale by
+      {1, 100, 0, 1000, 1, true, 100, 1},  // 0.1 truncated, but never below one pixel
+      {2, 0, 100, 1, 1000, true, 1, 100},
       // Fit inside: the side that meets the box, the other rounded to nearest.
       {3, 500, 500, 1000, 333, true, 500, 167},  // 166.5
       {3, 500, 500, 333, 1000, true, 167, 500},
