@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/effect_list_panel.h"
 #include "app/output_options_panel.h"
+#include "convert/settings_file.h"
 #include "convert/stored_defaults.h"
 #include "dialogs/effect_dialog.h"
 #include "dialogs/effect_dialogs.h"
@@ -38,16 +39,12 @@ void SaveDefaultButtonClick(const SettingsPlaces& places) {
   if (!Confirm(places.window, QObject::tr("Save your current settings as defaults?"))) return;
   ConversionSettings s;
   if (!CollectStoredSettings(places, s)) return;
-  // Values in the key that this build does not write stay as they are, so the file is read
-  // first; a file that cannot be read is reported and left alone.
+  // Values in the key that this build does not write stay as they are; a file that cannot be
+  // read is reported and left alone.
   const std::string path = RegistryStore::DefaultPath();
-  RegistryStore store;
   std::string error;
   if (path.empty()) error = "No folder for the settings: neither XDG_CONFIG_HOME nor HOME is set";
-  if (error.empty() && store.Load(path, error)) {
-    SaveStoredDefaults(s, store);
-    store.Save(path, error);
-  }
+  if (error.empty()) SaveSettingsFile(path, s, error);
   if (!error.empty()) {
     TessalyApplication::ShowError(QString::fromStdString(error));
     return;

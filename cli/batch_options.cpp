@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <filesystem>
 #include <map>
 
 #include "convert/effect_table.h"
@@ -260,7 +261,8 @@ const std::vector<std::string>& ValueOptions() {
   static const std::vector<std::string> names = {
       "-t", "--type", "-o", "--output", "--join", "--per-row", "--gif-delay", "--gif-loops",
       "--when-exists", "--quality", "--gif-compression", "--tif-compression", "--transparent",
-      "--frame", "--effect", "--settings", "--set", "-j", "--jobs", "--files-from", "--suffix"};
+      "--frame", "--effect", "--settings", "--set", "-j", "--jobs", "--files-from", "--suffix",
+      "--save-settings"};
   return names;
 }
 
@@ -302,6 +304,19 @@ bool ReadFileList(const std::string& path, bool nulSeparated, std::vector<std::s
     start = end + 1;
   }
   return true;
+}
+
+// The command-line choices that a stored-defaults file cannot hold, as "--when-exists skip,
+// --suffix"; "" when there are none.
+std::string UnstoredChoices(const ConversionSettings& s) {
+  std::string list;
+  auto add = [&list](const char* option) { list += (list.empty() ? "" : ", ") + std::string(option); };
+  if (s.SkipExisting) add("--when-exists skip");
+  if (s.CopyFolderStructure && s.CopyStructureRelative) add("--copy-folder-structure=relative");
+  if (!s.OutputSuffix.empty()) add("--suffix");
+  if (s.FrameToRead != 0) add("--frame");
+  if (s.AutoOrient) add("--auto-orient");
+  return list;
 }
 
 bool TakesValue(const std::string& option) {
@@ -405,6 +420,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   // Split into (option, value) pairs and inputs first, so that --settings can come first.
   struct Item {
     std::string option, value;
+    bool hasValue = false;  // given as --option=VALUE
   };
   std::vector<Item> items;
   bool endOfOptions = false;
@@ -459,14 +475,26 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
         }
         value = argv[++i];
       }
-    } else if (hasValue) {
+    } else if (hasValue && option != "--copy-folder-structure") {
       error = option + " takes no value";
       return false;
     }
-    items.push_back({option, value});
+    items.push_back({option, value, hasValue});
   }
 
-  // Stored-defaults files first, in the order given.
+  auto hasOption = [&items](const char* option) {
+    return std::any_of(items.begin(), items.end(),
+                       [option](const Item& it) { return it.option == option; });
+  };
+  // The window's stored defaults, then the stored-defaults files in the order given.
+  if (hasOption("--use-defaults")) {
+    std::string note, why;
+    if (!LoadWindowDefaults(o.settings, note, why)) {
+      error = "--use-defaults: " + why;
+      return false;
+    }
+    if (!note.empty()) o.notes.push_back("--use-defaults: " + note);
+  }
   for (const Item& it : items) {
     if (it.option != "--settings") continue;
     std::string warning, why;
@@ -480,13 +508,12 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   // The stored output type and join type are the starting point; -t and --join override.
   // The Settings page values given by an option or by --set, by their table key, as given.
   std::map<std::string, std::string> given;
-  const bool nulSeparated = std::any_of(items.begin(), items.end(),
-                                        [](const Item& it) { return it.option == "--null"; });
+  const bool nulSeparated = hasOption("--null");
   ConversionSettings& s = o.settings;
   for (const Item& it : items) {
     const std::string& opt = it.option;
     const std::string& v = it.value;
-    if (opt == "--settings") continue;
+    if (opt == "--settings" || opt == "--use-defaults") continue;
     if (opt == "-t" || opt == "--type") {
       std::string type = Upper(v);
       // The formats' full names, as people type them.
@@ -535,7 +562,20 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       }
       s.OutputSuffix = v;
     } else if (opt == "--copy-folder-structure") {
+      // Bare: the window's rule (the whole folder path); =relative: the folders below the input
+      // folder named.
+      if (it.hasValue && v != "relative") {
+        error = "--copy-folder-structure takes no value or =relative, not '" + v + "'";
+        return false;
+      }
       s.CopyFolderStructure = true;
+      s.CopyStructureRelative = it.hasValue;
+    } else if (opt == "--save-settings") {
+      if (v.empty()) {
+        error = "--save-settings needs a file name";
+        return false;
+      }
+      o.saveSettingsPath = v;
     } else if (opt == "--when-exists") {
       int policy;
       if (!PickFromList(opt, v, {"prompt", "overwrite", "number", "skip"}, policy, error))
@@ -583,8 +623,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     } else if (opt == "--files-from") {
       if (!ReadFileList(v, nulSeparated, o.inputs, error)) return false;
     } else if (opt == "--null") {
-      if (std::none_of(items.begin(), items.end(),
-                       [](const Item& it) { return it.option == "--files-from"; })) {
+      if (!hasOption("--files-from")) {
         error = "--null applies only to a --files-from list";
         return false;
       }
@@ -616,19 +655,35 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   }
   if (o.help || o.version) return true;
 
-  if (o.outputPath.empty()) {
+  // An empty --files-from list is a batch with nothing to do (as when find finds nothing, or
+  // a share of a list split between machines is empty), not a usage error.
+  const bool listGiven = hasOption("--files-from");
+  o.saveOnly = !o.saveSettingsPath.empty() && o.inputs.empty() && !listGiven;
+  if (o.outputPath.empty() && !o.saveOnly) {
     error = "-o/--output is required (the output folder, or with --join the output file)";
     return false;
   }
-  // An empty --files-from list is a batch with nothing to do (as when find finds nothing, or
-  // a share of a list split between machines is empty), not a usage error.
-  const bool listGiven = std::any_of(items.begin(), items.end(),
-                                     [](const Item& it) { return it.option == "--files-from"; });
-  if (o.inputs.empty() && !listGiven) {
+  if (o.inputs.empty() && !listGiven && !o.saveOnly) {
     error = "no input files or folders given";
     return false;
   }
   if (s.JoinType == JoinKind::None && s.OutputType.empty()) s.OutputType = "BMP";
+  if (!o.saveSettingsPath.empty()) {
+    o.savedSettings = s;
+    // While joining the window has no output type selected.
+    if (s.JoinType != JoinKind::None) o.savedSettings.OutputType = "";
+    if (!o.outputPath.empty()) {
+      std::error_code ec;
+      std::filesystem::path absolute = std::filesystem::absolute(o.outputPath, ec);
+      std::string folder = ec ? o.outputPath : absolute.lexically_normal().string();
+      if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      o.savedSettings.OutputDirectory = folder;
+    }
+    const std::string unstored = UnstoredChoices(s);
+    if (!unstored.empty())
+      o.notes.push_back("--save-settings: " + o.saveSettingsPath + " does not hold " + unstored +
+                        " (the window has no such settings)");
+  }
   // Transparency is written only for the types that carry it, and for joins.
   if (s.UseTrans) {
     bool usable = s.JoinType != JoinKind::None || CarriesTransparency(s.OutputType);
@@ -666,7 +721,12 @@ std::string OptionsHelpText() {
               "required: the output folder (created when missing); with --join the output "
               "file, whose extension gives the format");
   u += Option("--suffix TEXT", "add TEXT to every output's base name (photo-web.jpg)");
-  u += Option("--copy-folder-structure", "recreate the input folders below the output folder");
+  u += Option("--copy-folder-structure",
+              "recreate the input folders below the output folder (the whole folder path, as "
+              "the window does)");
+  u += Option("--copy-folder-structure=relative",
+              "recreate only the folders below each INPUT folder (out/a/b/x.png for "
+              "tree/a/b/x.jpg); files given by themselves go straight into the output folder");
   u += Option("--when-exists prompt|overwrite|number|skip",
               "what to do when an output file exists (default prompt; skip resumes a run that "
               "was stopped)");
@@ -706,7 +766,11 @@ std::string OptionsHelpText() {
   u += "Effects and settings:\n";
   u += Option("--effect NAME[:KEY=VALUE,...]",
               "enable an effect and put it next in the chain (see Effects below)");
+  u += Option("--use-defaults", "start from the window's stored defaults");
   u += Option("--settings FILE", "start from a stored-defaults file (registry export format)");
+  u += Option("--save-settings FILE",
+              "after all options, write the settings as a stored-defaults file (as the "
+              "window's Save Defaults does), then convert; with no INPUT only save");
   u += Option("--set NAME=VALUE", "set one stored-defaults value by its name (see below)");
   u += "Running:\n";
   u += Option("-j, --jobs N", "files converted at once (default: number of cores; at most 256)");
@@ -744,6 +808,13 @@ std::string UsageText() {
                "one animated GIF.",
                0);
   u += "\n" + OptionsHelpText() + "\n";
+  u += Wrapped("",
+               "The settings start from the factory defaults (TIFF compression " +
+                   std::string(kBatchTifCompression) +
+                   "), then the window's stored defaults with --use-defaults, then each "
+                   "--settings FILE, then the other options in the order given.",
+               0);
+  u += "\n";
   u += "Effects (tessaly-batch --help NAME describes one, --help effects all):\n";
   u += WordList(EffectNames());
   u += "\nStored-defaults names for --set:\n";

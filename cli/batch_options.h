@@ -20,11 +20,19 @@ struct BatchOptions {
   bool version = false;
   int jobs = 0;  // 0: one per core
   std::vector<std::string> warnings;
+  std::vector<std::string> notes;  // said unless -q, not counted as warnings
+  // --save-settings: the file to write, and the record as the window would store it (the
+  // transparency check as chosen, also where this run cannot use it; -o as an absolute path).
+  std::string saveSettingsPath;
+  ConversionSettings savedSettings;
+  // --save-settings with no INPUT: the settings are saved and nothing is converted.
+  bool saveOnly = false;
 };
 
 // Parses argv. False with `error` naming the bad option or value (the caller exits 2 and writes
-// nothing). The record starts from the factory values with LZW for TIFF, then every --settings
-// file, then the other options in the order given.
+// nothing). The record starts from the factory values with LZW for TIFF, then with
+// --use-defaults the window's stored defaults, then every --settings file, then the other
+// options in the order given.
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string& error);
 // --help: the usage line, the options in groups, the effect names and the stored-defaults
 // names, every line at most 80 columns.

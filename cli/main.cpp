@@ -7,6 +7,7 @@
 #include "convert/conversion_run.h"
 #include "convert/input_scan.h"
 #include "convert/output_target.h"
+#include "convert/settings_file.h"
 #include "platform/text_renderer.h"
 
 namespace {
@@ -36,10 +37,28 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   for (const std::string& w : options.warnings) std::fprintf(stderr, "tessaly-batch: %s\n", w.c_str());
+  if (!options.quiet)
+    for (const std::string& n : options.notes) std::fprintf(stderr, "tessaly-batch: %s\n", n.c_str());
+
+  // The settings are saved before the run, so that a job set up here can be taken elsewhere
+  // also when some of its files fail.
+  if (!options.saveSettingsPath.empty() && options.dryRun) {
+    if (!options.quiet)
+      std::fprintf(stderr, "tessaly-batch: --save-settings: %s is not written (--dry-run)\n",
+                   ShownName(options.saveSettingsPath).c_str());
+    if (options.saveOnly) return kExitOk;
+  } else if (!options.saveSettingsPath.empty()) {
+    if (!SaveSettingsFile(options.saveSettingsPath, options.savedSettings, error)) {
+      std::fprintf(stderr, "tessaly-batch: --save-settings: %s\n", error.c_str());
+      return kExitUsage;
+    }
+    if (options.saveOnly) return kExitOk;
+  }
 
   ConversionSettings& settings = options.settings;
   std::vector<ScanError> unreadable;
-  settings.Files = CollectInputFiles(options.inputs, options.recursive, &unreadable);
+  settings.Files =
+      CollectInputFiles(options.inputs, options.recursive, &unreadable, &settings.FileRoots);
   for (const ScanError& e : unreadable)
     std::fprintf(stderr, "tessaly-batch: %s: %s\n", ShownName(e.folder).c_str(),
                  e.reason.c_str());
@@ -70,7 +89,9 @@ int main(int argc, char** argv) {
   ReleaseTextRendererResources();
 
   if (!options.quiet) {
-    const int failed = outcome.loadErrors + outcome.saveErrors;
+    // An input folder that could not be listed is a failed input like a file that could not
+    // be read.
+    const int failed = outcome.loadErrors + outcome.saveErrors + int(unreadable.size());
     const int warned = int(options.warnings.size()) + host.Warnings();
     // A dry run wrote nothing: its count is of the files a real run would write.
     std::fprintf(stderr, "tessaly-batch: %d %s, %d failed, %d skipped, %d warned\n",

@@ -12,9 +12,11 @@ ConversionSettings StartupSettings() { return ConversionSettings(); }
 
 void ApplyFactoryValues(ConversionSettings& s) {
   std::vector<std::string> files = std::move(s.Files);
+  std::vector<std::string> roots = std::move(s.FileRoots);
   bool optimize = s.RotateOptimizeRightAngles;
   s = ConversionSettings();
   s.Files = std::move(files);
+  s.FileRoots = std::move(roots);
   s.RotateOptimizeRightAngles = optimize;
   // Where the factory values differ from the start-up values.
   s.TifCompression = 3;

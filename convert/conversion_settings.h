@@ -89,6 +89,13 @@ struct ConversionSettings {
   bool SkipExisting = false;
   // Command-line text, never stored: added to every output's base name ("photo-web.jpg").
   std::string OutputSuffix;
+  // Command-line rule, never stored: with CopyFolderStructure, each file's folders are taken
+  // below the input folder it was found under (FileRoots) instead of below the file-system
+  // root; a file named by itself goes straight into the output folder.
+  bool CopyStructureRelative = false;
+  // Beside Files: for each file, the folder named as input that it was found under; "" (or a
+  // shorter list) for a file named by itself.
+  std::vector<std::string> FileRoots;
   // Read frame or page N of multi-frame inputs; turn photographs upright from their EXIF tag.
   int FrameToRead = 0;
   bool AutoOrient = false;

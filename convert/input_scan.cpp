@@ -90,15 +90,18 @@ bool HasImageExtension(const std::string& name) {
 }
 
 std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
-                                           bool recursive, std::vector<ScanError>* errors) {
+                                           bool recursive, std::vector<ScanError>* errors,
+                                           std::vector<std::string>* roots) {
   std::vector<std::string> files;
   for (const std::string& input : inputs) {
     struct stat st;
-    if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool folder = stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (folder) {
       AddSorted(input, recursive, files, errors, 0);
     } else {
       files.push_back(input);  // a missing or unreadable file fails at its load
     }
+    if (roots != nullptr) roots->resize(files.size(), folder ? input : "");
   }
   return files;
 }

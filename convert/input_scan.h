@@ -19,9 +19,11 @@ struct ScanError {
 
 // tessaly-batch's inputs: files as given, folders' image files sorted by name, with `recursive`
 // their sub-folders depth first, also sorted. Folders that cannot be listed add nothing and,
-// when `errors` is given, are added to it.
+// when `errors` is given, are added to it. `roots`, when given, gets for each file the input
+// folder it was found under, "" for a file given by itself.
 std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
-                                           bool recursive, std::vector<ScanError>* errors = nullptr);
+                                           bool recursive, std::vector<ScanError>* errors = nullptr,
+                                           std::vector<std::string>* roots = nullptr);
 
 // Add Folder: for each extension of the Add Folder list in its order, the folder's files whose
 // name ends in "." and that extension (any case), in the file system's order; with

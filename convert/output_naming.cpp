@@ -24,6 +24,18 @@ std::string RelativeInputFolder(const std::string& inputPath) {
   return normal.substr(first, last + 1 - first);
 }
 
+std::string FolderBelowRoot(const std::string& inputPath, const std::string& root) {
+  // The scan builds every path from the root as given, so the root is a plain prefix.
+  if (root.empty() || inputPath.compare(0, root.size(), root) != 0) return "";
+  if (root.back() != '/' && inputPath.size() > root.size() && inputPath[root.size()] != '/')
+    return "";  // "tree2/x.jpg" is not below "tree"
+  std::string rest = inputPath.substr(root.size());
+  size_t first = rest.find_first_not_of('/');
+  size_t last = rest.rfind('/');
+  if (first == std::string::npos || last == std::string::npos || last < first) return "";
+  return rest.substr(first, last + 1 - first);
+}
+
 std::string NumberedName(const std::string& path, long long n) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
@@ -98,7 +110,7 @@ OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
 }
 
 OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
-                          const BeforeNameTest& settle) {
+                          const BeforeNameTest& settle, const std::string& inputRoot) {
   const ConversionSettings& settings = context.Settings();
   // The file name from the last separator on, separator included; a bare name gets one so that
   // it lands inside the output folder.
@@ -112,7 +124,9 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
   if (settings.CopyFolderStructure) {
     size_t last = output.rfind('/');
     std::string prefix = output.substr(0, last + 1);
-    std::string folder = prefix + RelativeInputFolder(inputPath);
+    std::string folder = prefix + (settings.CopyStructureRelative
+                                       ? FolderBelowRoot(inputPath, inputRoot)
+                                       : RelativeInputFolder(inputPath));
     // Not checked here: a folder that cannot be made shows up as a failed save.
     if (!context.dryRun) ForceDirectories(folder);
     output = folder + output.substr(last + 1);

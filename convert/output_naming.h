@@ -23,8 +23,10 @@ using BeforeNameTest = std::function<void(const std::string* path)>;
 
 // Output path, format and the same-filename policy for one input: may ask the overwrite
 // question (Yes to All holds for the rest of the run), may create the copied folder structure.
+// `inputRoot` is the input folder the file was found under ("" for a file given by itself),
+// which the relative folder rule copies below.
 OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
-                          const BeforeNameTest& settle = {});
+                          const BeforeNameTest& settle = {}, const std::string& inputRoot = "");
 
 // The same-filename policy for one output path: skip, number, overwrite or ask (Yes to All holds
 // for the rest of the run). A plain conversion's names and a join's or an animation's single
@@ -44,6 +46,10 @@ int FormatFromTypeName(const std::string& type);
 // for "/home/ann/pics/a.jpg", "" for "/a.jpg". A relative path is made absolute first and the
 // result is normalised, so it never climbs out with "..".
 std::string RelativeInputFolder(const std::string& inputPath);
+// The input's folder below `root`, the folder it was found under, with its trailing separator:
+// "a/b/" for "tree/a/b/x.jpg" under "tree", "" for "tree/x.jpg", for an empty root and for a
+// path that is not below the root.
+std::string FolderBelowRoot(const std::string& inputPath, const std::string& root);
 // Inserts the decimal number n directly before the last dot of the last path element (at the
 // end when there is none).
 std::string NumberedName(const std::string& path, long long n);

@@ -158,7 +158,9 @@ void PlainRun::Run() {
     item.image = std::move(loaded.image);
     if (run.Cancelled()) break;
 
-    OutputName out = MakeOutputName(run, path, settle);
+    const std::string& root =
+        size_t(i) < settings.FileRoots.size() ? settings.FileRoots[size_t(i)] : std::string();
+    OutputName out = MakeOutputName(run, path, settle, root);
     if (!out.goOn) {
       outcome.stopped = true;
       break;

@@ -85,8 +85,11 @@ bool RunContext::LoadInput(Image& image, const std::string& path) const {
 PreparedFile RunContext::LoadFile(int file) const {
   PreparedFile prepared;
   prepared.image = std::make_unique<Image>();
-  if (!LoadInput(*prepared.image, settings_.Files[size_t(file)])) {
+  const std::string& path = settings_.Files[size_t(file)];
+  if (!LoadInput(*prepared.image, path)) {
     prepared.reason = prepared.image->LastError();
+    // A file that cannot be opened leaves no codec text: the system's reason says why.
+    if (prepared.reason.empty()) prepared.reason = OpenFailureReason(path);
     prepared.image.reset();
   }
   return prepared;

@@ -26,3 +26,32 @@ bool LoadSettingsFile(const std::string& path, ConversionSettings& settings,
   }
   return true;
 }
+
+bool LoadWindowDefaults(ConversionSettings& settings, std::string& note, std::string& error) {
+  const std::string path = RegistryStore::DefaultPath();
+  const std::string start = "; starting from the factory defaults";
+  if (path.empty()) {
+    note = "no settings folder (neither XDG_CONFIG_HOME nor HOME is set)" + start;
+    return true;
+  }
+  RegistryStore store;
+  if (!store.Load(path, error)) return false;
+  if (!store.KeyExists(kSettingsKey)) {
+    note = "no stored defaults in " + path + start;
+    return true;
+  }
+  std::string why;
+  if (!LoadStoredDefaults(store, settings, MissingValues::Fail, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool SaveSettingsFile(const std::string& path, const ConversionSettings& settings,
+                      std::string& error) {
+  RegistryStore store;
+  if (!store.Load(path, error)) return false;
+  SaveStoredDefaults(settings, store);
+  return store.Save(path, error);
+}

@@ -10,6 +10,9 @@ bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
 // A file (not a folder) exists at the path.
 bool FileExists(const std::string& path);
+// Why the file at the path cannot be opened for reading, as the system says it
+// ("No such file or directory", "Permission denied"); "" when it opens.
+std::string OpenFailureReason(const std::string& path);
 // Creates a folder with all its missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& folder);
 // A key that is the same for two output paths that may name the same file: the folder by its

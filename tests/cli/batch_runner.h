@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -63,6 +64,17 @@ inline void MakeBmp(const std::string& path, int w, int h, RGBQUAD colour) {
 inline bool Exists(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0;
+}
+
+// The regular files below a folder, relative to it, sorted; none when it does not exist.
+inline std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> out;
+  if (!Exists(folder)) return out;
+  for (auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.is_regular_file())
+      out.push_back(std::filesystem::relative(e.path(), folder).string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace batch_runner

@@ -16,19 +16,10 @@ namespace {
 using batch_runner::Batch;
 using batch_runner::Exists;
 using batch_runner::kBinary;
+using batch_runner::Listing;
 using batch_runner::MakeBmp;
 using batch_runner::Quote;
 using batch_runner::Result;
-
-std::vector<std::string> Listing(const std::string& folder) {
-  std::vector<std::string> out;
-  if (!Exists(folder)) return out;
-  for (auto& e : std::filesystem::recursive_directory_iterator(folder))
-    if (e.is_regular_file())
-      out.push_back(std::filesystem::relative(e.path(), folder).string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 struct BatchTest : ::testing::Test {
   ScratchDir dir;
@@ -95,17 +86,27 @@ TEST_F(BatchTest, SecondRunPromptNumberSkip) {
   EXPECT_NE(ReadFileBytes(dir.File("out/a.bmp")), before);
 }
 
+// A file that fails to load is named with its codec's text, or with the system's reason when
+// it cannot be opened at all.
 TEST_F(BatchTest, FailedLoadsAndSaves) {
   WriteFileBytes(dir.File("in/broken.bmp"), "BM not really");
-  Result r = Batch(dir, {"-o", "out", "in/broken.bmp", "in/a.bmp", "in/missing.bmp"});
+  Result r = Batch(dir, {"-o", "out", "in/broken.bmp", "in/a.bmp", "in/missing.bmp",
+                         "in/a.bmp/x.bmp"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "tessaly-batch: Converting...\n"
             "tessaly-batch: in/broken.bmp: Not a BMP\n"
-            "tessaly-batch: in/missing.bmp: Load Error\n"
+            "tessaly-batch: in/missing.bmp: No such file or directory\n"
+            "tessaly-batch: in/a.bmp/x.bmp: Not a directory\n"
             "tessaly-batch: Finished\n"
-            "tessaly-batch: 1 written, 2 failed, 0 skipped, 0 warned\n");
+            "tessaly-batch: 1 written, 3 failed, 0 skipped, 0 warned\n");
   EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp"}));
+  if (geteuid() != 0) {  // root reads every file
+    std::filesystem::permissions(dir.File("in/b.BMP"), std::filesystem::perms::none);
+    Result locked = Batch(dir, {"-q", "-o", "out2", "in/b.BMP"});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.err, "tessaly-batch: in/b.BMP: Permission denied\n");
+  }
 
   WriteFileBytes(dir.File("blocker"), "x");
   Result joined = Batch(dir, {"--join", "horizontal", "-o", "blocker/all.bmp", "in/a.bmp"});
@@ -150,7 +151,7 @@ TEST_F(BatchTest, SpecialFilesAreNeverRead) {
 }
 
 // Inputs that yield no image file fail the run, and a folder that cannot be listed is an error
-// with its reason, while the other inputs are still converted.
+// with its reason, counted as failed, while the other inputs are still converted.
 TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
   std::filesystem::create_directories(dir.File("empty"));
   std::filesystem::create_directories(dir.File("text"));
@@ -168,7 +169,9 @@ TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
   Result r = Batch(dir, {"-o", "out", "locked", "in/a.bmp"});
   std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::owner_all);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("tessaly-batch: locked: Permission denied"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tessaly-batch: locked: Permission denied\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tessaly-batch: 1 written, 1 failed, 0 skipped"), std::string::npos)
+      << r.err;
   EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp"}));
 }
 
@@ -354,7 +357,9 @@ TEST_F(BatchTest, JoinsAndAnimation) {
 
   r = Batch(dir, {"--join", "gif", "-o", "j/none.gif", "in/a.bmp", "in/missing.bmp"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("tessaly-batch: Couldn't load in/missing.bmp: Load Error"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tessaly-batch: Couldn't load in/missing.bmp: No such file or directory"),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(Exists(dir.File("j/none.gif")));
 }
 

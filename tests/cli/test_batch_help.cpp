@@ -47,13 +47,16 @@ TEST(BatchHelp, OptionsInGroupsEffectsListedEveryLineFits) {
   ASSERT_EQ(r.status, 0) << r.err;
   // The groups in order, and each option under its group.
   const std::vector<std::pair<std::string, std::vector<std::string>>> groups = {
-      {"Output:", {"--type", "--output", "--suffix", "--copy-folder-structure", "--when-exists"}},
+      {"Output:",
+       {"--type", "--output", "--suffix", "--copy-folder-structure",
+        "--copy-folder-structure=relative", "--when-exists"}},
       {"Input:", {"--recursive", "--files-from", "--null", "--frame", "--auto-orient"}},
       {"Joining and animation:", {"--join", "--per-row", "--inline", "--gif-delay", "--gif-loops"}},
       {"Format options:",
        {"--quality", "--gif-compression", "--tif-compression", "--webp-lossless",
         "--transparent"}},
-      {"Effects and settings:", {"--effect", "--settings", "--set"}},
+      {"Effects and settings:",
+       {"--effect", "--use-defaults", "--settings", "--save-settings", "--set"}},
       {"Running:", {"--jobs", "--yes", "--quiet", "--verbose", "--dry-run"}},
       {"Information:", {"--help", "--version"}},
   };
@@ -69,6 +72,14 @@ TEST(BatchHelp, OptionsInGroupsEffectsListedEveryLineFits) {
     for (const std::string& option : groups[g].second)
       EXPECT_NE(section.find(" " + option), std::string::npos) << groups[g].first << option;
   }
+  // The order in which the starting points and the options apply, read across line breaks.
+  std::string flowing;
+  for (char c : r.out)
+    if (c != ' ' && c != '\n') flowing += c;
+    else if (!flowing.empty() && flowing.back() != ' ') flowing += ' ';
+  EXPECT_NE(flowing.find("then the window's stored defaults with --use-defaults, then each "
+                         "--settings FILE, then the other options in the order given."),
+            std::string::npos);
   // The effect names on a line of their own; their keys are for --help EFFECT.
   EXPECT_NE(r.out.find("\n  Resize Flip Mirror Bpp Rotate"), std::string::npos) << r.out;
   for (const EffectInfo& e : EffectTable())

@@ -53,7 +53,8 @@ TEST_F(RunFixture, UnreadableSecondFileAnsweredYes) {
   settings.Files = {In("a.bmp"), In("missing.bmp"), In("c.bmp")};
   RunOutcome outcome = RunOnce();
   std::vector<LoggedEntry> expected = {{LogIcon::Information, "Converting...", ""},
-                                       {LogIcon::Error, "Load Error", In("missing.bmp")},
+                                       {LogIcon::Error, "Load Error", In("missing.bmp"),
+                                        "No such file or directory"},
                                        {LogIcon::Information, "Finished", ""}};
   EXPECT_EQ(host.log, expected);
   ASSERT_EQ(host.questions.size(), 1u);
@@ -234,6 +235,25 @@ TEST(OutputNaming, RelativeInputFolder) {
   EXPECT_EQ(RelativeInputFolder("/a/../../b/./x.jpg"), "b/");
   std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(RelativeInputFolder("sub/x.jpg"), cwd.substr(1) + "/sub/");
+}
+
+TEST(OutputNaming, FolderBelowRoot) {
+  const struct {
+    const char *path, *root, *folder;
+  } cases[] = {
+      {"tree/a/b/x.jpg", "tree", "a/b/"},
+      {"tree/a/x.jpg", "tree/", "a/"},
+      {"tree//a/x.jpg", "tree/", "a/"},
+      {"tree/x.jpg", "tree", ""},
+      {"./a/x.jpg", ".", "a/"},
+      {"/srv/in/a/x.jpg", "/srv/in", "a/"},
+      {"/a/x.jpg", "/", "a/"},
+      {"x.jpg", "", ""},              // a file given by itself
+      {"tree2/a/x.jpg", "tree", ""},  // only a prefix of the name, not a folder above it
+      {"other/a/x.jpg", "tree", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FolderBelowRoot(c.path, c.root), c.folder) << c.path << " under " << c.root;
 }
 
 TEST_F(RunFixture, CopyFolderStructureCreatesFolders) {

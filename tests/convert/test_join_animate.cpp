@@ -261,7 +261,8 @@ TEST_F(JoinFixture, AnimationLoadErrorWritesNothing) {
   EXPECT_EQ(outcome.loadErrors, 1);
   EXPECT_EQ(host.log, (std::vector<LoggedEntry>{
                           {LogIcon::Information, "Animating...", ""},
-                          {LogIcon::Error, "Load Error", "Couldn't load " + In("missing.bmp")}}));
+                          {LogIcon::Error, "Load Error", "Couldn't load " + In("missing.bmp"),
+                           "No such file or directory"}}));
   EXPECT_EQ(ReadFileBytes(output), "old");
 }
 
