@@ -206,6 +206,9 @@ void WarnUnusedValues(const std::map<std::string, std::string>& given,
     auto it = given.find(key);
     if (it != given.end()) warnings.push_back(it->second + " is ignored " + why);
   };
+  // Values of the window that the command line gives otherwise.
+  warn("outputdirectory", "(-o gives the output folder or file)");
+  warn("includesubfolders", "(-r takes the sub-folders of the folders given)");
   const bool grid = s.JoinType == JoinKind::Horizontal || s.JoinType == JoinKind::Vertical;
   if (!grid) {
     for (const char* key : {"imagesperrow", "inline"})

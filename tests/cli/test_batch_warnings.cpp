@@ -74,6 +74,9 @@ TEST(BatchWarnings, OptionsWithoutEffectAreNamedAndCounted) {
        "all.bmp",
        {"--set OutputType is ignored with --join"}},
       {{"-t", "jpg", "--set", "UseTrans=1"}, "out", {"--set UseTrans is ignored for JPG output"}},
+      {{"--set", "OutputDirectory=/elsewhere", "--set", "IncludeSubfolders=1"},
+       "out",
+       {"--set OutputDirectory is ignored (-o gives", "--set IncludeSubfolders is ignored (-r"}},
       // Where each is used: no warning.
       {{"-t", "jpg", "--quality", "50"}, "out", {}},
       {{"-t", "j2k", "--quality", "50"}, "out", {}},
