@@ -610,6 +610,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       given["webplossless"] = opt;
     } else if (opt == "--auto-orient") {
       s.AutoOrient = true;
+    } else if (opt == "--strip") {
+      s.KeepMetadata = false;
     } else if (opt == "--effect") {
       if (!ApplyEffectOption(s, v, error)) return false;
     } else if (opt == "--set") {
@@ -741,7 +743,9 @@ std::string OptionsHelpText() {
   u += Option("--null",
               "the --files-from list is separated by NUL characters, as find -print0 writes it");
   u += Option("--frame N", "read frame or page N (from 0) of GIF, ICO and TIFF inputs");
-  u += Option("--auto-orient", "turn photographs upright from their EXIF orientation");
+  u += Option("--auto-orient",
+              "turn photographs upright from their EXIF orientation (the written orientation "
+              "tag then says 1)");
   u += "Joining and animation:\n";
   u += Option("--join none|horizontal|vertical|gif",
               "join all images into one picture (side by side or one above the other) or into "
@@ -766,6 +770,9 @@ std::string OptionsHelpText() {
   u += Option("--webp-lossless", "write WebP files lossless (otherwise lossy at --quality)");
   u += Option("--transparent RRGGBB",
               "make that colour transparent (" + TransparentTypes() + " output and joins)");
+  u += Option("--strip",
+              "write no metadata; otherwise the EXIF, ICC profile and XMP of JPEG, PNG, TIFF, "
+              "WebP and HEIF inputs go into JPEG, PNG and TIFF outputs (never into a join)");
   u += "Effects and settings:\n";
   u += Option("--effect NAME[:KEY=VALUE,...]",
               "enable an effect and put it next in the chain (see Effects below)");

@@ -99,6 +99,10 @@ struct ConversionSettings {
   // Read frame or page N of multi-frame inputs; turn photographs upright from their EXIF tag.
   int FrameToRead = 0;
   bool AutoOrient = false;
+  // EXIF, ICC profile and XMP of an input are written with its output where the format has a
+  // place for them. Off only by the command line's --strip; the window always keeps them.
+  // Never stored.
+  bool KeepMetadata = true;
 
   // Effect chain: Do and Place indexed by EffectKind; Place is the row of the effect list.
   int EffectCount = EffectKindCount;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "image/ops/color_depth.h"
-#include "image/codecs/image_jpg.h"
+#include "image/image_metadata.h"
 #include "image/ops/resample.h"
 #include "image/codecs/tiff_orient.h"
 
@@ -24,8 +24,15 @@ void QuantizeTo(Image& image, int colors, int bits) {
 
 void DitherToOneBit(Image& image) { DitherImage(image, 0); }
 
-void AutoOrientImage(Image& image, const std::string& path) {
-  if (image.Format() != ImageFormat::Jpg) return;
-  int orientation = JpegExifOrientationOfFile(path.c_str());
-  if (orientation >= 2 && orientation <= 8) ApplyTiffOrientation(image, orientation);
+void AutoOrientImage(Image& image) {
+  // The TIFF and HEIF readers turn their pictures upright themselves.
+  if (image.Format() == ImageFormat::Tif || image.Format() == ImageFormat::Heif) return;
+  ImageSettings& settings = image.Settings();
+  if (!settings.metadata) return;
+  const int orientation = ExifOrientationOf(settings.metadata->exif);
+  if (orientation < 2 || orientation > 8) return;
+  // The tag that is written with the picture says it is upright now, so that a viewer does not
+  // turn it a second time.
+  if (ApplyTiffOrientation(image, orientation))
+    settings.metadata = WithUprightOrientation(settings.metadata);
 }

@@ -14,6 +14,7 @@ void ResampleTo(Image& image, int width, int height);
 void QuantizeTo(Image& image, int colors, int bits);
 // Ordered/diffused reduction to one bit per pixel.
 void DitherToOneBit(Image& image);
-// Turns a JPEG photograph loaded from `path` upright from its EXIF orientation; other images
-// and photographs without the tag are left alone.
-void AutoOrientImage(Image& image, const std::string& path);
+// Turns a loaded picture upright from the orientation tag of its EXIF block and sets the tag
+// to 1; pictures without the tag, and TIFF and HEIF pictures (their readers turn them), are
+// left alone.
+void AutoOrientImage(Image& image);

@@ -78,7 +78,8 @@ bool RunContext::LoadInput(Image& image, const std::string& path) const {
   image.Settings().frameToRead = settings_.FrameToRead;
   image.Settings().cancel = &cancel_;
   bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
-  if (ok && settings_.AutoOrient) AutoOrientImage(image, path);
+  if (ok && settings_.AutoOrient) AutoOrientImage(image);
+  if (ok && !settings_.KeepMetadata) image.Settings().metadata.reset();
   return ok;
 }
 

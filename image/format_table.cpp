@@ -26,12 +26,13 @@ template <class Codec, class Call>
 bool RunDecoder(Image& image, DecodeReport report, Call&& call) {
   auto codec = std::make_unique<Codec>();
   codec->CopySettingsFrom(image);
-  // The caller's choices travel into the decoder, but not the transparency of whatever picture
-  // the caller held before: every file starts without one.
+  // The caller's choices travel into the decoder, but not the transparency or metadata of
+  // whatever picture the caller held before: every file starts without them.
   ImageSettings& s = codec->Settings();
   s.transparentIndex = -1;
   s.transparentColor = RGBQUAD{};
   s.alphaPalette = false;
+  s.metadata.reset();
   if (call(*codec)) {
     image.TakeOver(*codec);
     return true;

@@ -214,8 +214,14 @@ void Image::TakeOver(Image& source) {
   source.alpha_ = nullptr;
   source.sharedBlock_ = source.sharedAlpha_ = false;
   source.header_ = BITMAPINFOHEADER{};
-  std::memset(static_cast<void*>(&source.header_), 0, sizeof source.header_);
-  std::memset(static_cast<void*>(&source.settings_), 0, sizeof source.settings_);
+  // The source is left with all-zero settings (transparent index 0, not -1). Assigned field by
+  // field over the defaults, not cleared bytewise: the settings hold a shared pointer.
+  source.settings_ = ImageSettings{};
+  source.settings_.transparentIndex = 0;
+  source.settings_.quality = 0;
+  source.settings_.xDpi = 0;
+  source.settings_.yDpi = 0;
+  source.settings_.alphaMax = 0;
 }
 
 void Image::MakeGhostOf(const Image& source) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "image/cancel_token.h"
@@ -86,6 +87,19 @@ constexpr int FormatCount = 18;
 
 class Image;
 
+// What a file says about its picture beyond the pixels, kept from input to output: the EXIF
+// block (as a TIFF structure starting at its byte-order mark, without the "Exif" prefix of
+// JPEG), the ICC colour profile and the XMP packet, each empty when the file had none.
+struct ImageMetadata {
+  std::vector<uint8_t> exif;
+  std::vector<uint8_t> icc;
+  std::vector<uint8_t> xmp;
+  bool Empty() const { return exif.empty() && icc.empty() && xmp.empty(); }
+};
+// Shared and never changed once made, so that copies of an image (effects, ghosts, settings
+// copies) carry it for nothing; a change makes a new block.
+using ImageMetadataPtr = std::shared_ptr<const ImageMetadata>;
+
 struct ImageSettings {
   uint32_t rowBytes = 0;
   uint8_t* pixels = nullptr;
@@ -116,6 +130,9 @@ struct ImageSettings {
   RGBQUAD memoColor{};
   uint8_t memoIndex = 0;
   bool memoValid = false;
+  // Filled by the readers that find metadata; written by the writers whose format has a place
+  // for it. Null when there is none.
+  ImageMetadataPtr metadata;
 };
 
 // The cancel token alone is set (for the polls where a negative escape word means something

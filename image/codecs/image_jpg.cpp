@@ -1,10 +1,14 @@
 #include "image/codecs/image_jpg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "image/image_codec.h"
+#include "image/image_metadata.h"
 #include "image/codecs/jpeg_exif.h"
 #include "image/codecs/jpeg_stream.h"
 #include "image/resolution.h"
@@ -19,6 +23,8 @@ struct JpegDecodeState {
   JpegErrorManager errors;
   ImageJPG::JpegStream stream;
   bool created = false;
+  // The file's metadata, taken from its saved marker segments after the header is read.
+  std::vector<uint8_t> exif, icc, xmp;
   ~JpegDecodeState() {
     if (created) jpeg_destroy_decompress(&cinfo);
   }
@@ -29,10 +35,99 @@ struct JpegEncodeState {
   JpegErrorManager errors;
   ImageJPG::JpegStream stream;
   bool created = false;
+  // Metadata to write after the frame header, settled before libjpeg runs (empty: none).
+  std::vector<uint8_t> exif, icc, xmp;
   ~JpegEncodeState() {
     if (created) jpeg_destroy_compress(&cinfo);
   }
 };
+
+// Marker segments of metadata: EXIF and XMP in APP1, the ICC profile in numbered APP2 chunks.
+constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr int kIccMarker = JPEG_APP0 + 2;
+constexpr uint8_t kExifSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr uint8_t kXmpSignature[29] = "http://ns.adobe.com/xap/1.0/";  // with its zero byte
+constexpr uint8_t kIccSignature[12] = "ICC_PROFILE";
+// A segment holds at most 65533 bytes after its length field.
+constexpr size_t kSegmentBytes = 65533;
+constexpr size_t kIccChunkBytes = kSegmentBytes - sizeof kIccSignature - 2;
+
+bool StartsWith(const jpeg_marker_struct* m, const uint8_t* signature, size_t length) {
+  return m->data_length >= length && std::memcmp(m->data, signature, length) == 0;
+}
+
+// EXIF and XMP from the first segment of each kind; the ICC profile when its chunks are all
+// there, numbered 1 to n without repeats (otherwise it is left out: a profile with a piece
+// missing is no profile). Plain copying: nothing here can leave through libjpeg's error exit.
+void CollectJpegMetadata(const jpeg_decompress_struct* cinfo, JpegDecodeState* s) {
+  const jpeg_marker_struct* chunks[256] = {};
+  int chunkCount = 0;
+  bool iccBroken = false;
+  for (const jpeg_marker_struct* m = cinfo->marker_list; m != nullptr; m = m->next) {
+    if (m->marker == kExifMarker) {
+      if (s->exif.empty() && StartsWith(m, kExifSignature, sizeof kExifSignature))
+        s->exif = ExifFromPayload(m->data, m->data_length);
+      else if (s->xmp.empty() && StartsWith(m, kXmpSignature, sizeof kXmpSignature))
+        s->xmp.assign(m->data + sizeof kXmpSignature, m->data + m->data_length);
+    } else if (m->marker == kIccMarker && StartsWith(m, kIccSignature, sizeof kIccSignature) &&
+               m->data_length >= sizeof kIccSignature + 2) {
+      const int sequence = m->data[sizeof kIccSignature];
+      const int count = m->data[sizeof kIccSignature + 1];
+      if (sequence == 0 || sequence > count || (chunkCount != 0 && count != chunkCount) ||
+          chunks[sequence] != nullptr)
+        iccBroken = true;
+      else {
+        chunkCount = count;
+        chunks[sequence] = m;
+      }
+    }
+  }
+  if (iccBroken || chunkCount == 0) return;
+  for (int i = 1; i <= chunkCount; ++i)
+    if (chunks[i] == nullptr) return;
+  for (int i = 1; i <= chunkCount; ++i) {
+    const size_t skip = sizeof kIccSignature + 2;
+    s->icc.insert(s->icc.end(), chunks[i]->data + skip, chunks[i]->data + chunks[i]->data_length);
+  }
+}
+
+void WriteSegment(jpeg_compress_struct* cinfo, int marker, const uint8_t* head, size_t headBytes,
+                  const uint8_t* data, size_t bytes) {
+  jpeg_write_m_header(cinfo, marker, unsigned(headBytes + bytes));
+  for (size_t i = 0; i < headBytes; ++i) jpeg_write_m_byte(cinfo, head[i]);
+  for (size_t i = 0; i < bytes; ++i) jpeg_write_m_byte(cinfo, data[i]);
+}
+
+// EXIF, then XMP, then the ICC profile in chunks, right after the JFIF header.
+void WriteJpegMetadata(jpeg_compress_struct* cinfo, const JpegEncodeState* s) {
+  if (!s->exif.empty())
+    WriteSegment(cinfo, kExifMarker, kExifSignature, sizeof kExifSignature, s->exif.data(),
+                 s->exif.size());
+  if (!s->xmp.empty())
+    WriteSegment(cinfo, kExifMarker, kXmpSignature, sizeof kXmpSignature, s->xmp.data(),
+                 s->xmp.size());
+  const size_t chunks = (s->icc.size() + kIccChunkBytes - 1) / kIccChunkBytes;
+  for (size_t i = 0; i < chunks; ++i) {
+    uint8_t head[sizeof kIccSignature + 2];
+    std::memcpy(head, kIccSignature, sizeof kIccSignature);
+    head[sizeof kIccSignature] = uint8_t(i + 1);
+    head[sizeof kIccSignature + 1] = uint8_t(chunks);
+    const size_t from = i * kIccChunkBytes;
+    WriteSegment(cinfo, kIccMarker, head, sizeof head, s->icc.data() + from,
+                 std::min(kIccChunkBytes, s->icc.size() - from));
+  }
+}
+
+// The metadata of the image as this writer stores it: what does not fit in a segment (or,
+// for the profile, in 255 chunks) or does not suit the written colours is left out.
+void PlanJpegMetadata(const Image& image, bool grayOutput, JpegEncodeState* s) {
+  const ImageMetadata* m = image.Settings().metadata.get();
+  if (m == nullptr) return;
+  s->exif = ExifForOutput(m->exif, image.Width(), image.Height());
+  if (s->exif.size() > kSegmentBytes - sizeof kExifSignature) s->exif.clear();
+  if (m->xmp.size() <= kSegmentBytes - sizeof kXmpSignature) s->xmp = m->xmp;
+  if (m->icc.size() <= 255 * kIccChunkBytes && IccProfileFits(m->icc, grayOutput)) s->icc = m->icc;
+}
 
 // What the decoding frame reports besides libjpeg's own message.
 enum class DecodeResult { Ok, LibraryError, Cancelled, TooLarge, NoMemory };
@@ -71,7 +166,14 @@ DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
   jpeg_create_decompress(cinfo);
   s->created = true;
   ImageJPG::JpegStream::AttachSource(cinfo, &s->stream, file);
+  const bool dimensionsOnly = image.Settings().escape == -1;
+  if (!dimensionsOnly) {
+    jpeg_save_markers(cinfo, kExifMarker, 0xFFFF);
+    jpeg_save_markers(cinfo, kIccMarker, 0xFFFF);
+  }
   jpeg_read_header(cinfo, TRUE);
+  // The saved segments live in the library's image pool, which finishing the decode frees.
+  if (!dimensionsOnly) CollectJpegMetadata(cinfo, s);
 
   const uint32_t options = image.GetFormatOption(ImageFormat::Jpg);
   const bool quantize = (options & JpegOption::Quantize) != 0;
@@ -91,7 +193,7 @@ DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
   // Three-component output is asked for in the image's own blue-green-red order.
   if (!quantize && cinfo->out_color_space == JCS_RGB) cinfo->out_color_space = JCS_EXT_BGR;
 
-  if (image.Settings().escape == -1) {
+  if (dimensionsOnly) {
     jpeg_calc_output_dimensions(cinfo);
     image.Header().biWidth = int32_t(cinfo->output_width);
     image.Header().biHeight = int32_t(cinfo->output_height);
@@ -204,6 +306,7 @@ bool EncodeJpeg(ImageJPG& image, ByteStream* file, bool gray, JpegEncodeState* s
   cinfo->Y_density = density(image.Settings().yDpi);
 
   jpeg_start_compress(cinfo, TRUE);
+  WriteJpegMetadata(cinfo, s);
   const int height = image.Height();
   while (cinfo->next_scanline < cinfo->image_height) {
     JSAMPROW rows[1] = {image.RowPointer(height - 1 - int(cinfo->next_scanline))};
@@ -233,6 +336,8 @@ bool ImageJPG::DecodeFrom(ByteStream* file) {
     auto state = std::make_unique<JpegDecodeState>();
     switch (DecodeJpeg(*this, file, state.get())) {
       case DecodeResult::Ok:
+        Settings().metadata = MakeMetadata(std::move(state->exif), std::move(state->icc),
+                                           std::move(state->xmp));
         return true;
       case DecodeResult::LibraryError:
         RaiseCodecError(state->errors.message);
@@ -254,6 +359,8 @@ bool ImageJPG::EncodeTo(ByteStream* file) {
     const bool gray = Bpp() == 8 && IsIdentityGray();
     if (Bpp() != 24 && !gray) RaiseCodecError("JPEG can save only RGB or GreyScale images");
     auto state = std::make_unique<JpegEncodeState>();
+    PlanJpegMetadata(*this, gray || (GetFormatOption(ImageFormat::Jpg) & JpegOption::EncodeGray),
+                     state.get());
     if (!EncodeJpeg(*this, file, gray, state.get())) RaiseCodecError(state->errors.message);
     return true;
   });

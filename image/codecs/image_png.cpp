@@ -8,8 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "image/image_codec.h"
+#include "image/image_metadata.h"
 #include "image/pixel_access.h"
 #include "image/resolution.h"
 
@@ -249,8 +252,41 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
     }
   }
   s->rowsDone = true;
-  png_read_end(png, nullptr);
+  // With the info record: metadata chunks may follow the image data.
+  png_read_end(png, info);
   return ReadResult::Ok;
+}
+
+// The key of the international text chunk that holds an XMP packet.
+constexpr const char* kXmpKey = "XML:com.adobe.xmp";
+
+// EXIF (eXIf), the ICC profile (iCCP, as libpng has inflated it) and XMP (iTXt) of the chunks
+// read. Called after libpng returned, outside its error exit.
+ImageMetadataPtr CollectPngMetadata(png_structp png, png_infop info) {
+  std::vector<uint8_t> exif, icc, xmp;
+  png_uint_32 exifBytes = 0;
+  png_bytep exifData = nullptr;
+  if (png_get_eXIf_1(png, info, &exifBytes, &exifData) != 0 && exifData != nullptr)
+    exif = ExifFromPayload(exifData, exifBytes);
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileBytes = 0;
+  if (png_get_iCCP(png, info, &name, &compression, &profile, &profileBytes) != 0 &&
+      profile != nullptr)
+    icc.assign(profile, profile + profileBytes);
+  png_textp text = nullptr;
+  int count = 0;
+  png_get_text(png, info, &text, &count);
+  for (int i = 0; i < count && text != nullptr; ++i) {
+    if (text[i].key == nullptr || text[i].text == nullptr || std::strcmp(text[i].key, kXmpKey) != 0)
+      continue;
+    const size_t length =
+        text[i].compression >= PNG_ITXT_COMPRESSION_NONE ? text[i].itxt_length : text[i].text_length;
+    xmp.assign(text[i].text, text[i].text + length);
+    break;
+  }
+  return MakeMetadata(std::move(exif), std::move(icc), std::move(xmp));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -276,6 +312,9 @@ struct PngWriteState {
   bool alphaFromColor = false;  // 24-bit: pixels of the transparent colour get alpha 0
   RGBQUAD transparentColor{};
   int alphaIndex = -1;  // palette image written as RGBA: this index gets alpha 0
+  // Metadata to write (empty: none); the XMP packet ends in a zero byte for libpng.
+  std::vector<uint8_t> exif, icc;
+  std::vector<char> xmp;
 
   ~PngWriteState() {
     if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
@@ -363,6 +402,23 @@ bool WritePng(const Image& image, PngWriteState* s) {
     if (s->transCount > 0) png_set_tRNS(png, info, s->trans, s->transCount, nullptr);
   }
   png_set_bKGD(png, info, &s->background);
+  if (!s->icc.empty()) {
+    // A profile libpng finds fault with is left out with a warning, not a failed save.
+    png_set_benign_errors(png, 1);
+    png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, s->icc.data(),
+                 png_uint_32(s->icc.size()));
+    png_set_benign_errors(png, 0);
+  }
+  if (!s->exif.empty()) png_set_eXIf_1(png, info, png_uint_32(s->exif.size()), s->exif.data());
+  if (!s->xmp.empty()) {
+    png_text text{};
+    text.compression = PNG_ITXT_COMPRESSION_NONE;
+    text.key = const_cast<png_charp>(kXmpKey);
+    text.text = s->xmp.data();
+    text.lang = const_cast<png_charp>("");
+    text.lang_key = const_cast<png_charp>("");
+    png_set_text(png, info, &text, 1);
+  }
   if ((s->colorType == PNG_COLOR_TYPE_RGB || s->colorType == PNG_COLOR_TYPE_RGB_ALPHA) &&
       LooksPhotographic(image))
     png_set_compression_strategy(png, Z_RLE);
@@ -498,6 +554,19 @@ void PlanPng(const Image& image, PngWriteState* s) {
   s->background.blue = wanted.rgbBlue;
 }
 
+// The image's metadata as a PNG stores it: an RGB profile only (every colour type written here
+// is RGB or palette), and an EXIF block that holds together.
+void PlanPngMetadata(const Image& image, PngWriteState* s) {
+  const ImageMetadata* m = image.Settings().metadata.get();
+  if (m == nullptr) return;
+  s->exif = ExifForOutput(m->exif, image.Width(), image.Height());
+  if (IccProfileFits(m->icc, false)) s->icc = m->icc;
+  if (!m->xmp.empty() && std::memchr(m->xmp.data(), 0, m->xmp.size()) == nullptr) {
+    s->xmp.assign(m->xmp.begin(), m->xmp.end());
+    s->xmp.push_back('\0');
+  }
+}
+
 }  // namespace
 
 ImagePNG::ImagePNG() : Image(ImageFormat::Png) {}
@@ -517,6 +586,7 @@ bool ImagePNG::DecodeFrom(ByteStream* file) {
 #endif
     switch (ReadPng(*this, state.get())) {
       case ReadResult::Ok:
+        Settings().metadata = CollectPngMetadata(state->png, state->info);
         return true;
       case ReadResult::LibraryError:
         RaiseCodecError(state->message);
@@ -541,6 +611,7 @@ bool ImagePNG::EncodeTo(ByteStream* file) {
     auto state = std::make_unique<PngWriteState>();
     state->file = file;
     PlanPng(*this, state.get());
+    PlanPngMetadata(*this, state.get());
     if (state->colorType == PNG_COLOR_TYPE_RGB_ALPHA || state->mapIndices) {
       state->work = static_cast<uint8_t*>(std::malloc(size_t(Width()) * 4 + 4));
       if (state->work == nullptr) RaiseCodecError("can't allocate memory");

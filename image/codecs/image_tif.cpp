@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/image_codec.h"
+#include "image/image_metadata.h"
 #include "image/pixel_access.h"
 #include "image/ops/tone.h"
 #include "image/codecs/tiff_orient.h"
@@ -365,6 +366,18 @@ void ImageTIF::WritePage() {
     photometric = IsReaderGrayRamp(*this) ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_PALETTE;
   }
 
+  // The picture's metadata: its EXIF orientation becomes the page's (so that a viewer shows it
+  // as the camera did), its EXIF texts the page's text tags; a profile only when its colour
+  // space is that of the written samples.
+  const ImageMetadata* metadata = Settings().metadata.get();
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  std::vector<ExifText> texts;
+  if (metadata != nullptr) {
+    const int exifOrientation = ExifOrientationOf(metadata->exif);
+    if (exifOrientation >= 1 && exifOrientation <= 8) orientation = uint16_t(exifOrientation);
+    texts = ExifTextsOf(metadata->exif);
+  }
+
   const int compression = TiffCompressionFor(GetFormatOption(ImageFormat::Tif), bpp);
   bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width)) &&
             TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height)) &&
@@ -372,7 +385,7 @@ void ImageTIF::WritePage() {
             TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bitsPerSample) &&
             TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric) &&
             TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-            TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation) &&
             TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
             TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(Settings().xDpi)) &&
             TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(Settings().yDpi));
@@ -400,6 +413,17 @@ void ImageTIF::WritePage() {
       blue[i] = uint16_t(pal[i].rgbBlue * 65535 / 255);
     }
     ok = TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  }
+  if (ok && metadata != nullptr) {
+    const bool gray = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+    if (IccProfileFits(metadata->icc, gray))
+      ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(metadata->icc.size()),
+                        metadata->icc.data());
+    if (ok && !metadata->xmp.empty())
+      ok = TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(metadata->xmp.size()),
+                        metadata->xmp.data());
+    for (const ExifText& text : texts)
+      if (ok) ok = TIFFSetField(tif, text.tag, text.text.c_str());
   }
   if (ok) ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
   if (ok && compression == COMPRESSION_LZW && bpp >= 8)
@@ -502,6 +526,32 @@ bool StoredDataCanHold(TIFF* tif, uint16_t compression, uint32_t width, uint32_t
   const double raw = double(width) * double(height) * double(bitsPerPixel) / 8.0;
   constexpr double kSlack = 1 << 20;
   return raw <= double(stored) * double(ratio) + kSlack;
+}
+
+}  // namespace
+
+namespace {
+
+// A byte field of the current directory (ICC profile, XMP packet).
+std::vector<uint8_t> TiffBytes(TIFF* tif, uint32_t tag) {
+  uint32_t count = 0;
+  void* data = nullptr;
+  if (!TIFFGetField(tif, tag, &count, &data) || data == nullptr) return {};
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  return std::vector<uint8_t>(bytes, bytes + count);
+}
+
+// The page's metadata: its ICC profile and XMP packet, and its text tags as an EXIF block.
+// The orientation stays out: the reader turns the picture upright itself.
+ImageMetadataPtr ReadTiffMetadata(TIFF* tif) {
+  std::vector<ExifText> texts;
+  for (uint16_t tag : ExifTextTags()) {
+    const char* text = nullptr;
+    if (TIFFGetField(tif, tag, &text) && text != nullptr && *text != '\0')
+      texts.push_back({tag, text});
+  }
+  return MakeMetadata(ExifFromTexts(texts), TiffBytes(tif, TIFFTAG_ICCPROFILE),
+                      TiffBytes(tif, TIFFTAG_XMLPACKET));
 }
 
 }  // namespace
@@ -652,6 +702,7 @@ void ImageTIF::ReadPage() {
   }
 
   if (!ApplyTiffOrientation(*this, orientation)) RaiseCodecError(LastError());
+  Settings().metadata = ReadTiffMetadata(tif);
 }
 
 bool ImageTIF::ReadRgba(uint16_t photometric, uint16_t firstExtra, uint16_t extraCount,

@@ -24,6 +24,8 @@ class ImageJPG::ExifReader {
   bool Scan(ByteStream* file);
   // Parses the payload of an APP1 segment (starting with "Exif\0\0").
   bool ParseApp1(const uint8_t* data, size_t size);
+  // Parses an EXIF block without the prefix (starting at its byte-order mark).
+  bool ParseTiff(const uint8_t* tiff, size_t size);
 
   const std::string& LastError() const { return lastError_; }
 
@@ -42,7 +44,6 @@ class ImageJPG::ExifReader {
 
  private:
   bool Fail(const char* text);
-  bool ParseTiff(const uint8_t* tiff, size_t size);
 
   std::string lastError_;
   bool hasXResolution_ = false;

@@ -54,7 +54,7 @@ TEST(BatchHelp, OptionsInGroupsEffectsListedEveryLineFits) {
       {"Joining and animation:", {"--join", "--per-row", "--inline", "--gif-delay", "--gif-loops"}},
       {"Format options:",
        {"--quality", "--gif-compression", "--tif-compression", "--webp-lossless",
-        "--transparent"}},
+        "--transparent", "--strip"}},
       {"Effects and settings:",
        {"--effect", "--use-defaults", "--settings", "--save-settings", "--set"}},
       {"Running:", {"--jobs", "--yes", "--quiet", "--verbose", "--dry-run"}},
