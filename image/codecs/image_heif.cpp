@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "image/image_codec.h"
+#include "image/image_metadata.h"
 
 namespace {
 
@@ -80,6 +83,57 @@ uint8_t Unpremultiply(uint8_t c, uint8_t a) {
 }  // namespace
 
 ImageHEIF::ImageHEIF() : Image(ImageFormat::Heif) {}
+
+namespace {
+
+// The bytes of the first metadata block of a type (and, when given, content type); empty when
+// there is none or it cannot be read.
+std::vector<uint8_t> HeifMetadataBlock(const heif_image_handle* handle, const char* type,
+                                       const char* contentType) {
+  const int count = heif_image_handle_get_number_of_metadata_blocks(handle, type);
+  if (count <= 0) return {};
+  std::vector<heif_item_id> ids(static_cast<size_t>(count));
+  const int listed = heif_image_handle_get_list_of_metadata_block_IDs(handle, type, ids.data(), count);
+  for (int i = 0; i < listed && i < count; ++i) {
+    const char* content = heif_image_handle_get_metadata_content_type(handle, ids[size_t(i)]);
+    if (contentType != nullptr && (content == nullptr || std::strcmp(content, contentType) != 0))
+      continue;
+    const size_t size = heif_image_handle_get_metadata_size(handle, ids[size_t(i)]);
+    if (size == 0 || !BufferSizeAllowed(size)) return {};
+    std::vector<uint8_t> data(size);
+    if (heif_image_handle_get_metadata(handle, ids[size_t(i)], data.data()).code != heif_error_Ok)
+      return {};
+    return data;
+  }
+  return {};
+}
+
+// EXIF, ICC profile and XMP of the primary picture. An EXIF block in HEIF starts with the
+// offset of its TIFF header. The decoder has already applied the file's rotation and mirroring,
+// so the kept orientation tag says 1: a viewer must not turn the picture again.
+ImageMetadataPtr ReadHeifMetadata(const heif_image_handle* handle) {
+  std::vector<uint8_t> exif;
+  const std::vector<uint8_t> block = HeifMetadataBlock(handle, "Exif", nullptr);
+  if (block.size() > 4) {
+    const uint64_t skip = 4 + uint64_t(GetBE32(block.data()));
+    if (skip < block.size()) exif = ExifFromPayload(block.data() + skip, size_t(block.size() - skip));
+    if (ExifOrientationOf(exif) > 1) SetExifOrientation(exif, 1);
+  }
+  std::vector<uint8_t> icc;
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+    const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+    if (size != 0 && BufferSizeAllowed(size)) {
+      icc.resize(size);
+      if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
+        icc.clear();
+    }
+  }
+  return MakeMetadata(std::move(exif), std::move(icc),
+                      HeifMetadataBlock(handle, "mime", "application/rdf+xml"));
+}
+
+}  // namespace
 
 bool ImageHEIF::DecodeFrom(ByteStream* file) {
   return RunCodec(*this, [&] {
@@ -165,6 +219,7 @@ bool ImageHEIF::DecodeFrom(ByteStream* file) {
         if (a != nullptr) a[x] = in[3];
       }
     }
+    Settings().metadata = ReadHeifMetadata(s.handle);
     return true;
   });
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/image_codec.h"
+#include "image/image_metadata.h"
 #include "image/pixel_access.h"
 
 namespace {
@@ -226,6 +227,33 @@ void FillArgb(const Image& image, WebPPicture& picture) {
   }
 }
 
+// The payload of a container chunk, or empty.
+std::vector<uint8_t> WebpChunk(const WebPDemuxer* demux, const char* fourcc) {
+  WebPChunkIterator chunk;
+  std::vector<uint8_t> data;
+  if (WebPDemuxGetChunk(demux, fourcc, 1, &chunk) && chunk.chunk.bytes != nullptr)
+    data.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return data;
+}
+
+// EXIF, ICC profile and XMP chunks of an extended container; none for a simple file.
+ImageMetadataPtr ReadWebpMetadata(const std::vector<uint8_t>& file) {
+  WebPData data{file.data(), file.size()};
+  WebPDemuxer* demux = WebPDemux(&data);
+  if (demux == nullptr) return nullptr;
+  const uint32_t flags = WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS);
+  std::vector<uint8_t> exif, icc, xmp;
+  if (flags & EXIF_FLAG) {
+    const std::vector<uint8_t> payload = WebpChunk(demux, "EXIF");
+    exif = ExifFromPayload(payload.data(), payload.size());
+  }
+  if (flags & ICCP_FLAG) icc = WebpChunk(demux, "ICCP");
+  if (flags & XMP_FLAG) xmp = WebpChunk(demux, "XMP ");
+  WebPDemuxDelete(demux);
+  return MakeMetadata(std::move(exif), std::move(icc), std::move(xmp));
+}
+
 }  // namespace
 
 ImageWEBP::ImageWEBP() : Image(ImageFormat::Webp) {}
@@ -258,6 +286,7 @@ bool ImageWEBP::DecodeFrom(ByteStream* file) {
     Settings().frameCount = 1;
     if (f.has_animation) DecodeFirstFrame(*this, data, f.has_alpha != 0);
     else DecodeStill(*this, data, f);
+    Settings().metadata = ReadWebpMetadata(data);
     return true;
   });
 }

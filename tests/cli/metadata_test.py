@@ -299,6 +299,24 @@ class Metadata(unittest.TestCase):
                 (out,) = self.b.convert([src], out_type)
                 self.assertEqual(load(out).info.get("icc_profile"), bytes(big))
 
+    def test_webp_and_heif_inputs(self):
+        # The HEIF fixture was made by heif-enc from a JPEG like the one of make_inputs; its
+        # reader has turned the picture already, so the written tag says 1.
+        webp = self.b.path("in.webp")
+        picture().save(webp, exif=b"Exif\0\0" + make_exif("<"), icc_profile=SRGB, xmp=XMP)
+        heif = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "image", "fixtures",
+                            "heif", "metadata.heic")
+        for src, orientation in ((webp, 6), (heif, 1)):
+            for out_type in ("JPG", "PNG"):
+                with self.subTest(input=os.path.basename(src), output=out_type):
+                    (out,) = self.b.convert([src], out_type)
+                    im = load(out)
+                    # The fixture's profile was made on another day: its header's date differs.
+                    self.assertEqual(im.info.get("icc_profile")[128:], SRGB[128:])
+                    self.assertEqual(xmp_of(out, im), XMP)
+                    self.assertEqual(im.getexif().get(0x010F), "PhoneMaker")
+                    self.assertEqual(im.getexif().get(0x0112), orientation)
+
     def test_join_takes_no_metadata(self):
         out = self.b.path("joined.png")
         r = subprocess.run([BATCH, "-q", "-y", "--join", "horizontal", "-o", out,
