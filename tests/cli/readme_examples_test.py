@@ -85,13 +85,12 @@ class ReadmeExamples(unittest.TestCase):
             self.assertIn("%d written" % len(every), logs[resume])
             again = run(resume)
             self.assertIn("0 written, 0 failed, %d skipped" % len(every), again)
-            # The mirrored tree: photos/ and photos/more/ again below mirror/.
-            mirrored = at("mirror", os.path.realpath(top).lstrip("/"), "photos")
-            for source in top_level:
-                self.assertTrue(os.path.isfile(os.path.join(mirrored, name(source, ".webp"))))
-            for source in below:
-                self.assertTrue(
-                    os.path.isfile(os.path.join(mirrored, "more", name(source, ".webp"))))
+            # The mirrored tree: photos/ and photos/more/ again as mirror/ and mirror/more/.
+            written = sorted(os.path.relpath(os.path.join(folder, f), at("mirror"))
+                             for folder, _, files in os.walk(at("mirror")) for f in files)
+            expected = sorted([name(s, ".webp") for s in top_level] +
+                              [os.path.join("more", name(s, ".webp")) for s in below])
+            self.assertEqual(written, expected)
 
 
 if __name__ == "__main__":
