@@ -16,6 +16,7 @@
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/codecs/image_gif.h"
+#include "tests/image/pillow.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -995,25 +996,6 @@ TEST(GifDecode, DamagedFilesNeverCrash) {
 // ---------------------------------------------------------------------------------------------
 // Pillow as the other decoder, when it is installed.
 
-std::string PythonWithPillow() {
-  for (const char* py : {"/usr/bin/python3", "python3"}) {
-    std::string cmd = std::string(py) + " -c 'import PIL.Image' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) == 0) return py;
-  }
-  return "";
-}
-
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 TEST(GifInterop, PillowReadsTheIndicesWrittenInEveryCoding) {
   const std::string py = PythonWithPillow();
   if (py.empty()) GTEST_SKIP() << "Pillow is not installed";
@@ -1239,6 +1221,55 @@ TEST(GifCorpus, ComposedFrameZeroMatchesPillow) {
     ++compared;
   }
   EXPECT_GT(compared, 30);
+}
+
+}  // namespace
+
+namespace {
+
+// The excused files against the reference's own reading, which is frame 0's rectangle alone:
+// Pillow widens the screen to hold that rectangle, so its frame 0 cut to the rectangle must be
+// the reference exactly. The part of it on this reader's screen must be what this reader shows
+// there; a rectangle wholly off the screen is no frame here at all.
+TEST(GifCorpus, KnownDifferencesAreOnlyTheFramePastTheScreen) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "corpus absent";
+  const std::string py = PythonWithPillow();
+  if (py.empty()) GTEST_SKIP() << "Pillow is not installed";
+  for (const auto& [path, reason] : kKnownDifferences) {
+    SCOPED_TRACE(path + ": " + reason);
+    const std::string full = CorpusDir() + "/" + path;
+    std::string theirs = RunCommand(
+        py + " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.load(); "
+             "b = im.dispose_extent; sys.stdout.buffer.write(b'%d %d %d %d\\n' % tuple(b) + "
+             "im.convert('RGBA').crop(b).tobytes())\" " + full);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(theirs.c_str(), "%d %d %d %d", &x0, &y0, &x1, &y1), 4);
+    theirs.erase(0, theirs.find('\n') + 1);
+    const Bytes rect(theirs.begin(), theirs.end());
+    ASSERT_EQ(rect.size(), size_t(x1 - x0) * size_t(y1 - y0) * 4);
+    std::string sha;
+    for (const CorpusEntry& e : CorpusEntries("gif"))
+      if (e.path == path) sha = e.sha;
+    ASSERT_EQ(Sha256Hex(rect), sha) << "the reference is not frame 0's own rectangle";
+    Image ours;
+    ASSERT_TRUE(LoadImageFile(ours, full.c_str(), ImageFormat::Gif));
+    const Bytes shown = RgbaBytes(ours);
+    const int w = ours.Width(), h = ours.Height();
+    // The rectangle's part on the screen.
+    int onScreen = 0;
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x, ++onScreen) {
+        const uint8_t* a = &shown[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        const uint8_t* b = &rect[(size_t(y - y0) * size_t(x1 - x0) + size_t(x - x0)) * 4];
+        ASSERT_TRUE(a[3] == b[3] && (a[3] == 0 || std::memcmp(a, b, 3) == 0)) << "pixel " << x << "," << y;
+      }
+    if (reason.find("not a frame") != std::string::npos) {
+      EXPECT_EQ(onScreen, 0) << "the skipped image lies on the screen";
+    } else {
+      EXPECT_GT(onScreen, 0);
+      EXPECT_LT(onScreen, (x1 - x0) * (y1 - y0)) << "the frame lies wholly on the screen";
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The JPEG 2000 family codec: detection by content, the component rules, JP2/JPC writing with
 // the rate from the quality, the PNM, Sun raster and PGX codecs, and every such corpus file.
 #include <gtest/gtest.h>
+#include <openjpeg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,6 +13,7 @@
 
 #include "image/image_file.h"
 #include "image/codecs/image_j2k.h"
+#include "tests/image/picture_compare.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -326,14 +330,75 @@ std::string SignedShownRawSha(const Image& img) {
   return RgbaSha256(raw);
 }
 
+void QuietLibrary(const char*, void*) {}
+
+// The file's components as the library decodes them, each sample scaled to 16 bits and
+// rounded, the picture's pixels taking the nearest sample of subsampled components; then
+// either the reference's reading of sYCC (the YPbPr matrix on the 16-bit values, rounded, then
+// to 8 bits as (q + 128 − ((q + 128) >> 8)) >> 8), which reproduces the manifest exactly, or
+// each sample's exact 8-bit value round(q × 255 ÷ 65535). RGBA, top row first; a fourth
+// component is alpha. Empty when the library cannot read the file.
+std::vector<uint8_t> ComponentPicture(const std::string& path, bool referenceSycc) {
+  std::vector<uint8_t> out;
+  const bool jp2 = path.size() > 4 && path.compare(path.size() - 4, 4, ".jp2") == 0;
+  opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
+  opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  opj_set_error_handler(codec, QuietLibrary, nullptr);
+  opj_set_warning_handler(codec, QuietLibrary, nullptr);
+  opj_dparameters_t params;
+  opj_set_default_decoder_parameters(&params);
+  opj_image_t* im = nullptr;
+  if (stream && codec && opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &im) &&
+      opj_decode(codec, stream, im) && opj_end_decompress(codec, stream)) {
+    const uint32_t w = im->x1 - im->x0, h = im->y1 - im->y0;
+    auto to8 = [&](double v) {
+      const unsigned long q = (unsigned long)(std::clamp(v, 0.0, 65535.0) + 0.5);
+      return uint8_t(referenceSycc ? ((q + 128) - ((q + 128) >> 8)) >> 8 : std::lround(q * 255.0 / 65535));
+    };
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        double q[4] = {0, 0, 0, 65535};
+        for (uint32_t i = 0; i < im->numcomps && i < 4; ++i) {
+          const opj_image_comp_t& c = im->comps[i];
+          const size_t at = std::min(size_t(y / c.dy) * c.w + x / c.dx, size_t(c.w) * c.h - 1);
+          const double scale = 65535.0 / double((1u << c.prec) - 1);
+          q[i] = std::floor(scale * (c.data[at] + (c.sgnd ? 1 << (c.prec - 1) : 0)) + 0.5);
+        }
+        if (im->numcomps < 3) q[1] = q[2] = q[0];
+        if (referenceSycc) {
+          const double Y = q[0] / 65535, pb = q[1] / 65535 - 0.5, pr = q[2] / 65535 - 0.5;
+          q[0] = 65535 * (0.99999999999914679361 * Y - 1.2188941887145875e-06 * pb + 1.4019995886561440468 * pr);
+          q[1] = 65535 * (0.99999975910502514331 * Y - 0.34413567816504303521 * pb - 0.71413649331646789076 * pr);
+          q[2] = 65535 * (1.00000124040004623180 * Y + 1.77200006607230409200 * pb + 2.1453384174593273e-06 * pr);
+        }
+        out.insert(out.end(), {to8(q[0]), to8(q[1]), to8(q[2]), to8(q[3])});
+      }
+  }
+  if (im) opj_image_destroy(im);
+  if (codec) opj_destroy_codec(codec);
+  if (stream) opj_stream_destroy(stream);
+  return out;
+}
+
 // An excused file must still differ from the reference; where its reason names a rule that
 // turns our picture into the reference's, the rule must reproduce the reference exactly. For
 // 8-bit signed samples it does; the 4-bit signed files' references are not their raw bits on
-// the 16-step ramp, so for them only the difference itself is checked.
+// the 16-step ramp, so for them only the difference itself is checked. An excuse "off by 1" is
+// held to it: against the reference's own sYCC reading, which reproduces the manifest, or (for
+// the opacity file, whose reference is not reproduced) against each sample's exact value.
 void CheckExcused(const CorpusEntry& e, const Image& img, const std::string& reason) {
   EXPECT_NE(RgbaSha256(img), e.sha) << e.path << " matches the reference now; drop its excuse";
   if (reason.find("signed samples") != std::string::npos && img.Bpp() == 8) {
     EXPECT_EQ(SignedShownRawSha(img), e.sha) << e.path << ": " << reason;
+  }
+  if (reason.find("off by 1") != std::string::npos) {
+    const bool sycc = reason.find("sYCC") != std::string::npos;
+    const std::vector<uint8_t> rule = ComponentPicture(e.FullPath(), sycc);
+    ASSERT_FALSE(rule.empty()) << e.path;
+    if (sycc) {
+      EXPECT_EQ(Sha256Hex(rule), e.sha) << e.path << ": the reference's sYCC reading is not reproduced";
+    }
+    EXPECT_LE(MaxChannelDifference(RgbaBytes(img), rule), 1) << e.path << ": " << reason;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "image/image_file.h"
 #include "image/codecs/image_tga.h"
+#include "tests/image/pillow.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -356,7 +357,10 @@ TEST(TgaCorpus, EveryFileDecodesOrFailsCleanly) {
   auto hash = [](const CorpusEntry& e, const Image& image) -> std::string {
     auto known = kKnownDifferences.find(e.path);
     if (known == kKnownDifferences.end()) return RgbaSha256(image);
-    if (known->second == Reference::GreyAlphaAsColour) return "";
+    if (known->second == Reference::GreyAlphaAsColour) {
+      EXPECT_NE(RgbaSha256(image), e.sha) << e.path << " matches the reference now";
+      return "";  // compared with Pillow's reading instead (below)
+    }
     std::string header = ReadFileBytes(e.FullPath()).substr(0, 18);
     return FileOrderSha(image, uint8_t(header[17]), known->second);
   };
@@ -380,6 +384,22 @@ TEST(TgaCorpus, GreyWithAlphaKeepsTheGreyPicture) {
       alphaLevels += la.AlphaAt(x, y) != la.AlphaAt(0, 0);
     }
   EXPECT_GT(alphaLevels, 0);
+}
+
+TEST(TgaCorpus, GreyWithAlphaIsPillowsPicture) {
+  // The files the reference takes as colour are grey plus alpha to Pillow too, pixel for pixel.
+  if (CorpusDir().empty()) GTEST_SKIP() << "corpus not present";
+  const std::string py = PythonWithPillow();
+  if (py.empty()) GTEST_SKIP() << "Pillow is not installed";
+  int compared = 0;
+  for (const auto& [path, how] : kKnownDifferences) {
+    if (how != Reference::GreyAlphaAsColour) continue;
+    Image image;
+    ASSERT_TRUE(DecodeFile(CorpusDir() + "/" + path, image, ImageFormat::Tga)) << path;
+    EXPECT_EQ(RgbaBytes(image), PillowRgba(py, CorpusDir() + "/" + path)) << path;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 2);
 }
 
 TEST(TgaFixtures, EachFileGivesItsOutcome) {
