@@ -772,7 +772,8 @@ std::string OptionsHelpText() {
               "make that colour transparent (" + TransparentTypes() + " output and joins)");
   u += Option("--strip",
               "write no metadata; otherwise the EXIF, ICC profile and XMP of JPEG, PNG, TIFF, "
-              "WebP and HEIF inputs go into JPEG, PNG and TIFF outputs (never into a join)");
+              "WebP and HEIF inputs go into JPEG, PNG, TIFF and WebP outputs (never into a "
+              "join)");
   u += "Effects and settings:\n";
   u += Option("--effect NAME[:KEY=VALUE,...]",
               "enable an effect and put it next in the chain (see Effects below)");

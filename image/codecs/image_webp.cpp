@@ -3,8 +3,10 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "image/image_codec.h"
@@ -181,11 +183,62 @@ struct PictureHolder {
 struct WriteTarget {
   ByteStream* file = nullptr;
   const Image* image = nullptr;
+  // Set when metadata is to be added: the encoded file is gathered here first.
+  std::vector<uint8_t>* buffer = nullptr;
 };
 
 int WriteFn(const uint8_t* data, size_t size, const WebPPicture* picture) {
   auto* target = static_cast<WriteTarget*>(picture->custom_ptr);
+  if (target->buffer != nullptr) {
+    target->buffer->insert(target->buffer->end(), data, data + size);
+    return 1;
+  }
   return size == 0 || target->file->WriteItems(data, 1, size) == size;
+}
+
+struct MuxHolder {
+  WebPMux* mux = nullptr;
+  WebPData assembled{};
+  ~MuxHolder() {
+    WebPDataClear(&assembled);
+    if (mux != nullptr) WebPMuxDelete(mux);
+  }
+};
+
+// The metadata chunks a WebP file takes: EXIF (as its TIFF structure), an RGB profile, XMP.
+struct WebpMetadata {
+  std::vector<uint8_t> exif, icc, xmp;
+  bool Empty() const { return exif.empty() && icc.empty() && xmp.empty(); }
+};
+
+WebpMetadata PlanWebpMetadata(const Image& image) {
+  WebpMetadata m;
+  const ImageMetadata* metadata = image.Settings().metadata.get();
+  if (metadata == nullptr) return m;
+  m.exif = ExifForOutput(metadata->exif, image.Width(), image.Height());
+  if (IccProfileFits(metadata->icc, false)) m.icc = metadata->icc;
+  m.xmp = metadata->xmp;
+  return m;
+}
+
+// The encoded file with the metadata chunks added, written to the stream.
+void WriteWithMetadata(ByteStream* file, const std::vector<uint8_t>& encoded,
+                       const WebpMetadata& m) {
+  MuxHolder holder;
+  const WebPData image{encoded.data(), encoded.size()};
+  holder.mux = WebPMuxCreate(&image, 0);
+  if (holder.mux == nullptr) RaiseCodecError("WebP encoder: out of memory");
+  const std::pair<const char*, const std::vector<uint8_t>*> chunks[] = {
+      {"ICCP", &m.icc}, {"EXIF", &m.exif}, {"XMP ", &m.xmp}};
+  for (const auto& [fourcc, bytes] : chunks) {
+    if (bytes->empty()) continue;
+    const WebPData chunk{bytes->data(), bytes->size()};
+    if (WebPMuxSetChunk(holder.mux, fourcc, &chunk, 0) != WEBP_MUX_OK)
+      RaiseCodecError("WebP encoder: out of memory");
+  }
+  if (WebPMuxAssemble(holder.mux, &holder.assembled) != WEBP_MUX_OK)
+    RaiseCodecError("WebP encoder: out of memory");
+  WriteExact(file, holder.assembled.bytes, holder.assembled.size);
 }
 
 int ProgressFn(int, const WebPPicture* picture) {
@@ -320,11 +373,14 @@ bool ImageWEBP::EncodeTo(ByteStream* file) {
     holder.allocated = true;
     FillArgb(*this, picture);
 
-    WriteTarget target{file, this};
+    const WebpMetadata metadata = PlanWebpMetadata(*this);
+    std::vector<uint8_t> encoded;
+    WriteTarget target{file, this, metadata.Empty() ? nullptr : &encoded};
     picture.writer = WriteFn;
     picture.custom_ptr = &target;
     picture.progress_hook = ProgressFn;
     if (!WebPEncode(&config, &picture)) RaiseCodecError(EncodeErrorText(picture.error_code));
+    if (!metadata.Empty()) WriteWithMetadata(file, encoded, metadata);
     if (!file->FlushOut() || file->ErrorState() != 0) RaiseCodecError("write error");
     return true;
   });

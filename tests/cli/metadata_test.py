@@ -135,6 +135,14 @@ def written_exif(path):
                 return data[pos + 8:pos + 8 + length]
             pos += 12 + length
         return None
+    if data[:4] == b"RIFF" and data[8:12] == b"WEBP":
+        pos = 12
+        while pos + 8 <= len(data):
+            kind, length = struct.unpack("<4sI", data[pos:pos + 8])
+            if kind == b"EXIF":
+                return data[pos + 8:pos + 8 + length]
+            pos += 8 + length + (length & 1)
+        return None
     return None
 
 
@@ -159,6 +167,8 @@ def xmp_of(path, im):
     if im.format == "TIFF":
         value = im.tag_v2.get(700)
         return bytes(value) if value is not None else None
+    if im.format == "WEBP":
+        return im.info.get("xmp")
     return None
 
 
@@ -209,7 +219,7 @@ class Metadata(unittest.TestCase):
 
     def test_every_input_kind_into_every_output_kind(self):
         for kind, src in self.src.items():
-            for out_type in ("JPG", "PNG", "TIF"):
+            for out_type in ("JPG", "PNG", "TIF", "WEBP"):
                 with self.subTest(input=kind, output=out_type):
                     (out,) = self.b.convert([src], out_type)
                     im = load(out)
@@ -265,7 +275,7 @@ class Metadata(unittest.TestCase):
 
     def test_strip_writes_none(self):
         for kind, src in self.src.items():
-            for out_type in ("JPG", "PNG", "TIF"):
+            for out_type in ("JPG", "PNG", "TIF", "WEBP"):
                 with self.subTest(input=kind, output=out_type):
                     (out,) = self.b.convert([src], out_type, "--strip")
                     im = load(out)
