@@ -110,6 +110,14 @@ FILE* AtomicFile::Open() {
   size_t slash = resolved_.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : resolved_.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? resolved_ : resolved_.substr(slash + 1);
+  // "." + name + ".tmp-XXXXXX" must itself be a valid file name: a long name is shortened (at
+  // a character boundary) so that a target whose own name is valid can always be written.
+  constexpr size_t kDecoration = 1 + 11;
+  if (name.size() > NAME_MAX - kDecoration) {
+    size_t keep = NAME_MAX - kDecoration;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    name.resize(keep);
+  }
   std::string pattern = folder + "." + name + ".tmp-XXXXXX";
   int fd = mkstemp(pattern.data());
   if (fd < 0) return nullptr;

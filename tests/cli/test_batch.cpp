@@ -150,6 +150,44 @@ TEST_F(BatchTest, SpecialFilesAreNeverRead) {
   close(sock);
 }
 
+namespace {
+
+// Root lists and reads every folder whatever its mode. A test of a permission error run as root
+// runs tessaly-batch in a user namespace of its own, where it is the unprivileged "nobody" and
+// the modes count. True when "nobody" can read the inputs and write into out/ there (so the
+// test sees the permission error it wants and no other), false when this system allows no such
+// namespace or the scratch folder lies beyond nobody's reach.
+bool PrepareRunAsNobody(const ScratchDir& dir) {
+  using std::filesystem::perms;
+  const perms readable = perms::owner_all | perms::group_read | perms::group_exec |
+                         perms::others_read | perms::others_exec;
+  std::error_code ec;
+  std::filesystem::permissions(dir.Path(), readable, ec);
+  std::filesystem::create_directories(dir.File("out"), ec);
+  std::filesystem::permissions(dir.File("out"), perms::all, ec);
+  const std::string probe = "cd " + Quote(dir.Path()) +
+                            " && unshare -U sh -c 'test -r in/a.bmp && test -w out' "
+                            ">/dev/null 2>&1";
+  return std::system(probe.c_str()) == 0;
+}
+
+Result BatchAsNobody(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::string cmd = "cd " + Quote(dir.Path()) + " && XDG_CONFIG_HOME=" + Quote(dir.Path()) +
+                    " unshare -U " + Quote(kBinary);
+  for (const std::string& a : args) cmd += " " + Quote(a);
+  cmd += " </dev/null >" + Quote(dir.File(".out")) + " 2>" + Quote(dir.File(".err"));
+  const int raw = std::system(cmd.c_str());
+  Result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFileBytes(dir.File(".out"));
+  r.err = ReadFileBytes(dir.File(".err"));
+  std::filesystem::remove(dir.File(".out"));
+  std::filesystem::remove(dir.File(".err"));
+  return r;
+}
+
+}  // namespace
+
 // Inputs that yield no image file fail the run, and a folder that cannot be listed is an error
 // with its reason, counted as failed, while the other inputs are still converted.
 TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
@@ -162,12 +200,24 @@ TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
     EXPECT_NE(r.err.find("tessaly-batch: no image files found"), std::string::npos) << r.err;
     EXPECT_EQ(Listing(dir.File("out")), std::vector<std::string>{}) << input;
   }
-  if (geteuid() == 0) GTEST_SKIP() << "root lists every folder: no unreadable one to try";
+  // A folder without permissions.
   std::filesystem::create_directories(dir.File("locked"));
   MakeBmp(dir.File("locked/x.bmp"), 2, 2, MakeRgbQuad(1, 1, 1));
-  std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::none);
-  Result r = Batch(dir, {"-o", "out", "locked", "in/a.bmp"});
-  std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::owner_all);
+  using std::filesystem::perms;
+  const bool root = geteuid() == 0;
+  if (root && !PrepareRunAsNobody(dir)) {
+    std::printf("note: running as root without an unprivileged user namespace, so no folder is "
+                "unreadable: checked only that a folder of mode 000 is converted\n");
+    std::filesystem::permissions(dir.File("locked"), perms::none);
+    Result r = Batch(dir, {"-o", "out", "locked", "in/a.bmp"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp", "x.bmp"}));
+    return;
+  }
+  std::filesystem::permissions(dir.File("locked"), perms::none);
+  const std::vector<std::string> args = {"-o", "out", "locked", "in/a.bmp"};
+  Result r = root ? BatchAsNobody(dir, args) : Batch(dir, args);
+  std::filesystem::permissions(dir.File("locked"), perms::owner_all);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("tessaly-batch: locked: Permission denied\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("tessaly-batch: 1 written, 1 failed, 0 skipped"), std::string::npos)

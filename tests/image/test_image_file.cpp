@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -218,14 +220,64 @@ TEST(SafeSave, DiskFullIsAFailureAndTheTargetSurvives) {
   EXPECT_EQ(FilesIn(dir.Path()), 1);
 }
 
-TEST(SafeSave, UnwritableFolderFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+// A target no user can write, root included: its folder is a file, or its name is longer than
+// a file name may be. The save fails and changes nothing.
+TEST(SafeSave, ImpossibleTargetsFailAndChangeNothing) {
   ScratchDir dir;
-  std::string folder = dir.File("locked");
-  ASSERT_EQ(mkdir(folder.c_str(), 0500), 0);
+  ASSERT_TRUE(WriteFileBytes(dir.File("file"), "a file"));
   Image image = SmallPicture();
-  EXPECT_FALSE(SaveImageFile(image, (folder + "/x.bmp").c_str(), ImageFormat::Bmp));
-  EXPECT_EQ(FilesIn(folder), 0);
+  EXPECT_FALSE(SaveImageFile(image, dir.File("file/x.bmp").c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(ReadFileBytes(dir.File("file")), "a file");
+  EXPECT_FALSE(
+      SaveImageFile(image, dir.File(std::string(252, 'n') + ".bmp").c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+// The longest valid name (255 bytes) is written, although the temporary file's name would be
+// longer still.
+TEST(SafeSave, LongestFileNameIsWritten) {
+  ScratchDir dir;
+  const std::string name = std::string(251, 'n') + ".bmp";
+  ASSERT_EQ(name.size(), 255u);
+  Image image = SmallPicture();
+  ASSERT_TRUE(SaveImageFile(image, dir.File(name).c_str(), ImageFormat::Bmp)) << image.LastError();
+  Image back;
+  ASSERT_TRUE(LoadImageFile(back, dir.File(name).c_str(), ImageFormat::Bmp));
+  EXPECT_EQ(back.Width(), 4);
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+// A folder without write permission. Root writes into any folder whatever its mode, so as root
+// the save runs in a child that gives up root's privileges over the files here by entering a
+// user namespace of its own, where it is "nobody" and the modes count.
+TEST(SafeSave, UnwritableFolderFails) {
+  ScratchDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  const std::string locked = dir.File("locked"), open = dir.File("open");
+  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && unshare(CLONE_NEWUSER) != 0) _exit(3);
+    Image image = SmallPicture();
+    // The open folder takes the picture: what stops the other save is its folder's mode.
+    if (!SaveImageFile(image, (open + "/x.bmp").c_str(), ImageFormat::Bmp)) _exit(2);
+    _exit(SaveImageFile(image, (locked + "/x.bmp").c_str(), ImageFormat::Bmp) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) {
+    std::printf("note: running as root without an unprivileged user namespace: the folder's "
+                "mode cannot stop this save, checked only that the other folders stay empty\n");
+  } else {
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 1 ? "saved into a read-only folder"
+                                                                   : "the open folder failed");
+    EXPECT_EQ(FilesIn(open), 1);
+  }
+  EXPECT_EQ(FilesIn(locked), 0);
 }
 
 }  // namespace
