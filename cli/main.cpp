@@ -40,6 +40,18 @@ int main(int argc, char** argv) {
   if (!options.quiet)
     for (const std::string& n : options.notes) std::fprintf(stderr, "tessaly-batch: %s\n", n.c_str());
 
+  ConversionSettings& settings = options.settings;
+  auto targetProblem = [&options](const OutputTarget& target) {
+    std::fprintf(stderr, "tessaly-batch: -o %s: %s\n", options.outputPath.c_str(),
+                 target.error.c_str());
+    return target.problem == OutputTarget::Problem::CannotCreate ? kExitFileFailed : kExitUsage;
+  };
+  // The output place is checked before anything is written, the settings file included.
+  if (!options.saveOnly) {
+    const OutputTarget checked = PrepareOutputTarget(options.outputPath, settings.JoinType, false);
+    if (checked.problem != OutputTarget::Problem::None) return targetProblem(checked);
+  }
+
   // The settings are saved before the run, so that a job set up here can be taken elsewhere
   // also when some of its files fail.
   if (!options.saveSettingsPath.empty() && options.dryRun) {
@@ -55,7 +67,6 @@ int main(int argc, char** argv) {
     if (options.saveOnly) return kExitOk;
   }
 
-  ConversionSettings& settings = options.settings;
   std::vector<ScanError> unreadable;
   settings.Files =
       CollectInputFiles(options.inputs, options.recursive, &unreadable, &settings.FileRoots);
@@ -72,11 +83,7 @@ int main(int argc, char** argv) {
   // The output folder is created when missing (a join's output file gets its folder when it
   // is saved).
   const OutputTarget target = PrepareOutputTarget(options.outputPath, settings.JoinType, !options.dryRun);
-  if (target.problem != OutputTarget::Problem::None) {
-    std::fprintf(stderr, "tessaly-batch: -o %s: %s\n", options.outputPath.c_str(),
-                 target.error.c_str());
-    return target.problem == OutputTarget::Problem::CannotCreate ? kExitFileFailed : kExitUsage;
-  }
+  if (target.problem != OutputTarget::Problem::None) return targetProblem(target);
   settings.OutputDirectory = target.directory;
 
   TerminalHost::InstallInterruptHandler();
