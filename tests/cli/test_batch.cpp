@@ -101,12 +101,6 @@ TEST_F(BatchTest, FailedLoadsAndSaves) {
             "tessaly-batch: Finished\n"
             "tessaly-batch: 1 written, 3 failed, 0 skipped, 0 warned\n");
   EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp"}));
-  if (geteuid() != 0) {  // root reads every file
-    std::filesystem::permissions(dir.File("in/b.BMP"), std::filesystem::perms::none);
-    Result locked = Batch(dir, {"-q", "-o", "out2", "in/b.BMP"});
-    EXPECT_EQ(locked.status, 1);
-    EXPECT_EQ(locked.err, "tessaly-batch: in/b.BMP: Permission denied\n");
-  }
 
   WriteFileBytes(dir.File("blocker"), "x");
   Result joined = Batch(dir, {"--join", "horizontal", "-o", "blocker/all.bmp", "in/a.bmp"});
@@ -188,8 +182,9 @@ Result BatchAsNobody(const ScratchDir& dir, const std::vector<std::string>& args
 
 }  // namespace
 
-// Inputs that yield no image file fail the run, and a folder that cannot be listed is an error
-// with its reason, counted as failed, while the other inputs are still converted.
+// Inputs that yield no image file fail the run, and a folder that cannot be listed (or a file
+// that cannot be read) is an error with its reason, counted as failed, while the other inputs
+// are still converted.
 TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
   std::filesystem::create_directories(dir.File("empty"));
   std::filesystem::create_directories(dir.File("text"));
@@ -223,6 +218,12 @@ TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
   EXPECT_NE(r.err.find("tessaly-batch: 1 written, 1 failed, 0 skipped"), std::string::npos)
       << r.err;
   EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp"}));
+
+  std::filesystem::permissions(dir.File("in/b.BMP"), perms::none);
+  const std::vector<std::string> file = {"-q", "-o", "out", "in/b.BMP"};
+  Result locked = root ? BatchAsNobody(dir, file) : Batch(dir, file);
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.err, "tessaly-batch: in/b.BMP: Permission denied\n");
 }
 
 TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
