@@ -18,6 +18,7 @@ constexpr uint16_t kTagGpsIfd = 34853;
 constexpr uint16_t kTagPixelXDimension = 40962;
 constexpr uint16_t kTagPixelYDimension = 40963;
 constexpr uint16_t kTagInteropIfd = 40965;
+constexpr uint16_t kTagMakerNote = 37500;
 
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;
@@ -276,33 +277,127 @@ std::vector<ExifText> ExifTextsOf(const std::vector<uint8_t>& exif) {
   return texts;
 }
 
+namespace {
+
+// One entry of a directory being built: its values in the block's byte order.
+struct BuiltEntry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  std::vector<uint8_t> value;
+};
+
+// Lays out a block in one byte order: header, first directory, then the EXIF and GPS
+// directories (each pointed to from the first when it has entries), every directory followed
+// by its values, each value on a word boundary.
+std::vector<uint8_t> BuildExif(bool bigEndian, std::vector<BuiltEntry> first,
+                               const std::vector<BuiltEntry>& exif,
+                               const std::vector<BuiltEntry>& gps) {
+  std::vector<uint8_t> out(8, 0);
+  auto block = [&] { return ExifBlock{out.data(), out.size(), bigEndian}; };
+  out[0] = out[1] = bigEndian ? 'M' : 'I';
+  block().Put16(2, 42);
+  block().Put32(4, 8);
+  // Pointer entries are filled in once their directories are placed.
+  if (!exif.empty()) first.push_back({kTagExifIfd, kTypeLong, 1, {0, 0, 0, 0}});
+  if (!gps.empty()) first.push_back({kTagGpsIfd, kTypeLong, 1, {0, 0, 0, 0}});
+  std::sort(first.begin(), first.end(),
+            [](const BuiltEntry& a, const BuiltEntry& b) { return a.tag < b.tag; });
+  auto place = [&](const std::vector<BuiltEntry>& entries) {
+    const uint64_t at = out.size();
+    out.resize(out.size() + 2 + 12 * entries.size() + 4, 0);
+    block().Put16(at, uint16_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const BuiltEntry& e = entries[i];
+      const uint64_t entry = at + 2 + 12 * i;
+      block().Put16(entry, e.tag);
+      block().Put16(entry + 2, e.type);
+      block().Put32(entry + 4, e.count);
+      if (e.value.size() <= 4) {
+        std::copy(e.value.begin(), e.value.end(), out.begin() + long(entry + 8));
+      } else {
+        block().Put32(entry + 8, uint32_t(out.size()));
+        out.insert(out.end(), e.value.begin(), e.value.end());
+        if (out.size() % 2 != 0) out.push_back(0);
+      }
+    }
+    return at;
+  };
+  place(first);
+  auto point = [&](uint16_t tag, const std::vector<BuiltEntry>& entries) {
+    if (entries.empty()) return;
+    const uint64_t at = place(entries);
+    block().Put32(block().Find(8, tag) + 8, uint32_t(at));
+  };
+  point(kTagExifIfd, exif);
+  point(kTagGpsIfd, gps);
+  return out;
+}
+
+// The bounds of what is copied from a file's directory: entries, bytes of one value, bytes in
+// all.
+constexpr uint64_t kMaxEntries = 1000;
+constexpr uint64_t kMaxValueBytes = 65536;
+constexpr uint64_t kMaxDirectoryBytes = 1 << 20;
+
+// The entries of a file's directory at `offset`, values and all, skipping what cannot be
+// copied on its own: unknown types, values outside the file or too large, the pointers to
+// further directories and the maker's note (whose inner offsets would point elsewhere).
+std::vector<BuiltEntry> CopyDirectory(bool bigEndian, uint64_t offset, const TiffReadAt& read) {
+  std::vector<BuiltEntry> entries;
+  if (offset == 0) return entries;
+  uint8_t countBytes[2];
+  if (!read(offset, countBytes, 2)) return entries;
+  ExifBlock countView{countBytes, 2, bigEndian};
+  const uint64_t count = countView.U16(0);
+  if (count > kMaxEntries) return entries;
+  std::vector<uint8_t> raw(size_t(count * 12));
+  if (!read(offset + 2, raw.data(), raw.size())) return entries;
+  const ExifBlock view{raw.data(), raw.size(), bigEndian};
+  uint64_t total = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t at = i * 12;
+    BuiltEntry e{view.U16(at), view.U16(at + 2), view.U32(at + 4), {}};
+    const uint64_t bytes = TypeSize(e.type) * e.count;
+    if (e.type == 0 || bytes == 0 || bytes > kMaxValueBytes || total + bytes > kMaxDirectoryBytes ||
+        e.tag == kTagExifIfd || e.tag == kTagGpsIfd || e.tag == kTagInteropIfd ||
+        e.tag == kTagMakerNote)
+      continue;
+    if (bytes <= 4) {
+      e.value.assign(raw.begin() + long(at + 8), raw.begin() + long(at + 8 + bytes));
+    } else {
+      e.value.resize(size_t(bytes));
+      if (!read(view.U32(at + 8), e.value.data(), e.value.size())) continue;
+    }
+    total += bytes;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+std::vector<BuiltEntry> TextEntries(const std::vector<ExifText>& texts) {
+  std::vector<BuiltEntry> entries;
+  for (const ExifText& t : texts) {
+    std::vector<uint8_t> value(t.text.begin(), t.text.end());
+    value.push_back(0);
+    entries.push_back({t.tag, 2, uint32_t(value.size()), std::move(value)});
+  }
+  return entries;
+}
+
+}  // namespace
+
 std::vector<uint8_t> ExifFromTexts(const std::vector<ExifText>& texts) {
   if (texts.empty()) return {};
-  const size_t count = texts.size();
-  std::vector<uint8_t> out(8 + 2 + 12 * count + 4, 0);
-  ExifBlock block{out.data(), out.size()};
-  out[0] = out[1] = 'I';
-  block.Put16(2, 42);
-  block.Put32(4, 8);
-  block.Put16(8, uint16_t(count));
-  for (size_t i = 0; i < count; ++i) {
-    const std::string& text = texts[i].text;
-    const uint64_t entry = 10 + 12 * i;
-    const uint32_t bytes = uint32_t(text.size() + 1);
-    block.Put16(entry, texts[i].tag);
-    block.Put16(entry + 2, 2);
-    block.Put32(entry + 4, bytes);
-    if (bytes <= 4) {
-      std::memcpy(out.data() + entry + 8, text.c_str(), bytes);
-    } else {
-      block.Put32(entry + 8, uint32_t(out.size()));
-      out.insert(out.end(), text.c_str(), text.c_str() + bytes);
-      if (out.size() % 2 != 0) out.push_back(0);  // values start on a word boundary
-      block.data = out.data();
-      block.size = out.size();
-    }
-  }
-  return out;
+  return BuildExif(false, TextEntries(texts), {}, {});
+}
+
+std::vector<uint8_t> ExifFromTiffFile(bool bigEndian, const std::vector<ExifText>& texts,
+                                      uint64_t exifIfd, uint64_t gpsIfd, const TiffReadAt& read) {
+  const std::vector<BuiltEntry> exif = CopyDirectory(bigEndian, exifIfd, read);
+  const std::vector<BuiltEntry> gps = CopyDirectory(bigEndian, gpsIfd, read);
+  if (texts.empty() && exif.empty() && gps.empty()) return {};
+  return BuildExif(bigEndian, TextEntries(texts), exif, gps);
 }
 
 ImageMetadataPtr WithUprightOrientation(const ImageMetadataPtr& metadata) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ const std::vector<uint16_t>& ExifTextTags();
 std::vector<ExifText> ExifTextsOf(const std::vector<uint8_t>& exif);
 // A little-endian EXIF block of one directory holding those texts; empty for none.
 std::vector<uint8_t> ExifFromTexts(const std::vector<ExifText>& texts);
+
+// Reads `size` bytes at `offset` of a file; false when they are not all there.
+using TiffReadAt = std::function<bool(uint64_t offset, void* out, size_t size)>;
+// An EXIF block for a page of a classic TIFF file in the file's byte order: the texts in its
+// first directory, and copies of the page's EXIF and GPS directories (at those file offsets;
+// 0 for none) with their values. The maker's note and the directories below them are left
+// out. Empty when there is nothing to keep.
+std::vector<uint8_t> ExifFromTiffFile(bool bigEndian, const std::vector<ExifText>& texts,
+                                      uint64_t exifIfd, uint64_t gpsIfd, const TiffReadAt& read);
 
 // The metadata with the EXIF orientation set to 1, for a picture that has been turned upright;
 // the same pointer when there is no orientation to change.

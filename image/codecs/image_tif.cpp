@@ -541,16 +541,28 @@ std::vector<uint8_t> TiffBytes(TIFF* tif, uint32_t tag) {
   return std::vector<uint8_t>(bytes, bytes + count);
 }
 
-// The page's metadata: its ICC profile and XMP packet, and its text tags as an EXIF block.
+// The page's metadata: its ICC profile and XMP packet, and an EXIF block of its text tags and
+// copies of its EXIF and GPS directories (read from the file's own bytes, classic TIFF only).
 // The orientation stays out: the reader turns the picture upright itself.
-ImageMetadataPtr ReadTiffMetadata(TIFF* tif) {
+ImageMetadataPtr ReadTiffMetadata(TIFF* tif, ByteStream* file) {
   std::vector<ExifText> texts;
   for (uint16_t tag : ExifTextTags()) {
     const char* text = nullptr;
     if (TIFFGetField(tif, tag, &text) && text != nullptr && *text != '\0')
       texts.push_back({tag, text});
   }
-  return MakeMetadata(ExifFromTexts(texts), TiffBytes(tif, TIFFTAG_ICCPROFILE),
+  toff_t exifIfd = 0, gpsIfd = 0;
+  if (TIFFIsBigTIFF(tif) || !TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifIfd)) exifIfd = 0;
+  if (TIFFIsBigTIFF(tif) || !TIFFGetField(tif, TIFFTAG_GPSIFD, &gpsIfd)) gpsIfd = 0;
+  const int64_t position = file->Position();
+  const TiffReadAt read = [file](uint64_t offset, void* out, size_t size) {
+    return offset <= uint64_t(INT64_MAX) && file->SeekTo(int64_t(offset), SEEK_SET) &&
+           file->ReadItems(out, 1, size) == size;
+  };
+  std::vector<uint8_t> exif =
+      ExifFromTiffFile(TIFFIsBigEndian(tif) != 0, texts, exifIfd, gpsIfd, read);
+  file->SeekTo(position, SEEK_SET);
+  return MakeMetadata(std::move(exif), TiffBytes(tif, TIFFTAG_ICCPROFILE),
                       TiffBytes(tif, TIFFTAG_XMLPACKET));
 }
 
@@ -702,7 +714,7 @@ void ImageTIF::ReadPage() {
   }
 
   if (!ApplyTiffOrientation(*this, orientation)) RaiseCodecError(LastError());
-  Settings().metadata = ReadTiffMetadata(tif);
+  Settings().metadata = ReadTiffMetadata(tif, s->file);
 }
 
 bool ImageTIF::ReadRgba(uint16_t photometric, uint16_t firstExtra, uint16_t extraCount,

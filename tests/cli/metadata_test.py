@@ -92,6 +92,43 @@ def make_exif(endian, orientation=6, make=b"PhoneMaker", model=b"Model X"):
     return out
 
 
+def tiff_with_exif(e):
+    """A 4 x 2 RGB TIFF whose first directory points to an EXIF directory (exposure time,
+    date, maker's note) and a GPS directory, built byte by byte in byte order `e`."""
+    buf = bytearray((b"MM\0*" if e == ">" else b"II*\0") + bytes(4))
+
+    def directory(entries):
+        if len(buf) % 2:
+            buf.append(0)
+        at = len(buf)
+        values_at = at + 2 + 12 * len(entries) + 4
+        head, values = struct.pack(e + "H", len(entries)), bytearray()
+        for tag, typ, count, value in sorted(entries):
+            if len(value) <= 4:
+                head += struct.pack(e + "HHI", tag, typ, count) + value.ljust(4, b"\0")
+            else:
+                head += struct.pack(e + "HHII", tag, typ, count, values_at + len(values))
+                values += value + b"\0" * (len(value) % 2)
+        buf.extend(head + struct.pack(e + "I", 0) + values)
+        return at
+
+    short = lambda v: struct.pack(e + "H", v)
+    long_ = lambda v: struct.pack(e + "I", v)
+    strip = len(buf)
+    buf.extend(bytes([200, 30, 30]) * 8)
+    exif = directory([(0x829A, 5, 1, struct.pack(e + "II", 1, 250)),
+                      (0x9003, 2, 20, b"2024:01:02 03:04:05\0"),
+                      (0x927C, 7, 16, b"MAKERNOTE-BYTES!")])
+    gps = directory([(1, 2, 2, b"N\0"), (2, 5, 3, struct.pack(e + "6I", 52, 1, 30, 1, 0, 1))])
+    ifd0 = directory([(256, 3, 1, short(4)), (257, 3, 1, short(2)),
+                      (258, 3, 3, short(8) * 3), (259, 3, 1, short(1)), (262, 3, 1, short(2)),
+                      (271, 2, 11, b"PhoneMaker\0"), (273, 4, 1, long_(strip)),
+                      (277, 3, 1, short(3)), (278, 3, 1, short(2)), (279, 4, 1, long_(24)),
+                      (0x8769, 4, 1, long_(exif)), (0x8825, 4, 1, long_(gps))])
+    buf[4:8] = long_(ifd0)
+    return bytes(buf)
+
+
 def picture():
     im = Image.new("RGB", (WIDTH, HEIGHT), (255, 255, 255))
     for y in range(8):
@@ -308,6 +345,24 @@ class Metadata(unittest.TestCase):
             with self.subTest(output=out_type):
                 (out,) = self.b.convert([src], out_type)
                 self.assertEqual(load(out).info.get("icc_profile"), bytes(big))
+
+    def test_tiff_exif_and_gps_directories_reach_other_formats(self):
+        for e, name in (("<", "ii"), (">", "mm")):
+            src = self.b.path(f"exif-{name}.tif")
+            with open(src, "wb") as f:
+                f.write(tiff_with_exif(e))
+            for out_type in ("JPG", "PNG", "WEBP"):
+                with self.subTest(order=e, output=out_type):
+                    (out,) = self.b.convert([src], out_type)
+                    exif = load(out).getexif()
+                    self.assertEqual(exif.get(0x010F), "PhoneMaker")
+                    sub = exif.get_ifd(0x8769)
+                    self.assertEqual(sub.get(0x9003), "2024:01:02 03:04:05")
+                    self.assertAlmostEqual(float(sub.get(0x829A)), 1 / 250)
+                    self.assertEqual((sub.get(0xA002), sub.get(0xA003)), (None, None))
+                    self.assertEqual(exif.get_ifd(0x8825).get(1), "N")
+                    # The maker's note is left out: its inner offsets would point elsewhere.
+                    self.assertNotIn(b"MAKERNOTE", read(out))
 
     def test_webp_and_heif_inputs(self):
         # The HEIF fixture was made by heif-enc from a JPEG like the one of make_inputs; its

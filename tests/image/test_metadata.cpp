@@ -165,6 +165,48 @@ TEST(ExifBlock, TextTagsMakeABlockThatReadsBack) {
   EXPECT_TRUE(ExifFromTexts({}).empty());
 }
 
+TEST(ExifBlock, CopiedTiffDirectoriesKeepWhatLiesInsideTheFile) {
+  // A file holding one EXIF directory at 8: a DateTimeOriginal inside the file, one whose value
+  // lies past its end, a maker's note, an entry of an unknown type.
+  ExifWriter w{false, Bytes(8, 0)};
+  w.U16(4);
+  w.Entry(36867, 2, 20, 62);
+  w.Entry(36868, 2, 20, 0x7FFFFFF0);
+  w.Entry(37500, 7, 8, 62);
+  w.Entry(40000, 99, 1, 0);
+  w.U32(0);
+  const char date[] = "2024:01:02 03:04:05";
+  w.out.insert(w.out.end(), date, date + 20);
+  const Bytes file = w.out;
+  const TiffReadAt read = [&](uint64_t offset, void* out, size_t size) {
+    if (offset > file.size() || size > file.size() - offset) return false;
+    std::memcpy(out, file.data() + offset, size);
+    return true;
+  };
+  const Bytes exif = ExifFromTiffFile(false, {{271, "Maker"}}, 8, 0, read);
+  ASSERT_FALSE(exif.empty());
+  EXPECT_EQ(ExifTextsOf(exif).size(), 1u);
+  EXPECT_TRUE(Contains(exif, reinterpret_cast<const uint8_t*>(date), 20));
+  const Bytes out = ExifForOutput(exif, 4, 2);
+  ASSERT_FALSE(out.empty());
+  // The first directory: the text and the EXIF pointer; the EXIF directory: the one date.
+  const uint32_t exifAt = Read32(exif, 8 + 2 + 12 + 8, false);
+  EXPECT_EQ(exif[8], 2);
+  EXPECT_EQ(exif[exifAt], 1);
+
+  // A directory whose count passes the bound, or that is not in the file, gives nothing more.
+  EXPECT_TRUE(ExifFromTiffFile(false, {}, 0x7FFFFFF0, 0, read).empty());
+  Bytes huge = file;
+  huge[8] = 0xFF;
+  huge[9] = 0xFF;
+  const TiffReadAt readHuge = [&](uint64_t offset, void* out, size_t size) {
+    if (offset > huge.size() || size > huge.size() - offset) return false;
+    std::memcpy(out, huge.data() + offset, size);
+    return true;
+  };
+  EXPECT_TRUE(ExifFromTiffFile(true, {}, 8, 8, readHuge).empty());
+}
+
 Bytes Profile(const char space[4], size_t size = 200) {
   Bytes icc(size, 0);
   icc[0] = uint8_t(size >> 24);
