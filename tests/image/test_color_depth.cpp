@@ -157,6 +157,23 @@ TEST(OctreeQuantizer, SumsOfLargeSingleColourAreasDoNotOverflow) {
   EXPECT_EQ(table[0], MakeRgbQuad(255, 255, 255));
 }
 
+// The nearest entry by its definition: the smallest squared RGB distance among the first n
+// entries (n the important-colour count when there is one), the first of equal distances.
+int RefNearest(const Image& image, RGBQUAD c) {
+  const int important = int(image.Header().biClrImportant);
+  const int n = important != 0 ? std::min(important, image.PaletteSize()) : image.PaletteSize();
+  int best = 0, bestDistance = 1 << 30;
+  for (int i = 0; i < n; ++i) {
+    const RGBQUAD e = image.PaletteEntry(i);
+    const int db = e.rgbBlue - c.rgbBlue, dg = e.rgbGreen - c.rgbGreen, dr = e.rgbRed - c.rgbRed;
+    if (db * db + dg * dg + dr * dr < bestDistance) {
+      bestDistance = db * db + dg * dg + dr * dr;
+      best = i;
+    }
+  }
+  return best;
+}
+
 TEST(NearestColorIndex, AgreesWithTheImageSearchIncludingTiesAndImportantCounts) {
   std::mt19937 rng(11);
   for (int round = 0; round < 40; ++round) {
@@ -175,7 +192,8 @@ TEST(NearestColorIndex, AgreesWithTheImageSearchIncludingTiesAndImportantCounts)
     for (int k = 0; k < 5000; ++k) {
       RGBQUAD c = MakeRgbQuad(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
       if (k % 3 == 0) c = image.PaletteEntry(int(rng() % n));
-      ASSERT_EQ(fast(c), image.NearestIndex(c)) << round << " " << k;
+      ASSERT_EQ(fast(c), RefNearest(image, c)) << round << " " << k;
+      ASSERT_EQ(image.NearestIndex(c), RefNearest(image, c)) << round << " " << k;
     }
   }
 }

@@ -2,6 +2,7 @@
 // compare the table and row loops with per-pixel references through ReadColor / WriteColor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -15,6 +16,63 @@ void MakeSolid(Image& im, int w, int h, RGBQUAD c) {
   im.Create(w, h, 24, ImageFormat::Bmp);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) im.WriteColor(x, y, c, false);
+}
+
+// The grey level of a colour: weights out of 1024.
+int RefGrey(RGBQUAD c) { return (c.rgbBlue * 117 + c.rgbGreen * 601 + c.rgbRed * 306) >> 10; }
+
+// RGB to HSL bytes in integers, divisions truncating: hue in the red byte, saturation in the
+// green, lightness in the blue.
+RGBQUAD RefRgbToHsl(RGBQUAD c) {
+  const int R = c.rgbRed, G = c.rgbGreen, B = c.rgbBlue;
+  const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
+  const int L = ((mx + mn) * 255 + 255) / 510;
+  if (mx == mn) return MakeRgbQuad(170, 0, uint8_t(L));
+  const int d = mx - mn, sum = mx + mn;
+  const int S = L <= 127 ? (d * 255 + sum / 2) / sum : (d * 255 + (510 - sum) / 2) / (510 - sum);
+  auto part = [&](int v) { return ((mx - v) * 42 + d / 2) / d; };
+  const int H = R == mx ? part(B) - part(G) : G == mx ? 85 + part(R) - part(B) : 170 + part(G) - part(R);
+  return MakeRgbQuad(uint8_t(H & 255), uint8_t(S), uint8_t(L));
+}
+
+// HSL bytes to RGB, a full hue circle being 255 steps, in double precision.
+double RefHue(double low, double high, double hue) {
+  if (hue > 360) hue -= 360;
+  else if (hue < 0) hue += 360;
+  if (hue < 60) return low + (high - low) * hue / 60;
+  if (hue < 180) return high;
+  if (hue < 240) return low + (high - low) * (240 - hue) / 60;
+  return low;
+}
+
+RGBQUAD RefHslToRgb(RGBQUAD hsl) {
+  const double h = hsl.rgbRed * 360.0 / 255, s = hsl.rgbGreen / 255.0, l = hsl.rgbBlue / 255.0;
+  const double high = l <= 0.5 ? l * (1 + s) : l + s - l * s, low = 2 * l - high;
+  if (s == 0) {
+    const uint8_t v = uint8_t(int(l * 255));
+    return MakeRgbQuad(v, v, v);
+  }
+  return MakeRgbQuad(uint8_t(int(RefHue(low, high, h + 120) * 255)),
+                     uint8_t(int(RefHue(low, high, h) * 255)),
+                     uint8_t(int(RefHue(low, high, h - 120) * 255)));
+}
+
+// Both conversions for every colour and every HSL triple. RGB to HSL is integer arithmetic and
+// exact; HSL to RGB keeps its values in single precision, so a channel whose value lies within
+// that rounding of a whole number truncates to its neighbour: within ±1 of the double-precision
+// formula.
+TEST(Hsl, EveryValueFollowsTheDefinition) {
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b)
+      for (int c = 0; c < 256; ++c) {
+        const RGBQUAD v = MakeRgbQuad(uint8_t(a), uint8_t(b), uint8_t(c));
+        ASSERT_EQ(RgbToHsl(v), RefRgbToHsl(v)) << a << " " << b << " " << c;
+        const RGBQUAD got = HslToRgb(v), want = RefHslToRgb(v);
+        ASSERT_LE(std::abs(got.rgbRed - want.rgbRed), 1) << "hsl " << a << " " << b << " " << c;
+        ASSERT_LE(std::abs(got.rgbGreen - want.rgbGreen), 1) << "hsl " << a << " " << b << " " << c;
+        ASSERT_LE(std::abs(got.rgbBlue - want.rgbBlue), 1) << "hsl " << a << " " << b << " " << c;
+        ASSERT_EQ(got.rgbReserved, 0);
+      }
 }
 
 TEST(ToneTables, LightEndPoints) {
@@ -215,11 +273,11 @@ TEST(ConvertToGray, LevelsAndDepths) {
     ASSERT_TRUE(im.IsIdentityGray());
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 15; ++x) {
-        ASSERT_EQ(im.ReadIndex(x, y), GrayLevel(src.ReadColor(x, y, false))) << bpp;
+        ASSERT_EQ(im.ReadIndex(x, y), RefGrey(src.ReadColor(x, y, false))) << bpp;
         ASSERT_EQ(im.AlphaAt(x, y), src.AlphaAt(x, y));
       }
     if (bpp != 24) {
-      EXPECT_EQ(im.TransparentIndex(), GrayLevel(src.PaletteEntry(1)));
+      EXPECT_EQ(im.TransparentIndex(), RefGrey(src.PaletteEntry(1)));
     }
   }
 }
@@ -254,7 +312,7 @@ TEST(ApplyThreshold, LevelsAndOneBit) {
     ASSERT_TRUE(ApplyThreshold(out, 100));
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 21; ++x)
-        ASSERT_EQ(out.ReadIndex(x, y), GrayLevel(src.ReadColor(x, y, false)) > 100 ? 1 : 0);
+        ASSERT_EQ(out.ReadIndex(x, y), RefGrey(src.ReadColor(x, y, false)) > 100 ? 1 : 0);
   }
 }
 
@@ -272,7 +330,7 @@ TEST(ComputeOptimalThreshold, MeanGreyLevel) {
     MakeRandomImage(src, 19, 7, bpp, false, rng);
     double sum = 0;
     for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < 19; ++x) sum += GrayLevel(src.ReadColor(x, y, false));
+      for (int x = 0; x < 19; ++x) sum += RefGrey(src.ReadColor(x, y, false));
     EXPECT_DOUBLE_EQ(ComputeOptimalThreshold(src), sum / 19 / 7) << bpp;
   }
 }
