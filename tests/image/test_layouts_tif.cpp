@@ -7,10 +7,12 @@
 
 namespace {
 
-// A one-page TIFF: the header, the strips, then the directory with its longer values after it.
-// Tags are SHORT unless a value needs 32 bits.
+// A one-page TIFF: the header, the strips (or, with `tile` set, square tiles of that size),
+// then the directory with its longer values after it. Offsets and byte counts are LONG, the
+// other tags SHORT.
 std::string Tiff(int w, int h, const std::vector<uint32_t>& bitsPerSample, int photometric, int planar,
-                 int rowsPerStrip, const std::vector<std::string>& strips, std::map<int, std::vector<uint32_t>> extra = {}) {
+                 int rowsPerStrip, const std::vector<std::string>& strips, std::map<int, std::vector<uint32_t>> extra = {},
+                 int tile = 0) {
   std::string data;
   std::vector<uint32_t> offsets, counts;
   for (const std::string& s : strips) {
@@ -25,17 +27,23 @@ std::string Tiff(int w, int h, const std::vector<uint32_t>& bitsPerSample, int p
   tags[258] = bitsPerSample;
   tags[259] = {1};
   tags[262] = {uint32_t(photometric)};
-  tags[273] = offsets;
   tags[277] = {uint32_t(bitsPerSample.size())};
-  tags[278] = {uint32_t(rowsPerStrip)};
-  tags[279] = counts;
   tags[284] = {uint32_t(planar)};
+  if (tile) {
+    tags[322] = tags[323] = {uint32_t(tile)};
+    tags[324] = offsets;
+    tags[325] = counts;
+  } else {
+    tags[273] = offsets;
+    tags[278] = {uint32_t(rowsPerStrip)};
+    tags[279] = counts;
+  }
   const uint32_t ifd = uint32_t(8 + data.size());
   std::string dir, outside;
   Le16(dir, uint32_t(tags.size()));
   const uint32_t outsideStart = ifd + 2 + 12 * uint32_t(tags.size()) + 4;
   for (const auto& [tag, values] : tags) {
-    const bool wide = tag == 273 || tag == 279;
+    const bool wide = tag == 273 || tag == 279 || tag == 324 || tag == 325;
     const uint32_t size = wide ? 4 : 2;
     Le16(dir, uint32_t(tag));
     Le16(dir, wide ? 4 : 3);
@@ -144,6 +152,22 @@ std::vector<Layout> TiffLayouts() {
                Tiff(5, 3, {8, 8, 8, 8}, rgb, 1, 3, {contigA}, {{338, {2}}}), 24, kColour, kAlpha});
   v.push_back({"8-bit grey with alpha", ImageFormat::Tif, Tiff(5, 3, {8, 8}, minIsBlack, 1, 3, {greyAlpha}, {{338, {2}}}), 8,
                greys(kBits8, 1, false), kAlpha});
+  std::string alphaPlane;
+  for (const auto& row : kAlpha)
+    for (int a : row) alphaPlane += char(a);
+  v.push_back({"8-bit grey with alpha, planar", ImageFormat::Tif,
+               Tiff(5, 3, {8, 8}, minIsBlack, 2, 3, {grey8, alphaPlane}, {{338, {2}}}), 8, greys(kBits8, 1, false), kAlpha});
+  // Two 16 × 16 tiles side by side hold a 20 × 3 picture; the rest of each tile lies outside it.
+  std::vector<std::vector<int>> wide(3, std::vector<int>(20));
+  std::string tiles(512, '\x77');
+  for (size_t y = 0; y < 3; ++y)
+    for (size_t x = 0; x < 20; ++x) {
+      wide[y][x] = int((x * 13 + y * 71 + 5) % 256);
+      tiles[(x / 16) * 256 + y * 16 + x % 16] = char(wide[y][x]);
+    }
+  v.push_back({"8-bit grey in two tiles larger than the picture", ImageFormat::Tif,
+               Tiff(20, 3, {8}, minIsBlack, 1, 0, {tiles.substr(0, 256), tiles.substr(256)}, {}, 16), 8,
+               greys(wide, 1, false)});
   return v;
 }
 
