@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "image/image_file.h"
+#include "tests/image/picture_compare.h"
+#include "tests/image/pillow.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -58,6 +61,32 @@ TEST(Replay, EveryCorpusFile) {
 
 TEST(Replay, EveryFixture) {
   for (const std::string& path : FixtureFiles()) Replay(path);
+}
+
+// Valid files the reference decoder could not read, against Pillow's reading where Pillow reads
+// them: the largest channel difference allowed, and why it is not 0. (Pillow reads neither 2-bit
+// nor 64-bit BMPs, the oversized palette, the OS/2 bitmap array or the damaged code streams; the
+// BMPs cut inside their RLE data leave their missing pixels undefined.)
+const std::map<std::string, std::pair<int, const char*>> kPillowReadsWhatTheReferenceCannot = {
+    {"bmp/bmpsuite-q_pal8os2-hs.bmp", {0, ""}},
+    {"bmp/gfxprim-valid_rle8-64000x1.bmp", {0, ""}},
+    {"bmp/imagers_V5_24_Bit.bmp", {0, ""}},
+    {"ico/local_rustdoc-cargo-favicon-ba9a2803.png", {0, ""}},
+    {"ras/derived_fax_pnmtorast_1bit_rle.ras", {0, ""}},
+    {"tiff/pillow_tiff_tiled_cmyk_jpeg.tif", {1, "CMYK by the library's truncating formula; Pillow rounds"}},
+};
+
+TEST(Replay, FilesWithoutAReferenceArePillowsPicture) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "corpus not present";
+  const std::string py = PythonWithPillow();
+  if (py.empty()) GTEST_SKIP() << "Pillow is not installed";
+  for (const auto& [path, allowed] : kPillowReadsWhatTheReferenceCannot) {
+    SCOPED_TRACE(path);
+    const std::string full = CorpusDir() + "/" + path;
+    Image image;
+    ASSERT_TRUE(LoadImageFile(image, full.c_str(), FormatFromExtension(path))) << image.LastError();
+    EXPECT_LE(MaxChannelDifference(RgbaBytes(image), PillowRgba(py, full)), allowed.first) << allowed.second;
+  }
 }
 
 }  // namespace
