@@ -30,11 +30,12 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// Standard input is `input` (a file path), /dev/null when empty: never a terminal.
+// Standard input is `input` (a file path), /dev/null when empty: never a terminal. A
+// `launcher` (a command line of trusted words) runs the program, e.g. "unshare -U".
 inline Result Batch(const ScratchDir& dir, const std::vector<std::string>& args,
-                    const std::string& input = "") {
+                    const std::string& input = "", const std::string& launcher = "") {
   std::string cmd = "cd " + Quote(dir.Path()) + " && XDG_CONFIG_HOME=" + Quote(dir.Path()) +
-                    " " + Quote(kBinary);
+                    " " + (launcher.empty() ? "" : launcher + " ") + Quote(kBinary);
   for (const std::string& a : args) cmd += " " + Quote(a);
   cmd += " <" + Quote(input.empty() ? "/dev/null" : input) + " >" + Quote(dir.File(".out")) +
          " 2>" + Quote(dir.File(".err"));

@@ -165,21 +165,6 @@ bool PrepareRunAsNobody(const ScratchDir& dir) {
   return std::system(probe.c_str()) == 0;
 }
 
-Result BatchAsNobody(const ScratchDir& dir, const std::vector<std::string>& args) {
-  std::string cmd = "cd " + Quote(dir.Path()) + " && XDG_CONFIG_HOME=" + Quote(dir.Path()) +
-                    " unshare -U " + Quote(kBinary);
-  for (const std::string& a : args) cmd += " " + Quote(a);
-  cmd += " </dev/null >" + Quote(dir.File(".out")) + " 2>" + Quote(dir.File(".err"));
-  const int raw = std::system(cmd.c_str());
-  Result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFileBytes(dir.File(".out"));
-  r.err = ReadFileBytes(dir.File(".err"));
-  std::filesystem::remove(dir.File(".out"));
-  std::filesystem::remove(dir.File(".err"));
-  return r;
-}
-
 }  // namespace
 
 // Inputs that yield no image file fail the run, and a folder that cannot be listed (or a file
@@ -211,7 +196,7 @@ TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
   }
   std::filesystem::permissions(dir.File("locked"), perms::none);
   const std::vector<std::string> args = {"-o", "out", "locked", "in/a.bmp"};
-  Result r = root ? BatchAsNobody(dir, args) : Batch(dir, args);
+  Result r = Batch(dir, args, "", root ? "unshare -U" : "");
   std::filesystem::permissions(dir.File("locked"), perms::owner_all);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("tessaly-batch: locked: Permission denied\n"), std::string::npos) << r.err;
@@ -221,7 +206,7 @@ TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
 
   std::filesystem::permissions(dir.File("in/b.BMP"), perms::none);
   const std::vector<std::string> file = {"-q", "-o", "out", "in/b.BMP"};
-  Result locked = root ? BatchAsNobody(dir, file) : Batch(dir, file);
+  Result locked = Batch(dir, file, "", root ? "unshare -U" : "");
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.err, "tessaly-batch: in/b.BMP: Permission denied\n");
 }
