@@ -471,7 +471,11 @@ TEST(IcoCorpus, EveryFileDecodesOrFailsCleanly) {
     }
     ASSERT_TRUE(ok) << e.path << ": " << image.LastError();
     EXPECT_GE(image.Settings().frameCount, 1) << e.path;
-    if (!e.HasReference() || e.path == kVersion5Icon) continue;
+    if (!e.HasReference()) continue;
+    if (e.path == kVersion5Icon) {
+      EXPECT_NE(RgbaSha256(image), e.sha) << e.path << " matches the reference now";
+      continue;
+    }
     auto form = kMaskForms.find(e.path);
     if (form == kMaskForms.end()) {
       EXPECT_EQ(RgbaSha256(image), e.sha) << e.path;

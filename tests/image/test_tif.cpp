@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -564,6 +565,7 @@ enum class Rule {
   CmykRound,    // each channel round((255 − C)(255 − K) ÷ 255) from 8-bit samples
   CmykHigh,     // (255 − C)(255 − K) ÷ 255 truncated, from the high bytes of 16-bit samples
   Inverted,     // min-is-white shown as stored: the reference is our grey inverted
+  Float16,      // 32-bit floating point f through 16 bits: floor(round(f × 65535) × 255 ÷ 65535)
   None,         // the reference's rendering is not reproduced here
 };
 struct Excuse {
@@ -588,7 +590,7 @@ const std::map<std::string, Excuse> kTiffExceptions = {
     // ours is exactly that; the reference shows something else.
     {"tiff/oiio-libtiffpic_flower-minisblack-24.tif", {"24-bit samples: ours is every sample's exact 8-bit value", Rule::Floor, false, 0}},
     {"tiff/oiio-libtiffpic_flower-rgb-contig-24.tif", {"24-bit samples: ours is every sample's exact 8-bit value", Rule::Floor, false, 0}},
-    {"tiff/imagers_rgb32f_bw.tiff", {"floating point rounded to 8 bits directly; the reference goes through 16 bits", Rule::None, false, 0}},
+    {"tiff/imagers_rgb32f_bw.tiff", {"floating point rounded to 8 bits directly; the reference goes through 16 bits (off by 1)", Rule::Float16, true, 1}},
     {"tiff/imagers_ycbcr_lzw_broken.tif", {"YCbCr by the library's conversion with standard coefficients", Rule::None, false, 0}},
     {"tiff/oiio-libtiffpic_dscf0013.tif", {"the reference mis-renders subsampled YCbCr (green stripes); ours shows the photograph", Rule::None, false, 0}},
     {"tiff/pillow_old-style-jpeg-compression-no-samplesperpixel.tif", {"the reference mis-renders this old-style JPEG (green); ours shows the test chart", Rule::None, false, 0}},
@@ -633,6 +635,8 @@ bool ReadRawSamples(const std::string& path, RawSamples& raw) {
             uint16_t w;
             std::memcpy(&w, &line[i * 2], 2);  // the library hands over host byte order
             v = w;
+          } else if (raw.bits == 32) {
+            std::memcpy(&v, &line[i * 4], 4);  // floating point samples keep their bits
           } else if (raw.bits == 24) {
             v = uint32_t(line[i * 3]) | uint32_t(line[i * 3 + 1]) << 8 | uint32_t(line[i * 3 + 2]) << 16;
           } else {
@@ -664,8 +668,14 @@ std::vector<uint8_t> RulePicture(const CorpusEntry& e, const Image& ours, Rule r
     const uint32_t* v = &raw.values[p * raw.samples];
     uint8_t rgb[3];
     for (int c = 0; c < 3; ++c) {
+      const uint32_t sample = v[raw.samples >= 3 ? c : 0];
       if (rule == Rule::Floor) {
-        rgb[c] = uint8_t(std::floor(double(v[raw.samples >= 3 ? c : 0]) * 255 / top));
+        rgb[c] = uint8_t(std::floor(double(sample) * 255 / top));
+      } else if (rule == Rule::Float16) {
+        float f;
+        std::memcpy(&f, &sample, 4);
+        const uint32_t q = uint32_t(std::floor(std::clamp(double(f), 0.0, 1.0) * 65535 + 0.5));
+        rgb[c] = uint8_t(q * 255 / 65535);
       } else {
         const int shift = rule == Rule::CmykHigh ? 8 : 0;
         const int ink = 255 - int(v[c] >> shift), black = 255 - int(v[3] >> shift);
