@@ -216,9 +216,14 @@ void WarnUnusedValues(const std::map<std::string, std::string>& given,
   } else if (s.Inline) {
     warn("imagesperrow", "with --inline (one single row or column)");
   }
-  if (s.JoinType != JoinKind::GifAnimation)
+  if (s.JoinType != JoinKind::GifAnimation) {
     for (const char* key : {"gifframetime", "gifloops", "loopforever"})
       warn(key, "without --join gif");
+  } else if (s.LoopForever && s.GifLoops != 0) {
+    warn("gifloops", "while LoopForever is 1 (the animation plays for ever)");
+  }
+  if (s.JoinType != JoinKind::None)
+    warn("copyfolderstructure", "with --join (-o names the output file)");
 
   // The codec options, by the format the output file is written in.
   int format;
@@ -237,11 +242,12 @@ void WarnUnusedValues(const std::map<std::string, std::string>& given,
   if (format == ImageFormat::AutoDetect) return;  // the output name is refused later
   const int choice = CodecChoiceSetting(s, format);
   if (!UsesQuality(format, choice)) {
-    std::string shown = type;
-    if (const FormatRow* row = FindFormat(format); row != nullptr && row->quality)
-      shown += " output with " + CodecChoiceNames(format)[size_t(choice)] + " compression";
-    else
-      shown += " output";
+    // The choice the save uses: a stored index out of range means the first.
+    const CodecChoice* used = FindCodecChoice(format, choice);
+    const FormatRow* row = FindFormat(format);
+    std::string shown = type + " output";
+    if (used != nullptr && row != nullptr && row->quality)
+      shown += std::string(" with ") + used->name + " compression";
     warn("imagequality", "for " + shown + " (only " + QualityTypes() + " use it)");
   }
   const struct {
@@ -573,6 +579,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       }
       s.CopyFolderStructure = true;
       s.CopyStructureRelative = it.hasValue;
+      given["copyfolderstructure"] = opt;
     } else if (opt == "--save-settings") {
       if (v.empty()) {
         error = "--save-settings needs a file name";

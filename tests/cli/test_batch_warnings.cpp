@@ -70,6 +70,13 @@ TEST(BatchWarnings, OptionsWithoutEffectAreNamedAndCounted) {
        "out",
        {"--set ImageQuality is ignored for BMP output", "--set GifFrameTime is ignored without "
         "--join gif", "--set ImagesPerRow is ignored without --join horizontal or vertical"}},
+      {{"--join", "gif", "--set", "GifLoops=3"},
+       "anim.gif",
+       {"--set GifLoops is ignored while LoopForever is 1"}},
+      {{"--join", "gif", "--set", "GifLoops=3", "--set", "LoopForever=0"}, "anim.gif", {}},
+      {{"--join", "horizontal", "--copy-folder-structure=relative"},
+       "all.png",
+       {"--copy-folder-structure is ignored with --join"}},
       {{"--join", "vertical", "--set", "OutputType=png"},
        "all.bmp",
        {"--set OutputType is ignored with --join"}},
@@ -109,6 +116,18 @@ TEST(BatchWarnings, OptionsWithoutEffectAreNamedAndCounted) {
               std::string::npos)
         << shown << r.err;
   }
+
+  // A stored compression out of range saves with the first choice, and the warning says so.
+  WriteFileBytes(dir.File("tif.reg"),
+                 "Windows Registry Editor Version 5.00\n\n"
+                 "[HKEY_CURRENT_USER\\Software\\Tessaly\\Settings]\n"
+                 "\"TifCompression\"=dword:00000063\n");
+  Result r = Batch(dir, {"--settings", "tif.reg", "-t", "tif", "--quality", "50", "-o", "stored",
+                         "in/a.bmp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("--quality is ignored for TIF output with default compression"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace
