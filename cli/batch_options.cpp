@@ -15,6 +15,7 @@
 #include "convert/effect_table.h"
 #include "convert/input_scan.h"
 #include "convert/pre_save.h"
+#include "convert/memory_budget.h"
 #include "convert/settings_file.h"
 #include "convert/stored_defaults.h"
 #include "image/format_table.h"
@@ -271,7 +272,7 @@ const std::vector<std::string>& ValueOptions() {
       "-t", "--type", "-o", "--output", "--join", "--per-row", "--gif-delay", "--gif-loops",
       "--when-exists", "--quality", "--gif-compression", "--tif-compression", "--transparent",
       "--frame", "--effect", "--settings", "--set", "-j", "--jobs", "--files-from", "--suffix",
-      "--save-settings"};
+      "--save-settings", "--memory-limit"};
   return names;
 }
 
@@ -641,6 +642,12 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       }
     } else if (opt == "-j" || opt == "--jobs") {
       if (!ParseCount(opt, v, 1, o.jobs, error)) return false;
+    } else if (opt == "--memory-limit") {
+      if (!ParseMemorySize(v, o.memoryLimit)) {
+        error = opt + ": '" + v +
+                "' is not a size above 0 (bytes, or a number with K, M or G: 512M, 2G)";
+        return false;
+      }
     } else if (opt == "-y" || opt == "--yes") {
       o.yesToAll = true;
     } else if (opt == "-q" || opt == "--quiet") {
@@ -792,6 +799,10 @@ std::string OptionsHelpText() {
   u += Option("--set NAME=VALUE", "set one stored-defaults value by its name (see below)");
   u += "Running:\n";
   u += Option("-j, --jobs N", "files converted at once (default: number of cores; at most 256)");
+  u += Option("--memory-limit SIZE",
+              "memory the decoded pictures in work may take at once (default: half of the "
+              "machine's): bytes, or with K, M or G for 1024, 1024^2 or 1024^3 (512M, 2G); a "
+              "larger picture is worked on alone");
   u += Option("-y, --yes", "answer Yes to All to every question");
   u += Option("-q, --quiet",
               "only errors and warnings: no progress line, no start, finish or skipped lines, "

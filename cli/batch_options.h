@@ -1,6 +1,7 @@
 // The command line of tessaly-batch: options into a settings record, inputs into a file list.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct BatchOptions {
   std::string helpTopic;  // --help EFFECT: an effect's name or caption, or "effects"
   bool version = false;
   int jobs = 0;  // 0: one per core
+  uint64_t memoryLimit = 0;  // bytes; 0: half of the machine's memory
   std::vector<std::string> warnings;
   std::vector<std::string> notes;  // said unless -q, not counted as warnings
   // --save-settings: the file to write, and the record as the window would store it (the

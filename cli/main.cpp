@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   TerminalHost host(options.yesToAll, options.quiet, options.verbose || options.dryRun);
   ConversionRun run(settings, host);
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobCount());
+  run.SetMemoryLimit(options.memoryLimit);
   run.SetDryRun(options.dryRun);
   RunOutcome outcome = run.Run();
   // Fonts and fontconfig's state go back before exit, so leak checkers see a clean end.

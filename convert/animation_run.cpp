@@ -51,7 +51,8 @@ bool AnimationRun::Run() {
                                      here ? run.PreSaveStatusShown() : PreSaveStatus());
                     }
                     return prepared;
-                  });
+                  },
+                  run.MemoryGate());
   for (int i = 0; i < count; ++i) {
     const std::string& path = settings.Files[size_t(i)];
     run.UpdateProgressTimes();
@@ -68,6 +69,8 @@ bool AnimationRun::Run() {
       run.Pump();
       return false;
     }
+    // The frames are kept, reduced to 8 bits, until the animation is encoded; the budget holds
+    // the frames being decoded and reduced, and the share goes with this iteration.
     frames.push_back(std::move(prepared.image));
     if (run.Cancelled()) return failed();
     frames.back()->SetDelayTime(delay);

@@ -2,6 +2,7 @@
 
 #include "convert/animation_run.h"
 #include "convert/join_run.h"
+#include "convert/memory_budget.h"
 #include "convert/plain_run.h"
 
 ConversionRun::ConversionRun(const ConversionSettings& settings, RunHost& host)
@@ -12,6 +13,7 @@ RunOutcome ConversionRun::Run() {
   host_.ClearCancel();
   RunContext context(settings_, host_);
   context.SetJobs(jobs_);
+  context.SetMemoryLimit(memoryLimit_ > 0 ? memoryLimit_ : DefaultMemoryBudget());
   context.dryRun = dryRun_;
   context.SetClock(now_);
   context.SetAnimationFrame(animationFrame_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "convert/conversion_settings.h"
@@ -26,6 +27,11 @@ class ConversionRun {
   // are the same as with one. Every wait for a worker pumps the host's events.
   void SetJobs(int jobs) { jobs_ = jobs < 1 ? 1 : jobs > kMaxJobs ? kMaxJobs : jobs; }
   int Jobs() const { return jobs_; }
+  // The memory the run's decoded pictures may take at once, in bytes: a picture is decoded
+  // only once its expected need fits beside the others', and one larger than the whole budget
+  // is worked on alone. Outputs are the same for any budget. 0 (the default) is half of the
+  // machine's memory (DefaultMemoryBudget).
+  void SetMemoryLimit(uint64_t bytes) { memoryLimit_ = bytes; }
   // Names the outputs and reports them as written without creating or writing anything.
   void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
 
@@ -42,6 +48,7 @@ class ConversionRun {
   RunHost& host_;
   std::function<Clock::time_point()> now_;
   int jobs_ = 1;
+  uint64_t memoryLimit_ = 0;
   bool dryRun_ = false;
   int animationFrame_ = 1;
   RunOutcome outcome_;

@@ -40,7 +40,8 @@ void JoinRun::Run() {
   {
     std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
-    LoadAhead ahead(run.WorkerThreads(order.size()), order, run.Window(order.size()), prepare);
+    LoadAhead ahead(run.WorkerThreads(order.size()), order, run.Window(order.size()), prepare,
+                    run.MemoryGate());
     for (int i = 0; i < count && !abandoned; ++i) {
       const std::string& path = settings.Files[size_t(i)];
       run.UpdateProgressTimes();
@@ -82,7 +83,7 @@ void JoinRun::Run() {
     run.Log(LogIcon::Information, "Joining...", "");
     run.Pump();
     LoadAhead ahead(run.WorkerThreads(loaded.size()), loaded, run.Window(loaded.size()),
-                    prepare);
+                    prepare, run.MemoryGate());
     for (size_t k = 0; k < loaded.size(); ++k) {
       const std::string& path = settings.Files[size_t(loaded[k])];
       run.UpdateProgressTimes();
@@ -90,8 +91,9 @@ void JoinRun::Run() {
       run.SetStatus("Joining..." + path);
       run.Pump();
       std::future<PreparedFile> next = ahead.Next(k);
-      if (std::unique_ptr<Image> work = run.Wait(next).image)
-        PasteImage(*canvas, *work, places[k].x, places[k].y);
+      // Held (with its share of the memory budget) until it is pasted.
+      PreparedFile work = run.Wait(next);
+      if (work.image) PasteImage(*canvas, *work.image, places[k].x, places[k].y);
       if (run.Cancelled()) {
         abandoned = true;
         break;

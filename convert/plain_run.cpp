@@ -26,6 +26,7 @@ namespace {
 enum class SaveResult { Saved, Failed, NotSaved };
 
 struct PlainItem {
+  MemoryReservation held;        // the image's share of the memory budget, which goes with it
   std::unique_ptr<Image> image;  // loaded, handed to the job that finishes it
   std::future<SaveResult> saved;
   std::string output;
@@ -67,7 +68,7 @@ void PlainRun::Run() {
   std::iota(order.begin(), order.end(), 0);
   // Declared after the items: its threads are joined before the items go.
   LoadAhead ahead(run.WorkerThreads(size_t(count)), std::move(order), window,
-                  [&run](int file, bool) { return run.LoadFile(file); });
+                  [&run](int file, bool) { return run.LoadFile(file); }, run.MemoryGate());
 
   auto settleOne = [&] {
     const int k = inFlight.front();
@@ -114,6 +115,8 @@ void PlainRun::Run() {
       PlainItem& item = items[size_t(k)];
       SaveResult result = SaveResult::NotSaved;
       try {
+        // The share goes back once the image (declared after it) is gone.
+        MemoryReservation held = std::move(item.held);
         std::unique_ptr<Image> image = std::move(item.image);
         ApplyEffects(settings, *image, here ? run.EffectStatusShown() : EffectStatus());
         PrepareForSave(settings, *image, format,
@@ -156,6 +159,7 @@ void PlainRun::Run() {
       continue;
     }
     item.image = std::move(loaded.image);
+    item.held = std::move(loaded.held);
     if (run.Cancelled()) break;
 
     const std::string& root =
@@ -168,6 +172,7 @@ void PlainRun::Run() {
     if (out.skip) {
       settleAll();
       item.image.reset();
+      item.held.Release();
       ++outcome.skipped;
       run.Log(LogIcon::Information, "Skipped", out.path);
       continue;

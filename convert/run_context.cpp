@@ -16,6 +16,26 @@ int RunContext::WorkerThreads(size_t files) const {
   return int(std::min(size_t(jobs_), files));
 }
 
+void RunContext::SetMemoryLimit(uint64_t bytes) {
+  budget_ = bytes > 0 ? std::make_unique<MemoryBudget>(bytes) : nullptr;
+}
+
+LoadGate RunContext::MemoryGate() {
+  LoadGate gate;
+  if (!budget_) return gate;
+  gate.budget = budget_.get();
+  gate.need = [this](int file) {
+    return ExpectedNeed(settings_.Files[size_t(file)], settings_.FrameToRead);
+  };
+  gate.wait = [this](uint64_t bytes, MemoryReservation& share) {
+    return budget_->Reserve(bytes, share, kPumpInterval, [this] {
+      host_.PumpEvents();
+      return !Cancelled();
+    });
+  };
+  return gate;
+}
+
 void RunContext::StartClock() { startTime_ = now_(); }
 
 void RunContext::UpdateProgressTimes() {

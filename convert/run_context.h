@@ -9,11 +9,13 @@
 #include <map>
 #include <set>
 #include <future>
+#include <memory>
 #include <string>
 
 #include "convert/conversion_settings.h"
 #include "convert/effect_chain.h"
 #include "convert/load_ahead.h"
+#include "convert/memory_budget.h"
 #include "convert/pre_save.h"
 #include "convert/run_host.h"
 #include "image/cancel_token.h"
@@ -69,6 +71,13 @@ class RunContext {
   int WorkerThreads(size_t files) const;
   // Files a loop holds at once (loaded ahead or being finished): one without workers.
   int Window(size_t files) const { return WorkerThreads(files) > 0 ? 2 * jobs_ : 1; }
+  // The memory the run's decoded pictures may take at once, in bytes (see MemoryBudget); 0
+  // keeps none.
+  void SetMemoryLimit(uint64_t bytes);
+  // What a loop passes to its LoadAhead to hold its files to that budget: a file's expected
+  // need from its header, and a wait for a share that pumps the host every kPumpInterval and
+  // ends on cancel.
+  LoadGate MemoryGate();
 
   // The clock behind the time displays (tests pass a scripted one).
   void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
@@ -137,6 +146,7 @@ class RunContext {
   int progressPosition_ = 0;
   int animationFrame_ = 1;
   CancelToken cancel_;
+  std::unique_ptr<MemoryBudget> budget_;
   std::set<std::string> inputKeys_;  // made at the first IsRunInput
   bool inputKeysMade_ = false;
 };

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -118,9 +119,22 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
   png_uint_32 width = 0, height = 0;
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+  const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  // Width, height and depth only (escape word -1): nothing of the pixels is read or allocated.
+  // The depth is 32 for a picture with alpha, which it gets as an alpha plane.
+  if (image.Settings().escape == -1) {
+    image.Header().biWidth = int32_t(std::min<png_uint_32>(width, INT32_MAX));
+    image.Header().biHeight = int32_t(std::min<png_uint_32>(height, INT32_MAX));
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || hasTrns;
+    const bool palette = colorType == PNG_COLOR_TYPE_PALETTE;
+    image.Header().biBitCount = uint16_t(alpha && !palette           ? 32
+                                         : palette || colorType == PNG_COLOR_TYPE_GRAY ? 8
+                                                                                        : 24);
+    image.SetLastError("output dimensions returned");
+    return ReadResult::Ok;
+  }
   if (!ImageSizeAllowed(width, height, 32)) return ReadResult::TooLarge;
 
-  const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   const bool gray = (colorType & PNG_COLOR_MASK_COLOR) == 0;
   Layout layout = Layout::Bgr;
   if (colorType == PNG_COLOR_TYPE_PALETTE) layout = Layout::Indexed;

@@ -257,6 +257,8 @@ TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
       {{"--settings", "missing.reg", "-o", "out", "in/a.bmp"}, "missing.reg"},
       {{"--transparent", "red", "-o", "out", "in/a.bmp"}, "--transparent"},
       {{"-j", "0", "-o", "out", "in/a.bmp"}, "-j"},
+      {{"--memory-limit", "0", "-o", "out", "in/a.bmp"}, "--memory-limit: '0' is not a size"},
+      {{"--memory-limit=2T", "-o", "out", "in/a.bmp"}, "--memory-limit: '2T' is not a size"},
       {{"-o"}, "-o needs a value"},
       // A join's output file is checked before any work: its extension gives the format.
       {{"--join", "horizontal", "-o", "out/all", "in/a.bmp"}, "needs an extension"},

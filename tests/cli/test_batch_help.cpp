@@ -57,7 +57,7 @@ TEST(BatchHelp, OptionsInGroupsEffectsListedEveryLineFits) {
         "--transparent", "--strip"}},
       {"Effects and settings:",
        {"--effect", "--use-defaults", "--settings", "--save-settings", "--set"}},
-      {"Running:", {"--jobs", "--yes", "--quiet", "--verbose", "--dry-run"}},
+      {"Running:", {"--jobs", "--memory-limit", "--yes", "--quiet", "--verbose", "--dry-run"}},
       {"Information:", {"--help", "--version"}},
   };
   size_t previous = 0;

@@ -94,7 +94,8 @@ std::vector<std::string> MakeInputs(const ScratchDir& dir) {
   return files;
 }
 
-Trial RunTrial(const Case& c, int jobs) {
+// `memoryLimit`: the run's memory budget in bytes (0: the default).
+Trial RunTrial(const Case& c, int jobs, uint64_t memoryLimit = 0) {
   ScratchDir dir;
   ConversionSettings settings = FactorySettings();
   settings.Files = MakeInputs(dir);
@@ -122,6 +123,7 @@ Trial RunTrial(const Case& c, int jobs) {
   host.answers.assign(c.answers.begin(), c.answers.end());
   ConversionRun run(settings, host);
   run.SetJobs(jobs);
+  run.SetMemoryLimit(memoryLimit);
   RunOutcome outcome = run.Run();
 
   Trial t;
@@ -160,9 +162,13 @@ TEST(ParallelRun, SameFilesNamesLogAndOutcomeForEveryJobCount) {
     const Trial single = RunTrial(c, 1);
     ASSERT_FALSE(single.log.empty()) << c.name;
     EXPECT_EQ(single.log.back().item, "Finished") << c.name;
-    for (int jobs : {2, 4, 8, 8}) {
-      const Trial parallel = RunTrial(c, jobs);
-      EXPECT_TRUE(parallel == single) << c.name << " with " << jobs << " jobs";
+    // Memory budgets: one byte (every picture works alone) and one that holds the big
+    // picture alone or a few small ones at once.
+    const std::pair<int, uint64_t> trials[] = {{2, 0}, {4, 0}, {8, 0}, {8, 0}, {8, 1},
+                                               {4, uint64_t(6) << 20}};
+    for (const auto& [jobs, limit] : trials) {
+      const Trial parallel = RunTrial(c, jobs, limit);
+      EXPECT_TRUE(parallel == single) << c.name << " with " << jobs << " jobs, budget " << limit;
       if (!(parallel == single)) {
         for (size_t i = 0; i < std::max(single.log.size(), parallel.log.size()); ++i)
           ADD_FAILURE() << (i < single.log.size() ? single.log[i].item + " " + single.log[i].details : "-")
@@ -201,7 +207,8 @@ TEST(ParallelRun, JoinAndAnimationMatchTheSingleThreadedRun) {
   for (int joinType : {1, 2, 3}) {
     std::string firstBytes;
     std::vector<LoggedEntry> firstLog;
-    for (int jobs : {1, 3, 8}) {
+    const std::pair<int, uint64_t> trials[] = {{1, 0}, {3, 0}, {8, 0}, {8, 1}};
+    for (const auto& [jobs, limit] : trials) {
       ScratchDir dir;
       ConversionSettings settings = FactorySettings();
       settings.Files = MakeInputs(dir);
@@ -220,6 +227,7 @@ TEST(ParallelRun, JoinAndAnimationMatchTheSingleThreadedRun) {
       ScriptedHost host;
       ConversionRun run(settings, host);
       run.SetJobs(jobs);
+      run.SetMemoryLimit(limit);
       RunOutcome outcome = run.Run();
       EXPECT_EQ(outcome.saved, 1) << joinType << " " << jobs;
       std::vector<LoggedEntry> log;
@@ -231,8 +239,8 @@ TEST(ParallelRun, JoinAndAnimationMatchTheSingleThreadedRun) {
         firstBytes = bytes;
         firstLog = log;
       } else {
-        EXPECT_TRUE(bytes == firstBytes) << joinType << " with " << jobs << " jobs";
-        EXPECT_EQ(log, firstLog) << joinType << " with " << jobs << " jobs";
+        EXPECT_TRUE(bytes == firstBytes) << joinType << " with " << jobs << " jobs, " << limit;
+        EXPECT_EQ(log, firstLog) << joinType << " with " << jobs << " jobs, " << limit;
       }
     }
   }

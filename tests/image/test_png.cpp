@@ -840,6 +840,11 @@ TEST(PngDecode, HugeDimensionsAreRefused) {
   ImagePNG codec;
   EXPECT_FALSE(Decode(codec, png));
   EXPECT_STREQ(codec.LastError(), "IMAGE_MAX_MEMORY exceeded");
+  // The size alone can still be asked for.
+  ImagePNG sizeOnly;
+  sizeOnly.Settings().escape = -1;
+  EXPECT_TRUE(Decode(sizeOnly, png));
+  EXPECT_EQ(sizeOnly.Width(), 60000);
   SetImageMemoryLimit(256000000);
 }
 
@@ -850,6 +855,38 @@ TEST(PngDecode, EscapeStopsTheDecoder) {
   codec.Settings().escape = 1;
   EXPECT_FALSE(Decode(codec, WritePng(s)));
   EXPECT_STREQ(codec.LastError(), "Cancelled");
+}
+
+// Escape word -1 asks for the size and depth only, with no pixel memory taken.
+TEST(PngDecode, DimensionsOnly) {
+  struct Case {
+    int colorType;
+    int channels;
+    bool trans;
+    int bits;
+  } cases[] = {{PNG_COLOR_TYPE_RGB, 3, false, 24},    {PNG_COLOR_TYPE_RGB, 3, true, 32},
+               {PNG_COLOR_TYPE_RGB_ALPHA, 4, false, 32}, {PNG_COLOR_TYPE_GRAY, 1, false, 8},
+               {PNG_COLOR_TYPE_GRAY_ALPHA, 2, false, 32}, {PNG_COLOR_TYPE_PALETTE, 1, true, 8}};
+  for (const Case& c : cases) {
+    PngSpec s;
+    s.width = 7;
+    s.height = 4;
+    s.colorType = c.colorType;
+    if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
+      s.palette = {{1, 2, 3}, {4, 5, 6}};
+      s.paletteAlpha = {0, 255};
+    } else if (c.trans) {
+      for (int& t : s.transRgb) t = 9;
+    }
+    for (int y = 0; y < s.height; ++y) s.rows.push_back(Bytes(size_t(s.width * c.channels), 1));
+    ImagePNG codec;
+    codec.Settings().escape = -1;
+    ASSERT_TRUE(Decode(codec, WritePng(s))) << c.colorType;
+    EXPECT_EQ(codec.Width(), 7);
+    EXPECT_EQ(codec.Height(), 4);
+    EXPECT_EQ(codec.Bpp(), c.bits) << c.colorType;
+    EXPECT_FALSE(codec.HasBlock());
+  }
 }
 
 TEST(PngDispatch, LoadsAndSavesThroughTheFileLayer) {

@@ -1,0 +1,84 @@
+// The memory a run lets its decoded pictures take at once. Before a picture is decoded, what it
+// is expected to need is reserved (ExpectedNeed: read from the file's header where its decoder
+// can tell the size without decoding); the share is given back when the picture is done with.
+// A reservation that does not fit beside those held waits until enough is given back; one
+// larger than the whole budget waits until nothing else is held and then runs alone, so the
+// run always goes on and never holds more than the budget (or that one picture).
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class MemoryBudget;
+
+// One picture's share of a budget, given back when it goes (or by Release). Movable.
+class MemoryReservation {
+ public:
+  MemoryReservation() = default;
+  MemoryReservation(MemoryReservation&& other) noexcept { *this = std::move(other); }
+  MemoryReservation& operator=(MemoryReservation&& other) noexcept;
+  ~MemoryReservation() { Release(); }
+
+  void Release();
+  // Raises the share to `bytes` when it is less, without waiting: the picture has the memory
+  // already (its real size is known only once decoded), and later reservations wait for it.
+  void GrowTo(uint64_t bytes);
+  bool Held() const { return budget_ != nullptr; }
+  uint64_t Bytes() const { return bytes_; }
+
+ private:
+  friend class MemoryBudget;
+  MemoryBudget* budget_ = nullptr;
+  uint64_t bytes_ = 0;
+};
+
+class MemoryBudget {
+ public:
+  // `limit` in bytes (at least 1).
+  explicit MemoryBudget(uint64_t limit) : limit_(limit < 1 ? 1 : limit) {}
+  MemoryBudget(const MemoryBudget&) = delete;
+  MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+  uint64_t Limit() const { return limit_; }
+  uint64_t InUse() const;
+
+  // Takes `bytes` when they fit beside the shares held, or when none is held.
+  bool TryReserve(uint64_t bytes, MemoryReservation& out);
+  // Waits until TryReserve succeeds. Every `interval` of waiting (and at once when a share is
+  // given back) `keepWaiting` is called; when it returns false the wait ends without a share.
+  bool Reserve(uint64_t bytes, MemoryReservation& out, std::chrono::milliseconds interval,
+               const std::function<bool()>& keepWaiting);
+
+ private:
+  friend class MemoryReservation;
+  bool FitsLocked(uint64_t bytes) const;
+  void GiveBack(uint64_t bytes);
+  void Grow(uint64_t bytes);
+
+  const uint64_t limit_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t inUse_ = 0;
+  int shares_ = 0;  // reservations held
+};
+
+// What one picture of `width` × `height` is expected to need while it is worked on: its
+// decoded raster (three bytes a pixel, four with alpha) three times over, for the effect or
+// pre-save step that builds its result beside it and the encoder's buffers.
+uint64_t PictureNeed(int64_t width, int64_t height, bool alpha);
+// The same for a file not yet decoded, from its header where its decoder reads the size alone
+// (BMP, GIF, JPEG, PNG, TIFF, WebP, HEIF/AVIF); for other files (and headers that do not
+// read) the file's own size stands in as a lower bound, and the share is raised once the
+// picture is decoded.
+uint64_t ExpectedNeed(const std::string& path, int frame);
+
+// The budget a run gets when nobody sets one: half of the machine's physical memory, or half
+// of the control group's memory limit when that is lower.
+uint64_t DefaultMemoryBudget();
+// Reads a size as the command line gives it: a whole number of bytes, or with the suffix K, M
+// or G (any case, binary: 1024, 1024², 1024³). False for anything else, zero or an overflow.
+bool ParseMemorySize(const std::string& text, uint64_t& bytes);
