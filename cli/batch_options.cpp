@@ -326,6 +326,7 @@ std::string UnstoredChoices(const ConversionSettings& s) {
   if (!s.OutputSuffix.empty()) add("--suffix");
   if (s.FrameToRead != 0) add("--frame");
   if (s.AutoOrient) add("--auto-orient");
+  if (!s.KeepMetadata) add("--strip");
   return list;
 }
 

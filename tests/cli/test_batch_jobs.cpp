@@ -300,8 +300,10 @@ TEST_F(JobsTest, SaveSettingsWritesWholeFilesOnly) {
       {{"--save-settings", "new.reg", "--quality", "200"}, 2, "new.reg", false, "--quality"},
       {{"--save-settings", "new.reg", "--dry-run", "-o", "out", "tree"}, 0, "new.reg", false,
        "tessaly-batch: --save-settings: new.reg is not written (--dry-run)"},
-      {{"--save-settings", "new.reg", "--suffix", "-x", "--when-exists", "skip"}, 0, "new.reg",
-       true, "tessaly-batch: --save-settings: new.reg does not hold --when-exists skip, --suffix"},
+      {{"--save-settings", "new.reg", "--suffix", "-x", "--when-exists", "skip", "--strip"}, 0,
+       "new.reg", true,
+       "tessaly-batch: --save-settings: new.reg does not hold --when-exists skip, --suffix, "
+       "--strip (the window has no such settings)"},
   };
   for (const auto& c : cases) {
     const std::string path = dir.File(c.file);
