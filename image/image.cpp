@@ -214,6 +214,7 @@ void Image::TakeOver(Image& source) {
   source.alpha_ = nullptr;
   source.sharedBlock_ = source.sharedAlpha_ = false;
   source.header_ = BITMAPINFOHEADER{};
+  std::memset(static_cast<void*>(&source.header_), 0, sizeof source.header_);
   // The source is left with all-zero settings (transparent index 0, not -1). Assigned field by
   // field over the defaults, not cleared bytewise: the settings hold a shared pointer.
   source.settings_ = ImageSettings{};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "image/image.h"
 
@@ -217,6 +218,9 @@ TEST(ImageLifetime, TakeOverCopyAndSettings) {
   source.SetTransparentIndex(1);
   source.CreateAlpha();
   source.SetAlphaAt(3, 2, 5);
+  auto metadata = std::make_shared<ImageMetadata>();
+  metadata->xmp = {'<', '/', '>'};
+  source.Settings().metadata = metadata;
 
   Image copy(source, true, true);
   EXPECT_EQ(copy.ReadIndex(2, 1), 1);
@@ -236,7 +240,13 @@ TEST(ImageLifetime, TakeOverCopyAndSettings) {
   EXPECT_FALSE(source.HasBlock());
   EXPECT_FALSE(source.HasAlpha());
   EXPECT_EQ(source.TransparentIndex(), 0);  // all-zero settings, not −1
+  EXPECT_EQ(source.Quality(), 0);
   EXPECT_EQ(source.Width(), 0);
+  EXPECT_EQ(source.Header().biSize, 0u);  // an all-zero header too
+  // The metadata moves with the pixels; the copy made before shares it.
+  EXPECT_EQ(target.Settings().metadata, metadata);
+  EXPECT_EQ(copy.Settings().metadata, metadata);
+  EXPECT_FALSE(source.Settings().metadata);
 
   // Settings are copied only into an image without pixels.
   Image holder(2, 2, 24, 0);
