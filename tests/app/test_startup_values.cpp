@@ -1,6 +1,7 @@
 // The window's start-up values on the files a conversion from the window writes, with no stored
 // defaults: TIF comes out LZW-compressed at 8 bits (not the factory fax coding), JPEG at the
-// start-up quality of 75, which also sets the Settings page's box.
+// start-up quality of 75, which also sets the Settings page's box. With stored defaults, the
+// output type and TIF compression they hold are what the written file has.
 #include <QComboBox>
 #include <QDir>
 #include <QAction>
@@ -16,7 +17,9 @@
 #include "app/output_options_panel.h"
 #include "app/settings_page.h"
 #include "app_test_main.h"
+#include "convert/stored_defaults.h"
 #include "dialogs/number_box.h"
+#include "platform/registry_store.h"
 #include "scripted_prompts.h"
 #include "test_pictures.h"
 
@@ -90,21 +93,30 @@ class StartupValuesTest : public QObject {
   ScratchConfig config_;
   QTemporaryDir program_;
 
-  // Converts `input` from a freshly started window to `type` into `folder`, touching nothing
-  // else on the Settings page.
+  // Converts `input` from a freshly started window with no stored defaults to `type` into
+  // `folder`, touching nothing else on the Settings page.
   void ConvertFromFreshWindow(const QString& input, const QString& type, const QString& folder) {
     config_.Renew();
+    ConvertFromWindow(input, type, folder, QStringLiteral("75"));
+  }
+
+  // Converts `input` from a newly started window into `folder`: to `type`, or with an empty
+  // `type` to the type the window starts with. The quality box must show `quality`.
+  void ConvertFromWindow(const QString& input, const QString& type, const QString& folder,
+                         const QString& quality) {
     ScriptedPrompts prompts;
     TMainForm form(program_.path());
     form.show();
     QTRY_VERIFY(form.FirstActivationDone());
     OutputOptionsPanel* output = form.Settings()->Output();
-    QCOMPARE(output->QualityEditbox()->Text(), QStringLiteral("75"));
+    QCOMPARE(output->QualityEditbox()->Text(), quality);
     form.AppendDropped({input});
     prompts.folders.push_back(folder);
-    QComboBox* combo = output->OutputTypeCombo();
-    combo->setCurrentIndex(combo->findText(type));
-    emit combo->activated(combo->currentIndex());
+    if (!type.isEmpty()) {
+      QComboBox* combo = output->OutputTypeCombo();
+      combo->setCurrentIndex(combo->findText(type));
+      emit combo->activated(combo->currentIndex());
+    }
     TConvertForm* convert = form.ConvertForm();
     QSignalSpy finished(convert, &TConvertForm::RunFinished);
     connect(convert, &TConvertForm::RunFinished, convert, [convert] { convert->CancelButton()->click(); });
@@ -140,6 +152,41 @@ class StartupValuesTest : public QObject {
     }
     QCOMPARE(table[0], ScaledLuma(0, 75));
     QCOMPARE(sum, expected);
+  }
+
+  // Stored defaults as Save Defaults writes them, for the first of the output types (BMP,
+  // stored as 0) and for TIF with no compression: the window starts with them and the
+  // conversion writes that type with that coding.
+  void storedDefaultsGiveTheWrittenFile() {
+    const struct {
+      const char* type;
+      int tifCompression;
+      const char* written;
+      int compressionTag;
+    } cases[] = {{"BMP", 5, "in.bmp", -1}, {"TIF", 1, "in.tif", 1}, {"TIF", 6, "in.tif", 7}};
+    for (const auto& c : cases) {
+      config_.Renew();
+      ConversionSettings stored = StartupSettings();
+      stored.OutputType = c.type;
+      stored.TifCompression = c.tifCompression;
+      stored.ImageQuality = 60;
+      RegistryStore store;
+      SaveStoredDefaults(stored, store);
+      std::string error;
+      QVERIFY2(store.Save(RegistryStore::DefaultPath(), error), error.c_str());
+      QTemporaryDir dir;
+      const QString input =
+          QString::fromStdString(WritePicture(dir, "in.png", QColor(200, 40, 90)));
+      ConvertFromWindow(input, QString(), dir.path(), QStringLiteral("60"));
+      const QByteArray written = Bytes(dir.filePath(c.written));
+      QVERIFY2(written.size() > 8, c.written);
+      if (c.compressionTag < 0) {
+        QVERIFY(written.startsWith("BM"));
+      } else {
+        QCOMPARE(TiffShortTag(written, 259), c.compressionTag);
+        QCOMPARE(TiffShortTag(written, 258), 8);
+      }
+    }
   }
 };
 

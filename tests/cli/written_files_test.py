@@ -105,6 +105,34 @@ def png_phys(data):
     return None
 
 
+def gif_timing(data):
+    """(loop value of the NETSCAPE2.0 extension or None, [(delay, disposal) of each frame's
+    graphic control extension]) of a GIF file."""
+    flags = data[10]
+    pos = 13 + (3 * (2 << (flags & 7)) if flags & 0x80 else 0)
+    loop, frames = None, []
+    while pos < len(data) and data[pos] != 0x3B:
+        if data[pos] == 0x21:
+            label, start = data[pos + 1], pos + 2
+            if label == 0xF9:
+                frames.append((struct.unpack("<H", data[start + 2:start + 4])[0],
+                               (data[start + 1] >> 2) & 7))
+            elif label == 0xFF and data[start + 1:start + 12] == b"NETSCAPE2.0":
+                sub = start + 1 + data[start]
+                assert data[sub] == 3 and data[sub + 1] == 1, "not a looping sub-block"
+                loop = struct.unpack("<H", data[sub + 2:sub + 4])[0]
+            pos = start
+        elif data[pos] == 0x2C:
+            iflags = data[pos + 9]
+            pos += 10 + (3 * (2 << (iflags & 7)) if iflags & 0x80 else 0) + 1
+        else:
+            raise AssertionError(f"unexpected block {data[pos]:#x}")
+        while data[pos]:
+            pos += data[pos] + 1
+        pos += 1
+    return loop, frames
+
+
 def gif_code_strings(data):
     """Decodes the first image's LZW data: the list of (code, string) pairs that are not clear or
     end codes, where string is the tuple of indices the code stands for."""
@@ -153,6 +181,54 @@ def gif_code_strings(data):
         if len(table) + 2 >= (1 << width) and width < 12:
             width += 1
     return clear, out
+
+
+def reg_values(path):
+    """The values of a registry export file by name: ints for dword, str for text, bytes for
+    hex."""
+    values = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line.startswith('"'):
+                continue
+            name, _, data = line[1:].partition('"=')
+            if data.startswith("dword:"):
+                values[name] = struct.unpack("<i", struct.pack("<I", int(data[6:], 16)))[0]
+            elif data.startswith("hex:"):
+                values[name] = bytes(int(b, 16) for b in data[4:].split(","))
+            else:
+                values[name] = data[1:-1]
+    return values
+
+
+WHITE, BLACK = bytes([255, 255, 255, 0]), bytes([0, 0, 0, 0])
+EFFECT_NAMES = ["Resize", "Flip", "Mirror", "Bpp", "Rotate", "Crop", "Thumbnail", "AddText",
+                "Repair", "AdjustRgb", "Gamma", "Median", "Dilate", "Erode", "Light", "Colorize",
+                "Threshold", "Negative", "Grayscale", "Dither"]
+# The stored-defaults file of tessaly-batch given nothing: every value under its fixed name (the
+# misspelt "Roate" ones included) at its factory value, but TIF compression LZW (5).
+FACTORY_STORED = {
+    "OutputType": 0, "OutputDirectory": "", "JoinType": 0, "ImagesPerRow": 1, "Inline": 1,
+    "IncludeSubfolders": 0, "CopyFolderStructure": 0, "WhenEncounterName": 0,
+    "GifFrameTime": 100, "GifLoops": 0, "LoopForever": 1, "ImageQuality": 75,
+    "GifCompression": 0, "TifCompression": 5, "WebpLossless": 0, "UseTrans": 0,
+    "TransColor": WHITE, "ResizeMethod": 0, "ResizeWidth": 100, "ResizeHeight": 100,
+    "ResizeType": 13, "ResizeOverflow": 0, "ResizeDisableAveraging": 0, "ResizeShrinkOnly": 0,
+    "ReduceBpp": 0, "RoateDegrees": 90, "RoateOverflowMethod": 0, "RoateMethod": 13,
+    "RotateBackgroundColor": WHITE, "RotateKeepOriginalSize": 0, "CropLeft": 0, "CropTop": 0,
+    "CropRight": 100, "CropBottom": 100, "ThumbWidth": 100, "ThumbHeight": 100,
+    "ThumbColor": WHITE, "TextText": "", "TextPosX": 10, "TextPosY": 10, "TextAlign": 0,
+    "TextAddBackground": 0, "TextBorderColor": WHITE, "TextOpacity": 50, "TextRound": 50,
+    "TextFontSize": 8, "TextFontName": "MS Sans Serif", "TextFontBold": 0, "TextFontItalic": 0,
+    "TextFontUnderline": 0, "TextColor": BLACK, "RepairRadius": 1, "RepairNiterations": 0,
+    "RepairColorspace": 0, "PlaceRed": 0, "PlaceGreen": 0, "PlaceBlue": 0, "GammaGamma": 1,
+    "GammaGammaText": "1", "MedianRadius": 1, "DilateRadius": 1, "ErodeRadius": 1,
+    "LightBrightness": 0, "LightContrast": 0, "ColorizeHue": 0, "ColorizeSat": 0,
+    "ThresholdLevel": 100, "ThresholdOptimal": 1,
+    **{"Place" + name: row for row, name in enumerate(EFFECT_NAMES)},
+    **{"Do" + name: 0 for name in EFFECT_NAMES},
+}
 
 
 class Batch:
@@ -246,9 +322,10 @@ class WrittenFiles(unittest.TestCase):
                     for x in range(40)])
         im.save(src)
         pixels = {}
-        for name in ["lzw", "none", "rle"]:
+        for name in ["default", "lzw", "none", "rle"]:
             with self.subTest(coding=name):
-                (out,) = self.b.convert([src], "GIF", "--gif-compression", name)
+                options = [] if name == "default" else ["--gif-compression", name]
+                (out,) = self.b.convert([src], "GIF", *options)
                 clear, codes = gif_code_strings(read(out))
                 longer = [s for c, s in codes if c > clear + 1]
                 if name == "none":
@@ -256,11 +333,66 @@ class WrittenFiles(unittest.TestCase):
                 elif name == "rle":
                     self.assertTrue(longer)
                     self.assertTrue(all(len(set(s)) == 1 for s in longer))
-                else:
+                else:  # LZW, which is also the default
                     self.assertTrue(any(len(set(s)) > 1 for s in longer))
                 pixels[name] = list(Image.open(out).convert("RGB").getdata())
         self.assertEqual(pixels["lzw"], pixels["none"])
         self.assertEqual(pixels["lzw"], pixels["rle"])
+
+    def test_animation_delay_loops_and_disposal(self):
+        # The delay is in hundredths of a second on every frame (default 100); the loop value
+        # is the number of plays less one, 0 without end (the default, and --gif-loops 0); one
+        # play writes no looping extension. Every frame restores to the background.
+        srcs = []
+        for n, colour in enumerate([(255, 0, 0), (0, 255, 0), (0, 0, 255)]):
+            srcs.append(self.b.path(f"f{n}.bmp"))
+            Image.new("RGB", (6, 4), colour).save(srcs[-1])
+        cases = [([], 100, 0), (["--gif-delay", "25"], 25, 0), (["--gif-loops", "3"], 100, 2),
+                 (["--gif-loops", "0"], 100, 0), (["--gif-loops", "1"], 100, None),
+                 (["--gif-delay", "40", "--gif-loops", "5"], 40, 4)]
+        for n, (options, delay, loop) in enumerate(cases):
+            with self.subTest(options=options):
+                out = self.b.path(f"anim{n}.gif")
+                self.b.run("--join", "gif", "-o", out, *options, *srcs)
+                self.assertEqual(gif_timing(read(out)), (loop, [(delay, 2)] * 3))
+                with Image.open(out) as im:
+                    self.assertEqual(im.n_frames, 3)
+                    self.assertEqual(im.info["duration"], delay * 10)
+
+    def test_saved_settings_hold_the_defaults_and_each_option(self):
+        saved = self.b.path("factory.reg")
+        self.b.run("--save-settings", saved)
+        self.assertEqual(reg_values(saved), FACTORY_STORED)
+        # Each option and --set lands in its own stored value, and only there.
+        cases = [(["-t", "png"], {"OutputType": 9}), (["-t", "wbmp"], {"OutputType": 15}),
+                 (["--join", "gif"], {"JoinType": 3, "OutputType": -1}),
+                 (["--per-row", "3"], {"ImagesPerRow": 3, "Inline": 0}),
+                 (["--per-row", "3", "--inline"], {"ImagesPerRow": 3}),
+                 (["--copy-folder-structure"], {"CopyFolderStructure": 1}),
+                 (["--when-exists", "overwrite"], {"WhenEncounterName": 1}),
+                 (["--when-exists", "number"], {"WhenEncounterName": 2}),
+                 (["--gif-delay", "30"], {"GifFrameTime": 30}),
+                 (["--gif-loops", "3"], {"GifLoops": 3, "LoopForever": 0}),
+                 (["--gif-loops", "0"], {}), (["--quality", "40"], {"ImageQuality": 40}),
+                 (["--gif-compression", "rle"], {"GifCompression": 2}),
+                 (["--tif-compression", "fax4"], {"TifCompression": 4}),
+                 (["--webp-lossless"], {"WebpLossless": 1}),
+                 (["--transparent", "112233"],
+                  {"UseTrans": 1, "TransColor": bytes([0x11, 0x22, 0x33, 0])}),
+                 (["--effect", "gamma:gamma=2.5"],
+                  # Enabled, it moves to row 0 and the rows above its old one move down.
+                  {"GammaGamma": 2, "GammaGammaText": "2.5", "DoGamma": 1, "PlaceGamma": 0,
+                   **{"Place" + name: row + 1 for row, name in enumerate(EFFECT_NAMES[:10])}}),
+                 (["--set", "RoateDegrees=45"], {"RoateDegrees": 45}),
+                 (["--set", "gifloops=7"], {"GifLoops": 7}),
+                 (["--set", "ThumbColor=102030"], {"ThumbColor": bytes([0x10, 0x20, 0x30, 0])}),
+                 (["--set", "TextFontItalic=1"], {"TextFontItalic": 1}),
+                 (["--set", "DoMirror=1"], {"DoMirror": 1})]
+        for n, (options, changed) in enumerate(cases):
+            with self.subTest(options=options):
+                path = self.b.path(f"s{n}.reg")
+                self.b.run(*options, "--save-settings", path)
+                self.assertEqual(reg_values(path), {**FACTORY_STORED, **changed})
 
     def test_transparent_colour_at_every_depth(self):
         # Pixels of the chosen colour, and only they, come out transparent, whatever the depth
