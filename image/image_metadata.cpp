@@ -400,13 +400,41 @@ std::vector<uint8_t> ExifFromTiffFile(bool bigEndian, const std::vector<ExifText
   return BuildExif(bigEndian, TextEntries(texts), exif, gps);
 }
 
+bool SetXmpOrientation(std::vector<uint8_t>& xmp, int orientation) {
+  static const std::string kName = "tiff:Orientation";
+  bool changed = false;
+  auto it = xmp.begin();
+  while ((it = std::search(it, xmp.end(), kName.begin(), kName.end())) != xmp.end()) {
+    it += long(kName.size());
+    // An attribute (name="6") or an element (<name>6</name>); blanks around '=' allowed.
+    auto p = it;
+    while (p != xmp.end() && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    if (p != xmp.end() && *p == '=') {
+      ++p;
+      while (p != xmp.end() && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+      if (p == xmp.end() || (*p != '"' && *p != '\'')) continue;
+      ++p;
+    } else if (p == xmp.end() || *p != '>') {
+      continue;
+    } else {
+      ++p;
+    }
+    const bool oneDigit = p != xmp.end() && p + 1 != xmp.end() && !(p[1] >= '0' && p[1] <= '9');
+    if (oneDigit && *p >= '1' && *p <= '8') {
+      *p = uint8_t('0' + orientation);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 ImageMetadataPtr WithUprightOrientation(const ImageMetadataPtr& metadata) {
   if (!metadata) return metadata;
-  const int orientation = ExifOrientationOf(metadata->exif);
-  if (orientation == 0 || orientation == 1) return metadata;
   auto changed = std::make_shared<ImageMetadata>(*metadata);
-  if (!SetExifOrientation(changed->exif, 1)) return metadata;
-  return changed;
+  const int orientation = ExifOrientationOf(changed->exif);
+  const bool exif = orientation > 1 && SetExifOrientation(changed->exif, 1);
+  const bool xmp = SetXmpOrientation(changed->xmp, 1);
+  return exif || xmp ? changed : metadata;
 }
 
 ImageMetadataPtr MakeMetadata(std::vector<uint8_t> exif, std::vector<uint8_t> icc,

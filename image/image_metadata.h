@@ -59,8 +59,12 @@ using TiffReadAt = std::function<bool(uint64_t offset, void* out, size_t size)>;
 std::vector<uint8_t> ExifFromTiffFile(bool bigEndian, const std::vector<ExifText>& texts,
                                       uint64_t exifIfd, uint64_t gpsIfd, const TiffReadAt& read);
 
-// The metadata with the EXIF orientation set to 1, for a picture that has been turned upright;
-// the same pointer when there is no orientation to change.
+// Rewrites the orientation an XMP packet gives (tiff:Orientation, as an attribute or an
+// element, 1 to 8) in place. False when the packet names none.
+bool SetXmpOrientation(std::vector<uint8_t>& xmp, int orientation);
+
+// The metadata with the EXIF and XMP orientation set to 1, for a picture that has been turned
+// upright; the same pointer when there is no orientation to change.
 ImageMetadataPtr WithUprightOrientation(const ImageMetadataPtr& metadata);
 
 // Metadata from its three parts, or null when all are empty.

@@ -110,7 +110,7 @@ std::vector<uint8_t> HeifMetadataBlock(const heif_image_handle* handle, const ch
 
 // EXIF, ICC profile and XMP of the primary picture. An EXIF block in HEIF starts with the
 // offset of its TIFF header. The decoder has already applied the file's rotation and mirroring,
-// so the kept orientation tag says 1: a viewer must not turn the picture again.
+// so the kept orientation (EXIF and XMP) says 1: a viewer must not turn the picture again.
 ImageMetadataPtr ReadHeifMetadata(const heif_image_handle* handle) {
   std::vector<uint8_t> exif;
   const std::vector<uint8_t> block = HeifMetadataBlock(handle, "Exif", nullptr);
@@ -119,6 +119,8 @@ ImageMetadataPtr ReadHeifMetadata(const heif_image_handle* handle) {
     if (skip < block.size()) exif = ExifFromPayload(block.data() + skip, size_t(block.size() - skip));
     if (ExifOrientationOf(exif) > 1) SetExifOrientation(exif, 1);
   }
+  std::vector<uint8_t> xmp = HeifMetadataBlock(handle, "mime", "application/rdf+xml");
+  SetXmpOrientation(xmp, 1);
   std::vector<uint8_t> icc;
   const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
   if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
@@ -129,8 +131,7 @@ ImageMetadataPtr ReadHeifMetadata(const heif_image_handle* handle) {
         icc.clear();
     }
   }
-  return MakeMetadata(std::move(exif), std::move(icc),
-                      HeifMetadataBlock(handle, "mime", "application/rdf+xml"));
+  return MakeMetadata(std::move(exif), std::move(icc), std::move(xmp));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ def load(path):
 SRGB = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
 XMP = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
        b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
-       b'xmlns:dc="http://purl.org/dc/elements/1.1/" dc:source="tessaly-xmp-marker"/>'
+       b'xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:tiff="http://ns.adobe.com/tiff/1.0/" '
+       b'dc:source="tessaly-xmp-marker" tiff:Orientation="6"/>'
        b'</rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
 XMP_MARK = b"tessaly-xmp-marker"
 WIDTH, HEIGHT = 48, 32
@@ -283,6 +284,7 @@ class Metadata(unittest.TestCase):
                     im = load(out)
                     self.assertEqual(im.size, (HEIGHT, WIDTH))
                     self.assertEqual(im.getexif().get(0x0112), 1)
+                    self.assertEqual(xmp_of(out, im), XMP.replace(b'Orientation="6"', b'Orientation="1"'))
                     # The written pixel dimensions are those of the turned picture.
                     sub = im.getexif().get_ifd(0x8769)
                     self.assertEqual((sub.get(0xA002), sub.get(0xA003)), (HEIGHT, WIDTH))
@@ -365,20 +367,21 @@ class Metadata(unittest.TestCase):
                     self.assertNotIn(b"MAKERNOTE", read(out))
 
     def test_webp_and_heif_inputs(self):
-        # The HEIF fixture was made by heif-enc from a JPEG like the one of make_inputs; its
-        # reader has turned the picture already, so the written tag says 1.
+        # The HEIF fixture was made by heif-enc from the JPEG of make_inputs; its reader has
+        # turned the picture already, so the written orientation says 1.
         webp = self.b.path("in.webp")
         picture().save(webp, exif=b"Exif\0\0" + make_exif("<"), icc_profile=SRGB, xmp=XMP)
         heif = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "image", "fixtures",
                             "heif", "metadata.heic")
         for src, orientation in ((webp, 6), (heif, 1)):
+            xmp = XMP.replace(b'Orientation="6"', f'Orientation="{orientation}"'.encode())
             for out_type in ("JPG", "PNG"):
                 with self.subTest(input=os.path.basename(src), output=out_type):
                     (out,) = self.b.convert([src], out_type)
                     im = load(out)
                     # The fixture's profile was made on another day: its header's date differs.
                     self.assertEqual(im.info.get("icc_profile")[128:], SRGB[128:])
-                    self.assertEqual(xmp_of(out, im), XMP)
+                    self.assertEqual(xmp_of(out, im), xmp)
                     self.assertEqual(im.getexif().get(0x010F), "PhoneMaker")
                     self.assertEqual(im.getexif().get(0x0112), orientation)
 

@@ -207,6 +207,29 @@ TEST(ExifBlock, CopiedTiffDirectoriesKeepWhatLiesInsideTheFile) {
   EXPECT_TRUE(ExifFromTiffFile(true, {}, 8, 8, readHuge).empty());
 }
 
+TEST(XmpPacket, OrientationRewrittenAsAttributeOrElement) {
+  struct Case {
+    std::string packet, expected;
+    bool changed;
+  };
+  const std::vector<Case> cases = {
+      {"<d tiff:Orientation=\"6\"/>", "<d tiff:Orientation=\"1\"/>", true},
+      {"<d tiff:Orientation = '8' x='6'/>", "<d tiff:Orientation = '1' x='6'/>", true},
+      {"<tiff:Orientation>3</tiff:Orientation>", "<tiff:Orientation>1</tiff:Orientation>", true},
+      {"<d tiff:Orientation=\"10\"/>", "<d tiff:Orientation=\"10\"/>", false},
+      {"<d tiff:Orientation=\"9\"/>", "<d tiff:Orientation=\"9\"/>", false},
+      {"<d exif:Orientation=\"6\"/>", "<d exif:Orientation=\"6\"/>", false},
+      {"tiff:Orientation=\"6", "tiff:Orientation=\"6", false},
+      {"tiff:Orientation", "tiff:Orientation", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.packet);
+    Bytes xmp(c.packet.begin(), c.packet.end());
+    EXPECT_EQ(SetXmpOrientation(xmp, 1), c.changed);
+    EXPECT_EQ(std::string(xmp.begin(), xmp.end()), c.expected);
+  }
+}
+
 Bytes Profile(const char space[4], size_t size = 200) {
   Bytes icc(size, 0);
   icc[0] = uint8_t(size >> 24);
