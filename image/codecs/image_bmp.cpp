@@ -251,7 +251,10 @@ bool ImageBMP::Decode(ByteStream* file, bool withFileHeader, int64_t dibPixelOff
 
   DibInfo info = ReadInfoHeader(file);
   const int bits = info.bitCount;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+  // An embedded JPEG or PNG states its own depth: its header's bit count is 0.
+  const bool embedded = info.compression == kJpeg || info.compression == kPng;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32 &&
+      !(bits == 0 && embedded))
     RaiseCodecError("Error reading BMP info");
 
   // Bit-field masks of a 40-byte header follow it directly.
@@ -270,7 +273,7 @@ bool ImageBMP::Decode(ByteStream* file, bool withFileHeader, int64_t dibPixelOff
     RaiseCodecError("output dimensions returned");
   }
 
-  if (info.compression == kJpeg || info.compression == kPng) {
+  if (embedded) {
     if (info.os2) RaiseCodecError("compression type not supported");
     if (pixelOffset != 0 && !file->SeekTo(start + pixelOffset, 0))
       RaiseCodecError("Error reading BMP data");

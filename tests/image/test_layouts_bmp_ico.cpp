@@ -1,8 +1,67 @@
 // Every depth, packing and coding of the BMP and icon readers, each from a file built here byte
 // by byte and checked pixel by pixel against its picture.
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
 #include "tests/image/layout_case.h"
 
 namespace {
+
+// A PNG of the colour picture (RGB, 8 bits, no filtering), deflated by zlib.
+std::string PngOf(const std::vector<std::vector<uint32_t>>& rows) {
+  auto chunk = [](const char* type, const std::string& data) {
+    std::string c;
+    for (int i = 3; i >= 0; --i) c += char((data.size() >> (8 * i)) & 0xFF);
+    const std::string body = type + data;
+    c += body;
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    for (int i = 3; i >= 0; --i) c += char((crc >> (8 * i)) & 0xFF);
+    return c;
+  };
+  std::string raw;
+  for (const auto& row : rows) {
+    raw += '\0';
+    for (uint32_t c : row) raw += Bytes({int(c >> 16), int(c >> 8), int(c)});
+  }
+  std::string packed(compressBound(uLong(raw.size())), '\0');
+  uLongf size = uLongf(packed.size());
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9);
+  packed.resize(size);
+  const std::string header = Be32({uint32_t(rows[0].size()), uint32_t(rows.size())}) + Bytes({8, 2, 0, 0, 0});
+  return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+// A grey JPEG of quality 100 whose 8 × 8 blocks are each one level: it decodes exactly.
+std::string FlatBlockJpeg(const std::vector<std::vector<int>>& blocks) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = JDIMENSION(blocks[0].size() * 8);
+  cinfo.image_height = JDIMENSION(blocks.size() * 8);
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 100, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> line(cinfo.image_width);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    for (size_t x = 0; x < line.size(); ++x) line[x] = JSAMPLE(blocks[cinfo.next_scanline / 8][x / 8]);
+    JSAMPROW row = line.data();
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string s(reinterpret_cast<char*>(out), size);
+  free(out);
+  return s;
+}
 
 struct Bmp {
   int width = 5, height = 3, bits = 8;
@@ -154,6 +213,27 @@ std::vector<Layout> BmpLayouts() {
                       1, 0xB0, 0, 2, 1, 0, 3, 0xCD, 0, 1});
     v.push_back({"RLE4 runs, literals with pads, end of line, odd delta", ImageFormat::Bmp, b.File(), 4,
                  Lookup({{11, 0, 12, 13, 12}, {5, 6, 7, 8, 9}, {1, 2, 1, 3, 4}}, pal4)});
+  }
+  {
+    // A PNG or a JPEG as the pixel data: the picture is theirs. The header's bit count is 0
+    // as the format defines it (some writers put the embedded picture's depth there).
+    Bmp b;
+    b.bits = 0;
+    b.compression = 5;
+    b.pixels = PngOf(kColour);
+    v.push_back({"embedded PNG, bit count 0", ImageFormat::Bmp, b.File(), 24, kColour});
+    b.bits = 24;
+    v.push_back({"embedded PNG, bit count 24", ImageFormat::Bmp, b.File(), 24, kColour});
+    b.bits = 0;
+    const std::vector<std::vector<int>> levels = {{40, 200, 90}, {250, 10, 140}};
+    b.width = 24;
+    b.height = 16;
+    b.compression = 4;
+    b.pixels = FlatBlockJpeg(levels);
+    std::vector<std::vector<uint32_t>> grey(16, std::vector<uint32_t>(24));
+    for (size_t y = 0; y < 16; ++y)
+      for (size_t x = 0; x < 24; ++x) grey[y][x] = Grey(levels[y / 8][x / 8]);
+    v.push_back({"embedded JPEG", ImageFormat::Bmp, b.File(), 8, grey});
   }
   return v;
 }
