@@ -480,6 +480,7 @@ TEST(IcoCorpus, EveryFileDecodesOrFailsCleanly) {
     if (form == kMaskForms.end()) {
       EXPECT_EQ(RgbaSha256(image), e.sha) << e.path;
     } else {
+      EXPECT_NE(RgbaSha256(image), e.sha) << e.path << " matches the reference now; drop its entry";
       EXPECT_EQ(Sha256Hex(ShownRgba(image, form->second == MaskForm::FreeIndex)), e.sha) << e.path;
     }
     ++compared;

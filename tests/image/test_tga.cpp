@@ -325,8 +325,6 @@ const std::map<std::string, Reference> kKnownDifferences = {
     {"tga/pillow_rgb32rle_top_right.tga", Reference::FileOrder},
     {"tga/pillow_tga_id_field.tga", Reference::FileOrder},
     {"tga/imagers_b5-noattrib.tga", Reference::FileOrderWide5},
-    {"tga/oiio_CCM8.TGA", Reference::FileOrderWide5},
-    {"tga/oiio_UCM8.TGA", Reference::FileOrderWide5},
     {"tga/oiio_UTC16.TGA", Reference::FileOrderWide5AttributeAlpha},
     {"tga/kde_bwa.tga", Reference::GreyAlphaAsColour},
     {"tga/pillow-common_200x32_la_bl_raw.tga", Reference::GreyAlphaAsColour},
@@ -361,6 +359,7 @@ TEST(TgaCorpus, EveryFileDecodesOrFailsCleanly) {
       EXPECT_NE(RgbaSha256(image), e.sha) << e.path << " matches the reference now";
       return "";  // compared with Pillow's reading instead (below)
     }
+    EXPECT_NE(RgbaSha256(image), e.sha) << e.path << " matches the reference now; drop its excuse";
     std::string header = ReadFileBytes(e.FullPath()).substr(0, 18);
     return FileOrderSha(image, uint8_t(header[17]), known->second);
   };
