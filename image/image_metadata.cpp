@@ -287,9 +287,33 @@ struct BuiltEntry {
   std::vector<uint8_t> value;
 };
 
+// Appends a directory and its values to `out`, whose first byte lies at file offset `base`,
+// in one byte order; each value on a word boundary. Gives the directory's file offset.
+uint64_t PlaceDirectory(std::vector<uint8_t>& out, uint64_t base, bool bigEndian,
+                        const std::vector<BuiltEntry>& entries) {
+  auto block = [&] { return ExifBlock{out.data(), out.size(), bigEndian}; };
+  const uint64_t at = out.size();
+  out.resize(out.size() + 2 + 12 * entries.size() + 4, 0);
+  block().Put16(at, uint16_t(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const BuiltEntry& e = entries[i];
+    const uint64_t entry = at + 2 + 12 * i;
+    block().Put16(entry, e.tag);
+    block().Put16(entry + 2, e.type);
+    block().Put32(entry + 4, e.count);
+    if (e.value.size() <= 4) {
+      std::copy(e.value.begin(), e.value.end(), out.begin() + long(entry + 8));
+    } else {
+      block().Put32(entry + 8, uint32_t(base + out.size()));
+      out.insert(out.end(), e.value.begin(), e.value.end());
+      if (out.size() % 2 != 0) out.push_back(0);
+    }
+  }
+  return base + at;
+}
+
 // Lays out a block in one byte order: header, first directory, then the EXIF and GPS
-// directories (each pointed to from the first when it has entries), every directory followed
-// by its values, each value on a word boundary.
+// directories (each pointed to from the first when it has entries).
 std::vector<uint8_t> BuildExif(bool bigEndian, std::vector<BuiltEntry> first,
                                const std::vector<BuiltEntry>& exif,
                                const std::vector<BuiltEntry>& gps) {
@@ -303,35 +327,23 @@ std::vector<uint8_t> BuildExif(bool bigEndian, std::vector<BuiltEntry> first,
   if (!gps.empty()) first.push_back({kTagGpsIfd, kTypeLong, 1, {0, 0, 0, 0}});
   std::sort(first.begin(), first.end(),
             [](const BuiltEntry& a, const BuiltEntry& b) { return a.tag < b.tag; });
-  auto place = [&](const std::vector<BuiltEntry>& entries) {
-    const uint64_t at = out.size();
-    out.resize(out.size() + 2 + 12 * entries.size() + 4, 0);
-    block().Put16(at, uint16_t(entries.size()));
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const BuiltEntry& e = entries[i];
-      const uint64_t entry = at + 2 + 12 * i;
-      block().Put16(entry, e.tag);
-      block().Put16(entry + 2, e.type);
-      block().Put32(entry + 4, e.count);
-      if (e.value.size() <= 4) {
-        std::copy(e.value.begin(), e.value.end(), out.begin() + long(entry + 8));
-      } else {
-        block().Put32(entry + 8, uint32_t(out.size()));
-        out.insert(out.end(), e.value.begin(), e.value.end());
-        if (out.size() % 2 != 0) out.push_back(0);
-      }
-    }
-    return at;
-  };
-  place(first);
+  PlaceDirectory(out, 0, bigEndian, first);
   auto point = [&](uint16_t tag, const std::vector<BuiltEntry>& entries) {
     if (entries.empty()) return;
-    const uint64_t at = place(entries);
+    const uint64_t at = PlaceDirectory(out, 0, bigEndian, entries);
     block().Put32(block().Find(8, tag) + 8, uint32_t(at));
   };
   point(kTagExifIfd, exif);
   point(kTagGpsIfd, gps);
   return out;
+}
+
+// Turns an entry's values into the other byte order, unit by unit (a rational is two units).
+void SwapValueOrder(BuiltEntry& e) {
+  const uint64_t unit = (e.type == 5 || e.type == 10) ? 4 : TypeSize(e.type);
+  if (unit < 2) return;
+  for (size_t i = 0; i + unit <= e.value.size(); i += size_t(unit))
+    std::reverse(e.value.begin() + long(i), e.value.begin() + long(i + unit));
 }
 
 // The bounds of what is copied from a file's directory: entries, bytes of one value, bytes in
@@ -390,6 +402,31 @@ std::vector<BuiltEntry> TextEntries(const std::vector<ExifText>& texts) {
 std::vector<uint8_t> ExifFromTexts(const std::vector<ExifText>& texts) {
   if (texts.empty()) return {};
   return BuildExif(false, TextEntries(texts), {}, {});
+}
+
+TiffExifDirectories ExifDirectoriesForTiff(const std::vector<uint8_t>& exif, int width,
+                                           int height, uint64_t position, bool bigEndian) {
+  TiffExifDirectories result;
+  std::vector<uint8_t> fitted = ExifForOutput(exif, width, height);
+  ExifBlock block{fitted.data(), fitted.size()};
+  if (!block.Init()) return result;
+  const TiffReadAt read = [&fitted](uint64_t offset, void* out, size_t size) {
+    if (offset > fitted.size() || size > fitted.size() - offset) return false;
+    std::memcpy(out, fitted.data() + offset, size);
+    return true;
+  };
+  const uint64_t ifd0 = block.U32(4);
+  std::vector<BuiltEntry> sub =
+      CopyDirectory(block.bigEndian, block.SubDirectory(ifd0, kTagExifIfd), read);
+  std::vector<BuiltEntry> gps =
+      CopyDirectory(block.bigEndian, block.SubDirectory(ifd0, kTagGpsIfd), read);
+  if (block.bigEndian != bigEndian) {
+    for (BuiltEntry& e : sub) SwapValueOrder(e);
+    for (BuiltEntry& e : gps) SwapValueOrder(e);
+  }
+  if (!sub.empty()) result.exifOffset = PlaceDirectory(result.bytes, position, bigEndian, sub);
+  if (!gps.empty()) result.gpsOffset = PlaceDirectory(result.bytes, position, bigEndian, gps);
+  return result;
 }
 
 std::vector<uint8_t> ExifFromTiffFile(bool bigEndian, const std::vector<ExifText>& texts,

@@ -59,6 +59,18 @@ using TiffReadAt = std::function<bool(uint64_t offset, void* out, size_t size)>;
 std::vector<uint8_t> ExifFromTiffFile(bool bigEndian, const std::vector<ExifText>& texts,
                                       uint64_t exifIfd, uint64_t gpsIfd, const TiffReadAt& read);
 
+// The EXIF and GPS directories of an EXIF block (fitted as ExifForOutput fits it, the maker's
+// note left out) laid out for a TIFF file in its byte order, to be written at the even file
+// offset `position`; the page's directory then points to them. Offsets are 0 for a directory
+// the block does not have.
+struct TiffExifDirectories {
+  std::vector<uint8_t> bytes;
+  uint64_t exifOffset = 0;
+  uint64_t gpsOffset = 0;
+};
+TiffExifDirectories ExifDirectoriesForTiff(const std::vector<uint8_t>& exif, int width,
+                                           int height, uint64_t position, bool bigEndian);
+
 // Rewrites the orientation an XMP packet gives (tiff:Orientation, as an attribute or an
 // element, 1 to 8) in place. False when the packet names none.
 bool SetXmpOrientation(std::vector<uint8_t>& xmp, int orientation);

@@ -258,6 +258,30 @@ int ColourSamples(TIFF* tif, uint16_t photometric) {
   }
 }
 
+// Writes the EXIF and GPS directories of the picture's EXIF block at the end of the file, before
+// the page's strips (the library puts strips and directories at the end it finds), and points
+// the page's directory to them.
+bool WriteTiffExif(TIFF* tif, ByteStream* file, const std::vector<uint8_t>& exif, int width,
+                   int height) {
+  if (exif.empty() || TIFFIsBigTIFF(tif)) return true;
+  if (!file->SeekTo(0, SEEK_END)) return false;
+  int64_t end = file->Position();
+  if (end < 0) return false;
+  if (end % 2 != 0) {
+    const uint8_t pad = 0;
+    if (file->WriteItems(&pad, 1, 1) != 1) return false;
+    ++end;
+  }
+  const TiffExifDirectories d =
+      ExifDirectoriesForTiff(exif, width, height, uint64_t(end), TIFFIsBigEndian(tif) != 0);
+  if (d.bytes.empty()) return true;
+  if (d.exifOffset + d.bytes.size() > UINT32_MAX) return true;  // beyond classic TIFF's reach
+  if (file->WriteItems(d.bytes.data(), 1, d.bytes.size()) != d.bytes.size()) return false;
+  if (d.exifOffset != 0 && !TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t(d.exifOffset)))
+    return false;
+  return d.gpsOffset == 0 || TIFFSetField(tif, TIFFTAG_GPSIFD, uint64_t(d.gpsOffset));
+}
+
 }  // namespace
 
 // ---- L*a*b* -------------------------------------------------------------------------------------
@@ -415,7 +439,8 @@ void ImageTIF::WritePage() {
     ok = TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
   }
   if (ok && metadata != nullptr) {
-    const bool gray = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+    const bool gray =
+        photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
     if (IccProfileFits(metadata->icc, gray))
       ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(metadata->icc.size()),
                         metadata->icc.data());
@@ -424,6 +449,7 @@ void ImageTIF::WritePage() {
                         metadata->xmp.data());
     for (const ExifText& text : texts)
       if (ok) ok = TIFFSetField(tif, text.tag, text.text.c_str());
+    if (ok) ok = WriteTiffExif(tif, session_->file, metadata->exif, width, height);
   }
   if (ok) ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
   if (ok && compression == COMPRESSION_LZW && bpp >= 8)

@@ -270,10 +270,12 @@ class Metadata(unittest.TestCase):
                         self.assertEqual(exif.get(0x0112), 6)
                     data = read(out)
                     self.assertNotIn(b"thumb-mark", data)
-                    raw = written_exif(out)
-                    if raw is not None and kind != "tif":
+                    if kind != "tif":
                         sub = exif.get_ifd(0x8769)
                         self.assertEqual(sub.get(0x9003), "2024:01:02 03:04:05")
+                        self.assertEqual((sub.get(0xA002), sub.get(0xA003)), (WIDTH, HEIGHT))
+                    raw = written_exif(out)
+                    if raw is not None:
                         self.assertEqual(next_ifd_of_first(raw), 0)
 
     def test_auto_orient_sets_the_tag_to_one(self):
@@ -353,7 +355,7 @@ class Metadata(unittest.TestCase):
             src = self.b.path(f"exif-{name}.tif")
             with open(src, "wb") as f:
                 f.write(tiff_with_exif(e))
-            for out_type in ("JPG", "PNG", "WEBP"):
+            for out_type in ("JPG", "PNG", "WEBP", "TIF"):
                 with self.subTest(order=e, output=out_type):
                     (out,) = self.b.convert([src], out_type)
                     exif = load(out).getexif()
