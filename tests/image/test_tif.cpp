@@ -566,6 +566,7 @@ enum class Rule {
   CmykHigh,     // (255 − C)(255 − K) ÷ 255 truncated, from the high bytes of 16-bit samples
   Inverted,     // min-is-white shown as stored: the reference is our grey inverted
   Float16,      // 32-bit floating point f through 16 bits: floor(round(f × 65535) × 255 ÷ 65535)
+  OneColour,    // a picture of one colour: the reference is kOneColourReferences' colour everywhere
   None,         // the reference's rendering is not reproduced here
 };
 struct Excuse {
@@ -595,10 +596,14 @@ const std::map<std::string, Excuse> kTiffExceptions = {
     {"tiff/oiio-libtiffpic_dscf0013.tif", {"the reference mis-renders subsampled YCbCr (green stripes); ours shows the photograph", Rule::None, false, 0}},
     {"tiff/pillow_old-style-jpeg-compression-no-samplesperpixel.tif", {"the reference mis-renders this old-style JPEG (green); ours shows the test chart", Rule::None, false, 0}},
     {"tiff/oiio-libtiffpic_off_l16.tif", {"LogL luminance tone-mapped by the library, the reference maps it differently", Rule::None, false, 0}},
-    {"tiff/pillow_lab-green.tif", {"L*a*b* by this codec's own formula", Rule::None, false, 0}},
+    {"tiff/pillow_lab-green.tif", {"L*a*b* by this codec's own formula (blue off by 1)", Rule::OneColour, true, 1}},
     {"tiff/pillow_tiff_gray_2_4_bpp-hopper2I.tif", {"the reference ignores min-is-white below 8 bits; ours is inverted as TIFF defines", Rule::Inverted, true, -1}},
     {"tiff/pillow_tiff_gray_2_4_bpp-hopper2IR.tif", {"the reference ignores min-is-white below 8 bits", Rule::Inverted, true, -1}},
     {"tiff/pillow_tiff_gray_2_4_bpp-hopper4I.tif", {"the reference ignores min-is-white below 8 bits", Rule::Inverted, true, -1}},
+};
+// The reference's colour (0xRRGGBB) of excused pictures of one colour, found by its hash.
+const std::map<std::string, uint32_t> kOneColourReferences = {
+    {"tiff/pillow_lab-green.tif", 0x009776},
 };
 
 // The raw samples of the first page as the library gives them (no conversion), top row first,
@@ -655,6 +660,12 @@ bool ReadRawSamples(const std::string& path, RawSamples& raw) {
 // The picture an excuse's rule gives (RGBA, top row first).
 std::vector<uint8_t> RulePicture(const CorpusEntry& e, const Image& ours, Rule rule) {
   std::vector<uint8_t> out;
+  if (rule == Rule::OneColour) {
+    const uint32_t c = kOneColourReferences.at(e.path);
+    for (int i = 0; i < ours.Width() * ours.Height(); ++i)
+      out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255});
+    return out;
+  }
   if (rule == Rule::Inverted) {
     out = RgbaBytes(ours);
     for (size_t i = 0; i < out.size(); ++i)
