@@ -8,6 +8,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -34,39 +35,63 @@ std::string ResolveLinks(const std::string& path) {
   return current;
 }
 
-// The test hook's byte count, or -1 when it is not set (or not a whole number).
-long long KillAfterBytes() {
-  static const long long limit = [] {
+// The test hook: after how many bytes of a temporary file which signal is raised. Bytes -1
+// when it is not set or not understood.
+struct KillHook {
+  long long bytes = -1;
+  int signal = SIGKILL;
+};
+
+const KillHook& KillAfterBytes() {
+  static const KillHook hook = [] {
+    KillHook h;
     const char* text = std::getenv("TESSALY_TEST_KILL_SAVE_AFTER_BYTES");
-    if (text == nullptr || *text == 0) return -1LL;
+    if (text == nullptr || *text == 0) return h;
     char* end = nullptr;
     errno = 0;
     const long long n = std::strtoll(text, &end, 10);
-    return *end == 0 && errno == 0 && n >= 0 ? n : -1LL;
+    if (errno != 0 || n < 0 || end == text) return h;
+    const std::string rest = end;
+    if (rest == ":TERM") h.signal = SIGTERM;
+    else if (rest == ":INT") h.signal = SIGINT;
+    else if (rest == ":HUP") h.signal = SIGHUP;
+    else if (!rest.empty()) return h;
+    h.bytes = n;
+    return h;
   }();
-  return limit;
+  return hook;
 }
 
 // A temporary file written through the test hook: the bytes up to the limit reach the file,
-// then the process dies as a killed save would.
+// then the signal is raised (SIGKILL: the process dies as a killed save would); a signal the
+// program survives is raised once, and the rest of the bytes are written as usual.
 struct KillingSink {
   int fd;
   long long left;
+  int signal;
 };
+
+bool WriteAll(int fd, const char* buffer, size_t n) {
+  for (size_t done = 0; done < n;) {
+    const ssize_t w = write(fd, buffer + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    done += size_t(w);
+  }
+  return true;
+}
 
 ssize_t KillingWrite(void* cookie, const char* buffer, size_t size) {
   auto* sink = static_cast<KillingSink*>(cookie);
-  const bool stop = (long long)(size) >= sink->left;
-  const size_t n = stop ? size_t(sink->left) : size;
-  for (size_t done = 0; done < n;) {
-    const ssize_t w = write(sink->fd, buffer + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return -1;
-    done += size_t(w);
+  if ((long long)(size) < sink->left) {
+    sink->left -= (long long)(size);
+    return WriteAll(sink->fd, buffer, size) ? ssize_t(size) : -1;
   }
-  sink->left -= (long long)(n);
-  if (stop) raise(SIGKILL);
-  return ssize_t(size);
+  const size_t n = size_t(sink->left);
+  if (!WriteAll(sink->fd, buffer, n)) return -1;
+  sink->left = std::numeric_limits<long long>::max();
+  raise(sink->signal);
+  return WriteAll(sink->fd, buffer + n, size - n) ? ssize_t(size) : -1;
 }
 
 int KillingSeek(void* cookie, off64_t* position, int whence) {
@@ -83,9 +108,9 @@ int KillingClose(void* cookie) {
   return result;
 }
 
-FILE* OpenKillingStream(int fd, long long limit) {
+FILE* OpenKillingStream(int fd, const KillHook& hook) {
   cookie_io_functions_t io = {nullptr, KillingWrite, KillingSeek, KillingClose};
-  auto* sink = new KillingSink{fd, limit};
+  auto* sink = new KillingSink{fd, hook.bytes, hook.signal};
   FILE* stream = fopencookie(sink, "wb", io);
   if (stream == nullptr) delete sink;
   return stream;
@@ -122,8 +147,8 @@ FILE* AtomicFile::Open() {
   int fd = mkstemp(pattern.data());
   if (fd < 0) return nullptr;
   temp_ = pattern;
-  const long long killAfter = KillAfterBytes();
-  stream_ = killAfter < 0 ? fdopen(fd, "wb") : OpenKillingStream(fd, killAfter);
+  const KillHook& hook = KillAfterBytes();
+  stream_ = hook.bytes < 0 ? fdopen(fd, "wb") : OpenKillingStream(fd, hook);
   fd_ = stream_ != nullptr ? fd : -1;
   if (stream_ == nullptr) {
     int saved = errno;

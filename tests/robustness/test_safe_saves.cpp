@@ -195,14 +195,15 @@ TEST_F(SafeSaveTest, UnwritablePlaceIsASaveErrorThatWritesNothing) {
 // temporary file are written (every output here is larger).
 constexpr long long kKillAfter = 20000;
 
-// Runs tessaly-batch in `dir` with the kill hook set to `killAfter` bytes; the raw wait status.
-int BatchKilledAfter(const ScratchDir& dir, const std::vector<std::string>& args,
-                     long long killAfter) {
+// Runs tessaly-batch in `dir` with the kill hook set to `hook` ("N" or "N:SIGNAL"); the raw
+// wait status.
+int BatchSignalledAfter(const ScratchDir& dir, const std::vector<std::string>& args,
+                        const std::string& hook) {
   pid_t child = fork();
   if (child == 0) {
     if (chdir(dir.Path().c_str()) != 0) _exit(120);
     setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
-    setenv("TESSALY_TEST_KILL_SAVE_AFTER_BYTES", std::to_string(killAfter).c_str(), 1);
+    setenv("TESSALY_TEST_KILL_SAVE_AFTER_BYTES", hook.c_str(), 1);
     int null = open("/dev/null", O_RDWR);
     if (null < 0) _exit(121);
     dup2(null, 0);
@@ -236,7 +237,7 @@ TEST_F(SafeSaveTest, KilledSaveLeavesTheTargetUntouched) {
     args.insert(args.begin(), {"-y", "-j", "1"});
     for (const std::string& in : Inputs()) args.push_back(in);
 
-    const int raw = BatchKilledAfter(dir, args, kKillAfter);
+    const int raw = BatchSignalledAfter(dir, args, std::to_string(kKillAfter));
     ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) << "status " << raw;
     EXPECT_EQ(ReadFileBytes(dir.File(c.target)), previous);
     const std::string name = std::filesystem::path(c.target).filename().string();
@@ -254,6 +255,56 @@ TEST_F(SafeSaveTest, KilledSaveLeavesTheTargetUntouched) {
   }
 }
 
+// SIGTERM, SIGINT or SIGHUP arriving while the first output's temporary file is half written
+// (the hook raises it there): the program's handler asks the run to stop, the save in flight is
+// finished or dropped, nothing else is written and no temporary file stays. The existing target
+// is untouched or replaced by a whole picture.
+TEST_F(SafeSaveTest, SignalDuringASaveLeavesWholeFilesOnly) {
+  struct SignalCase {
+    Case output;
+    const char* hook;
+  };
+  const std::vector<Case> kinds = OutputKinds();
+  const SignalCase cases[] = {
+      {kinds[0], ":TERM"}, {kinds[0], ":INT"}, {kinds[0], ":HUP"},
+      {kinds[1], ":TERM"}, {kinds[2], ":TERM"},
+  };
+  for (const SignalCase& sc : cases) {
+    const Case& c = sc.output;
+    SCOPED_TRACE(std::string(c.label) + sc.hook);
+    std::filesystem::remove_all(dir.File("out"));
+    std::filesystem::create_directories(dir.File("out"));
+    const std::string previous = "what was here before";
+    ASSERT_TRUE(WriteFileBytes(dir.File(c.target), previous));
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"-y", "-j", "1"});
+    for (const std::string& in : Inputs()) args.push_back(in);
+    std::string hook = std::to_string(kKillAfter) + sc.hook;
+
+    const int raw = BatchSignalledAfter(dir, args, hook);
+    ASSERT_TRUE(WIFEXITED(raw)) << "status " << raw;
+    const int status = WEXITSTATUS(raw);
+    const std::vector<std::string> names = Names(dir.File("out"));
+    for (const std::string& name : names) {
+      EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+      Image image;
+      EXPECT_TRUE(LoadImageFile(image, dir.File("out/" + name).c_str(), ImageFormat::AutoDetect) ||
+                  (dir.File("out/" + name) == dir.File(c.target) &&
+                   ReadFileBytes(dir.File(c.target)) == previous))
+          << name << " is neither whole nor the file that was there";
+    }
+    if (std::string(c.label) == "plain") {
+      // The run stops after the file in flight: a.png whole, b.png never begun.
+      EXPECT_EQ(status, 3);
+      EXPECT_EQ(names, std::vector<std::string>{"a.png"});
+      EXPECT_NE(ReadFileBytes(dir.File(c.target)), previous);
+    } else {
+      EXPECT_TRUE(status == 0 || status == 3) << status;
+      EXPECT_EQ(names.size(), 1u);
+    }
+  }
+}
+
 // The hook past the end of the output stops nothing: the save is written and renamed as usual.
 TEST_F(SafeSaveTest, KillHookBeyondTheOutputLetsTheSaveFinish) {
   for (const Case& c : OutputKinds()) {
@@ -261,7 +312,7 @@ TEST_F(SafeSaveTest, KillHookBeyondTheOutputLetsTheSaveFinish) {
     std::filesystem::remove_all(dir.File("out"));
     std::vector<std::string> args = c.args;
     for (const std::string& in : Inputs()) args.push_back(in);
-    const int raw = BatchKilledAfter(dir, args, 1LL << 40);
+    const int raw = BatchSignalledAfter(dir, args, std::to_string(1LL << 40));
     ASSERT_TRUE(WIFEXITED(raw)) << "status " << raw;
     EXPECT_EQ(WEXITSTATUS(raw), 0);
     Image image;
