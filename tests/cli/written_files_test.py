@@ -238,9 +238,9 @@ class Batch:
     def path(self, name):
         return os.path.join(self.folder, name)
 
-    def run(self, *args, expect=0):
+    def run(self, *args, expect=0, flags=("-q", "-y")):
         env = dict(os.environ, XDG_CONFIG_HOME=self.folder)
-        r = subprocess.run([BATCH, "-q", "-y", *args], cwd=self.folder, env=env,
+        r = subprocess.run([BATCH, *flags, *args], cwd=self.folder, env=env,
                            stdin=subprocess.DEVNULL, capture_output=True, text=True)
         if r.returncode != expect:
             raise AssertionError(f"exit {r.returncode}: {r.stderr}")
@@ -393,6 +393,36 @@ class WrittenFiles(unittest.TestCase):
                 path = self.b.path(f"s{n}.reg")
                 self.b.run(*options, "--save-settings", path)
                 self.assertEqual(reg_values(path), {**FACTORY_STORED, **changed})
+
+    def test_summary_counts_and_exit_status(self):
+        # One file converts, one is damaged, one cannot be saved (a folder holds its name), one
+        # is there already; files that were there are left as they were.
+        folder, out = self.b.path("in"), self.b.path("out")
+        os.makedirs(os.path.join(out, "blocked.png"))
+        os.makedirs(folder)
+        for name in ["good", "blocked", "done"]:
+            photo(8, 6).save(os.path.join(folder, name + ".bmp"))
+        with open(os.path.join(folder, "bad.bmp"), "wb") as f:
+            f.write(b"BM" + bytes(60))
+        Image.new("RGB", (2, 2)).save(os.path.join(out, "done.png"))
+        done = read(os.path.join(out, "done.png"))
+        # The files go in name order: bad, blocked, done, good.
+        cases = [(["--when-exists", "skip"], 1, "1 written, 2 failed, 1 skipped, 0 warned"),
+                 # No terminal to ask and no -y: the run stops at the existing file.
+                 ([], 3, "0 written, 2 failed, 0 skipped, 0 warned"),
+                 (["--when-exists", "number", "--quality", "50"], 1,
+                  "2 written, 2 failed, 0 skipped, 1 warned"),
+                 (["--when-exists", "overwrite"], 1, "2 written, 2 failed, 0 skipped, 0 warned")]
+        for options, status, summary in cases:
+            with self.subTest(options=options):
+                r = self.b.run("-t", "png", "-o", out, *options, folder, expect=status,
+                               flags=())
+                self.assertEqual(r.stderr.splitlines()[-1], "tessaly-batch: " + summary)
+                if "overwrite" not in options:
+                    self.assertEqual(read(os.path.join(out, "done.png")), done)
+        self.assertIn("in/bad.bmp: Error reading BMP info", r.stderr)
+        self.assertEqual(Image.open(os.path.join(out, "good.png")).size, (8, 6))
+        self.assertEqual(Image.open(os.path.join(out, "done.png")).size, (8, 6))
 
     def test_transparent_colour_at_every_depth(self):
         # Pixels of the chosen colour, and only they, come out transparent, whatever the depth
