@@ -23,6 +23,8 @@ bool AnimationRun::Run() {
   // Every frame is owned here, so each way out of this function releases all of them.
   std::vector<std::unique_ptr<Image>> frames;
   std::vector<Image*> references;
+  // The finished frames' memory, which later frames are decoded beside.
+  std::vector<MemoryReservation> framesKept;
   frames.reserve(size_t(count));
   references.reserve(size_t(count));
 
@@ -69,9 +71,13 @@ bool AnimationRun::Run() {
       run.Pump();
       return false;
     }
-    // The frames are kept, reduced to 8 bits, until the animation is encoded; the budget holds
-    // the frames being decoded and reduced, and the share goes with this iteration.
+    // The frames are kept, reduced to 8 bits, until the animation is encoded: the share for
+    // the work on a frame goes with this iteration, what the frame keeps is counted on.
     frames.push_back(std::move(prepared.image));
+    framesKept.push_back(run.KeepMemory(
+        frames.back()->ImageBytes() +
+        (frames.back()->HasAlpha() ? uint64_t(frames.back()->Width()) * frames.back()->Height()
+                                   : 0)));
     if (run.Cancelled()) return failed();
     frames.back()->SetDelayTime(delay);
     references.push_back(frames.back().get());
@@ -104,6 +110,7 @@ bool AnimationRun::Run() {
     }
   }
   frames.clear();
+  framesKept.clear();
   if (!saved) {
     ++outcome.saveErrors;
     run.Log(LogIcon::Error, "Save Error", "Couldn't save the GIF animation",

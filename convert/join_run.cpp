@@ -74,6 +74,8 @@ void JoinRun::Run() {
       canvas->Create(canvasWidth, canvasHeight, 24, ImageFormat::Bmp) != nullptr)
     canvas->FillBytes(0);
   canvas->Settings().cancel = &run.Token();
+  // The canvas stays while the inputs of the second pass are worked on beside it.
+  MemoryReservation canvasKept = run.KeepMemory(canvas->ImageBytes());
 
   // Pass 2: load again, run the chain and paste at the places measured in pass 1. A fresh
   // image each time, so one file's settings (its transparency) never leak into the next.

@@ -25,6 +25,7 @@ MemoryReservation& MemoryReservation::operator=(MemoryReservation&& other) noexc
     Release();
     budget_ = other.budget_;
     bytes_ = other.bytes_;
+    kept_ = other.kept_;
     other.budget_ = nullptr;
     other.bytes_ = 0;
   }
@@ -32,7 +33,7 @@ MemoryReservation& MemoryReservation::operator=(MemoryReservation&& other) noexc
 }
 
 void MemoryReservation::Release() {
-  if (budget_ != nullptr) budget_->GiveBack(bytes_);
+  if (budget_ != nullptr) budget_->GiveBack(bytes_, kept_);
   budget_ = nullptr;
   bytes_ = 0;
 }
@@ -63,6 +64,16 @@ bool MemoryBudget::TryReserve(uint64_t bytes, MemoryReservation& out) {
   return true;
 }
 
+MemoryReservation MemoryBudget::Keep(uint64_t bytes) {
+  MemoryReservation kept;
+  std::lock_guard<std::mutex> lock(mutex_);
+  inUse_ += bytes;
+  kept.budget_ = this;
+  kept.bytes_ = bytes;
+  kept.kept_ = true;
+  return kept;
+}
+
 bool MemoryBudget::Reserve(uint64_t bytes, MemoryReservation& out,
                            std::chrono::milliseconds interval,
                            const std::function<bool()>& keepWaiting) {
@@ -85,11 +96,11 @@ bool MemoryBudget::Reserve(uint64_t bytes, MemoryReservation& out,
   return true;
 }
 
-void MemoryBudget::GiveBack(uint64_t bytes) {
+void MemoryBudget::GiveBack(uint64_t bytes, bool kept) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     inUse_ -= std::min(bytes, inUse_);
-    --shares_;
+    if (!kept) --shares_;
   }
   changed_.notify_all();
 }

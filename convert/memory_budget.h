@@ -34,6 +34,7 @@ class MemoryReservation {
   friend class MemoryBudget;
   MemoryBudget* budget_ = nullptr;
   uint64_t bytes_ = 0;
+  bool kept_ = false;  // taken by Keep
 };
 
 class MemoryBudget {
@@ -48,6 +49,11 @@ class MemoryBudget {
 
   // Takes `bytes` when they fit beside the shares held, or when none is held.
   bool TryReserve(uint64_t bytes, MemoryReservation& out);
+  // Takes `bytes` at once for memory the run keeps while later pictures are worked on (a
+  // join's canvas, an animation's finished frames): later shares must fit beside it, but a
+  // share that fits nowhere still goes once no other share is held, so keeping never stops
+  // the run.
+  MemoryReservation Keep(uint64_t bytes);
   // Waits until TryReserve succeeds. Every `interval` of waiting (and at once when a share is
   // given back) `keepWaiting` is called; when it returns false the wait ends without a share.
   bool Reserve(uint64_t bytes, MemoryReservation& out, std::chrono::milliseconds interval,
@@ -56,14 +62,14 @@ class MemoryBudget {
  private:
   friend class MemoryReservation;
   bool FitsLocked(uint64_t bytes) const;
-  void GiveBack(uint64_t bytes);
+  void GiveBack(uint64_t bytes, bool kept);
   void Grow(uint64_t bytes);
 
   const uint64_t limit_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   uint64_t inUse_ = 0;
-  int shares_ = 0;  // reservations held
+  int shares_ = 0;  // reservations held, those taken by Keep not counted
 };
 
 // What one picture of `width` × `height` is expected to need while it is worked on: its

@@ -36,6 +36,10 @@ LoadGate RunContext::MemoryGate() {
   return gate;
 }
 
+MemoryReservation RunContext::KeepMemory(uint64_t bytes) {
+  return budget_ ? budget_->Keep(bytes) : MemoryReservation();
+}
+
 void RunContext::StartClock() { startTime_ = now_(); }
 
 void RunContext::UpdateProgressTimes() {

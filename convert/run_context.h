@@ -78,6 +78,9 @@ class RunContext {
   // need from its header, and a wait for a share that pumps the host every kPumpInterval and
   // ends on cancel.
   LoadGate MemoryGate();
+  // Counts memory the run keeps while later files are worked on (MemoryBudget::Keep); an empty
+  // reservation when the run keeps no budget.
+  MemoryReservation KeepMemory(uint64_t bytes);
 
   // The clock behind the time displays (tests pass a scripted one).
   void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }

@@ -106,6 +106,24 @@ TEST(MemoryBudget, AGrownShareKeepsOthersOutAndGoesBackWhole) {
   EXPECT_EQ(budget.InUse(), 0u);
 }
 
+// Memory kept (a join's canvas, finished frames) narrows what fits, but never stops a share
+// that fits nowhere once no other share is held.
+TEST(MemoryBudget, KeptMemoryNarrowsTheFitButNeverBlocksTheRun) {
+  MemoryBudget budget(100);
+  MemoryReservation kept = budget.Keep(70);
+  MemoryReservation a, b;
+  ASSERT_TRUE(budget.TryReserve(500, a));  // alone beside the kept memory
+  EXPECT_FALSE(budget.TryReserve(1, b));
+  a.Release();
+  ASSERT_TRUE(budget.TryReserve(20, a));
+  EXPECT_FALSE(budget.TryReserve(20, b));  // 70 kept + 20 + 20 is past 100
+  EXPECT_TRUE(budget.TryReserve(10, b));
+  a.Release();
+  b.Release();
+  kept.Release();
+  EXPECT_EQ(budget.InUse(), 0u);
+}
+
 TEST(MemoryBudget, SizesAsTheCommandLineGivesThem) {
   const struct {
     const char* text;
