@@ -2,8 +2,11 @@
 //
 // Reading: greyscale, YCbCr/RGB, CMYK and YCCK (converted to RGB), baseline, progressive and
 // arithmetic-coded files; JFIF and EXIF resolution; the EXIF orientation tag is read and kept
-// (see ExifOrientation below) but never applied by the decoder. Writing: 24-bit RGB or 8-bit
-// grey (identity grey ramp) images with the image's quality and resolution.
+// (see ExifOrientation below) but never applied by the decoder. The EXIF block, the XMP packet
+// and the ICC profile (its numbered chunks joined) go into the image's metadata. Writing: 24-bit
+// RGB or 8-bit grey (identity grey ramp) images with the image's quality and resolution, and its
+// metadata where it fits a segment (a profile in chunks, only when its colour space is that of
+// the written samples).
 //
 // The JPEG option word (GetFormatOption(ImageFormat::Jpg)) holds independent switches:
 //   encode: 0x1 baseline-limited quantisation tables, 0x2 arithmetic coding, 0x4 greyscale

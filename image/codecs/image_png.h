@@ -12,12 +12,16 @@
 //     plane (0 exactly where the pixel has the tRNS colour).
 // The background chunk is read only to fill the transparent colour field of images with alpha.
 // The PNG option word becomes 1 for an interlaced file, 0 otherwise. pHYs gives the resolution.
+// eXIf, iCCP (inflated) and the XMP iTXt chunk, before or after the image data, go into the
+// image's metadata.
 //
 // Writing: palette images as palette PNGs (the palette trimmed to the highest index used for
 // images under 65536 pixels; a transparent index written as index 0 with a one-entry tRNS, or
 // an alpha palette as a full tRNS table), 24-bit images as RGB, and every image with an alpha
 // plane, or a 24-bit image with a transparent colour, as 8-bit RGBA. Adam7 interlacing when
-// the PNG option word is 1. The image being written is never changed.
+// the PNG option word is 1. The image's metadata is written as eXIf, iCCP (an RGB profile only:
+// every colour type written is RGB or palette) and iTXt. The image being written is never
+// changed.
 #pragma once
 
 #include "image/byte_stream.h"

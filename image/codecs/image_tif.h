@@ -1,4 +1,6 @@
-// TIFF codec over libtiff.
+// TIFF codec over libtiff. A page's ICC profile, XMP packet, text tags and EXIF and GPS
+// directories are kept as the image's metadata and written back with a written page, whose
+// orientation tag then gives the EXIF orientation.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,8 @@
 // Writing: lossy at the image's quality, or lossless when the WebP option word is 1 (the exact
 // colours kept, also under transparent pixels). The alpha plane, a transparent index or an
 // alpha palette is written as alpha; every depth is written as colour. A cancel stops the
-// encoder.
+// encoder. The image's metadata (EXIF, RGB profile, XMP) goes into the extended container's
+// chunks, read back the same way.
 #pragma once
 
 #include "image/byte_stream.h"
