@@ -207,6 +207,26 @@ class WrittenCodecs(unittest.TestCase):
                     (again,) = self.b.convert([out], "PCX")
                     self.assertEqual(struct.unpack("<HH", wf.read(again)[12:16]), (dpi, dpi), out)
 
+    def test_resolution_keeps_its_two_directions_apart(self):
+        # 72 across and 300 down: a writer that stores one direction twice, or swaps them,
+        # shows here and not with a square resolution.
+        src = self.b.path("wide.png")
+        wf.photo().save(src, dpi=(72, 300))
+        (bmp,) = self.b.convert([src], "BMP")
+        self.assertEqual(struct.unpack("<ii", wf.read(bmp)[38:46]), (ppm_of(72), ppm_of(300)))
+        (png,) = self.b.convert([src], "PNG")
+        self.assertEqual(wf.png_phys(wf.read(png)), (ppm_of(72), ppm_of(300), 1))
+        (jpg,) = self.b.convert([src], "JPG")
+        self.assertEqual(wf.jfif_density(wf.read(jpg)), (1, 72, 300))
+        (tif,) = self.b.convert([src], "TIF")
+        tags = wf.tiff_tags(wf.read(tif))
+        self.assertEqual((tags[296], tags[282], tags[283]), (2, 72.0, 300.0))
+        (pcx,) = self.b.convert([src], "PCX")
+        self.assertEqual(struct.unpack("<HH", wf.read(pcx)[12:16]), (72, 300))
+        for out in (bmp, jpg, tif, pcx):
+            (again,) = self.b.convert([out], "PNG")
+            self.assertEqual(wf.png_phys(wf.read(again)), (ppm_of(72), ppm_of(300), 1), out)
+
 
 if __name__ == "__main__":
     wf.BATCH = os.path.abspath(sys.argv.pop(1))

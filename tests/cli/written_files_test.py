@@ -427,19 +427,21 @@ class WrittenFiles(unittest.TestCase):
     def test_transparent_colour_at_every_depth(self):
         # Pixels of the chosen colour, and only they, come out transparent, whatever the depth
         # the image has when it is saved.
-        # Black is the key; the other pixels are white, and red where the depth can hold it (a
-        # 1-bit reduction dithers red into black and white).
-        key = [(x + y) % 3 == 0 for y in range(16) for x in range(16)]
+        # Black is the key; the other pixels are white, and red and blue where the depth can
+        # hold them (a 1-bit reduction dithers colours into black and white). Blue differs from
+        # black in one channel only and stands in both bottom corners, where a search for the
+        # key's palette index may start.
+        key = [(x + y) % 3 == 1 for y in range(16) for x in range(16)]
         sources = {}
         for colours in ["bw", "bwr"]:
             sources[colours] = self.b.path(f"keyed-{colours}.bmp")
             im = Image.new("RGB", (16, 16), (255, 255, 255))
             for y in range(16):
                 for x in range(16):
-                    if (x + y) % 3 == 0:
+                    if (x + y) % 3 == 1:
                         im.putpixel((x, y), (0, 0, 0))
-                    elif x < 8 and colours == "bwr":
-                        im.putpixel((x, y), (255, 0, 0))
+                    elif colours == "bwr" and (y >= 12 or x < 8):
+                        im.putpixel((x, y), (0, 0, 255) if y >= 12 else (255, 0, 0))
             im.save(sources[colours])
         for out_type in ["GIF", "PNG", "ICO"]:
             for bits in [1, 4, 8, 24]:
@@ -453,14 +455,27 @@ class WrittenFiles(unittest.TestCase):
                     self.assertEqual([a == 0 for a in alpha], key)
 
     def test_frame_option_reads_that_frame(self):
-        src = self.b.path("frames.gif")
+        # GIF frames and TIFF pages by their colour, icon images by their size as the icon's
+        # directory lists them.
         colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255)]
         frames = [Image.new("RGB", (8, 8), c) for c in colours]
-        frames[0].save(src, save_all=True, append_images=frames[1:], duration=50)
-        for n, colour in enumerate(colours):
-            with self.subTest(frame=n):
-                (out,) = self.b.convert([src], "PNG", "--frame", str(n))
-                self.assertEqual(set(Image.open(out).convert("RGB").getdata()), {colour})
+        for kind in ["gif", "tif"]:
+            src = self.b.path("frames." + kind)
+            frames[0].save(src, save_all=True, append_images=frames[1:], duration=50)
+            for n, colour in enumerate(colours):
+                with self.subTest(kind=kind, frame=n):
+                    (out,) = self.b.convert([src], "PNG", "--frame", str(n))
+                    self.assertEqual(set(Image.open(out).convert("RGB").getdata()), {colour})
+        ico = self.b.path("sizes.ico")
+        photo(48, 48).save(ico, sizes=[(16, 16), (24, 24), (48, 48)])
+        data = read(ico)
+        count = struct.unpack("<H", data[4:6])[0]
+        self.assertEqual(count, 3)
+        for n in range(count):
+            side = data[6 + 16 * n]
+            with self.subTest(kind="ico", frame=n):
+                (out,) = self.b.convert([ico], "PNG", "--frame", str(n))
+                self.assertEqual(Image.open(out).size, (side, side))
 
     def test_auto_orient_all_eight_orientations(self):
         base = Image.new("RGB", (24, 16), (255, 255, 255))
