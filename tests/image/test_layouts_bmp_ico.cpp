@@ -294,6 +294,12 @@ std::vector<Layout> IconLayouts() {
     for (int& a : row) a = a == 0;
   v.push_back({"icon 32-bit with alpha and mask", ImageFormat::Ico, Icon(32, "", BgrRows(kColour, 4, kAlpha), clear),
                24, kColour, kAlpha});
+  // An entry that is a whole PNG file instead of a bitmap.
+  const std::string png = PngOf(kColour);
+  std::string pngIcon = Bytes({0, 0, 1, 0, 1, 0, 5, 3, 0, 0, 1, 0, 32, 0});
+  Le32(pngIcon, uint32_t(png.size()));
+  Le32(pngIcon, 22);
+  v.push_back({"icon with a PNG entry", ImageFormat::Ico, pngIcon + png, 24, kColour});
   return v;
 }
 
