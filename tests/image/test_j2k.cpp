@@ -332,14 +332,21 @@ std::string SignedShownRawSha(const Image& img) {
 
 void QuietLibrary(const char*, void*) {}
 
-// The file's components as the library decodes them, each sample scaled to 16 bits and
-// rounded, the picture's pixels taking the nearest sample of subsampled components; then
-// either the reference's reading of sYCC (the YPbPr matrix on the 16-bit values, rounded, then
-// to 8 bits as (q + 128 − ((q + 128) >> 8)) >> 8), which reproduces the manifest exactly, or
-// each sample's exact 8-bit value round(q × 255 ÷ 65535). RGBA, top row first; a fourth
-// component is alpha. Empty when the library cannot read the file.
-std::vector<uint8_t> ComponentPicture(const std::string& path, bool referenceSycc) {
-  std::vector<uint8_t> out;
+// A picture made from the file's components as the library decodes them, each sample scaled to
+// 16 bits and rounded. `reference` gives the reference decoder's reading, which reproduces the
+// manifest: only the area from the grid's origin to the first component's size is decoded (so
+// an image offset cuts rows and columns), a subsampled component's sample for pixel (x, y) is
+// taken at y ÷ dy × width ÷ dx + x ÷ dx (the width being the picture's, which reads such
+// components out of place), sYCC goes through the YPbPr matrix, and 16 bits become 8 as
+// (q + 128 − ((q + 128) >> 8)) >> 8. Otherwise: the whole picture, the nearest sample of each
+// component, and each value's exact 8 bits round(q × 255 ÷ 65535). RGBA, top row first; a
+// fourth component is alpha. Empty when the library cannot read the file.
+struct ComponentPicture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+ComponentPicture ReadComponents(const std::string& path, bool reference) {
+  ComponentPicture out;
   const bool jp2 = path.size() > 4 && path.compare(path.size() - 4, 4, ".jp2") == 0;
   opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
   opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
@@ -349,29 +356,33 @@ std::vector<uint8_t> ComponentPicture(const std::string& path, bool referenceSyc
   opj_set_default_decoder_parameters(&params);
   opj_image_t* im = nullptr;
   if (stream && codec && opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &im) &&
+      (!reference || opj_set_decode_area(codec, im, 0, 0, OPJ_INT32(im->comps[0].w), OPJ_INT32(im->comps[0].h))) &&
       opj_decode(codec, stream, im) && opj_end_decompress(codec, stream)) {
-    const uint32_t w = im->x1 - im->x0, h = im->y1 - im->y0;
+    const uint32_t w = reference ? im->comps[0].w : im->x1 - im->x0;
+    const uint32_t h = reference ? im->comps[0].h : im->y1 - im->y0;
+    out.width = w;
+    out.height = h;
     auto to8 = [&](double v) {
       const unsigned long q = (unsigned long)(std::clamp(v, 0.0, 65535.0) + 0.5);
-      return uint8_t(referenceSycc ? ((q + 128) - ((q + 128) >> 8)) >> 8 : std::lround(q * 255.0 / 65535));
+      return uint8_t(reference ? ((q + 128) - ((q + 128) >> 8)) >> 8 : std::lround(q * 255.0 / 65535));
     };
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x) {
         double q[4] = {0, 0, 0, 65535};
         for (uint32_t i = 0; i < im->numcomps && i < 4; ++i) {
           const opj_image_comp_t& c = im->comps[i];
-          const size_t at = std::min(size_t(y / c.dy) * c.w + x / c.dx, size_t(c.w) * c.h - 1);
+          const size_t at = reference ? size_t(y / c.dy * w / c.dx + x / c.dx) : size_t(y / c.dy) * c.w + x / c.dx;
           const double scale = 65535.0 / double((1u << c.prec) - 1);
-          q[i] = std::floor(scale * (c.data[at] + (c.sgnd ? 1 << (c.prec - 1) : 0)) + 0.5);
+          q[i] = std::floor(scale * (c.data[std::min(at, size_t(c.w) * c.h - 1)] + (c.sgnd ? 1 << (c.prec - 1) : 0)) + 0.5);
         }
         if (im->numcomps < 3) q[1] = q[2] = q[0];
-        if (referenceSycc) {
+        if (reference && im->color_space == OPJ_CLRSPC_SYCC) {
           const double Y = q[0] / 65535, pb = q[1] / 65535 - 0.5, pr = q[2] / 65535 - 0.5;
           q[0] = 65535 * (0.99999999999914679361 * Y - 1.2188941887145875e-06 * pb + 1.4019995886561440468 * pr);
           q[1] = 65535 * (0.99999975910502514331 * Y - 0.34413567816504303521 * pb - 0.71413649331646789076 * pr);
           q[2] = 65535 * (1.00000124040004623180 * Y + 1.77200006607230409200 * pb + 2.1453384174593273e-06 * pr);
         }
-        out.insert(out.end(), {to8(q[0]), to8(q[1]), to8(q[2]), to8(q[3])});
+        out.rgba.insert(out.rgba.end(), {to8(q[0]), to8(q[1]), to8(q[2]), to8(q[3])});
       }
   }
   if (im) opj_image_destroy(im);
@@ -380,12 +391,21 @@ std::vector<uint8_t> ComponentPicture(const std::string& path, bool referenceSyc
   return out;
 }
 
+// Excused files whose reference is the reference decoder's reading (above) at another size;
+// true where that reading is ours cut to its size.
+const std::map<std::string, bool> kReadAtAnotherSize = {
+    {"jp2/ojpdata-conf_d2_colr.j2c", true},
+    {"jp2/ojpdata-conf_e1_colr.j2c", true},
+    {"jp2/ojpdata-conf_p0_02.j2k", false},
+};
+
 // An excused file must still differ from the reference; where its reason names a rule that
 // turns our picture into the reference's, the rule must reproduce the reference exactly. For
 // 8-bit signed samples it does; the 4-bit signed files' references are not their raw bits on
 // the 16-step ramp, so for them only the difference itself is checked. An excuse "off by 1" is
-// held to it: against the reference's own sYCC reading, which reproduces the manifest, or (for
-// the opacity file, whose reference is not reproduced) against each sample's exact value.
+// held to it: against the reference decoder's reading, which reproduces the manifest for the
+// sYCC files, or (for the opacity file, whose reference is not reproduced) against each
+// sample's exact value. The files read at another size are held to that reading too.
 void CheckExcused(const CorpusEntry& e, const Image& img, const std::string& reason) {
   EXPECT_NE(RgbaSha256(img), e.sha) << e.path << " matches the reference now; drop its excuse";
   if (reason.find("signed samples") != std::string::npos && img.Bpp() == 8) {
@@ -393,12 +413,25 @@ void CheckExcused(const CorpusEntry& e, const Image& img, const std::string& rea
   }
   if (reason.find("off by 1") != std::string::npos) {
     const bool sycc = reason.find("sYCC") != std::string::npos;
-    const std::vector<uint8_t> rule = ComponentPicture(e.FullPath(), sycc);
-    ASSERT_FALSE(rule.empty()) << e.path;
+    const ComponentPicture rule = ReadComponents(e.FullPath(), sycc);
+    ASSERT_FALSE(rule.rgba.empty()) << e.path;
     if (sycc) {
-      EXPECT_EQ(Sha256Hex(rule), e.sha) << e.path << ": the reference's sYCC reading is not reproduced";
+      EXPECT_EQ(Sha256Hex(rule.rgba), e.sha) << e.path << ": the reference's sYCC reading is not reproduced";
     }
-    EXPECT_LE(MaxChannelDifference(RgbaBytes(img), rule), 1) << e.path << ": " << reason;
+    EXPECT_LE(MaxChannelDifference(RgbaBytes(img), rule.rgba), 1) << e.path << ": " << reason;
+  }
+  if (auto sized = kReadAtAnotherSize.find(e.path); sized != kReadAtAnotherSize.end()) {
+    const ComponentPicture rule = ReadComponents(e.FullPath(), true);
+    EXPECT_EQ(Sha256Hex(rule.rgba), e.sha) << e.path << ": the reference's reading is not reproduced";
+    EXPECT_NE(uint64_t(img.Width()) * uint64_t(img.Height()), uint64_t(rule.width) * rule.height) << e.path;
+    if (sized->second) {
+      std::vector<uint8_t> cut;
+      const std::vector<uint8_t> ours = RgbaBytes(img);
+      for (uint32_t y = 0; y < rule.height && y < uint32_t(img.Height()); ++y)
+        cut.insert(cut.end(), ours.begin() + long(size_t(y) * size_t(img.Width()) * 4),
+                   ours.begin() + long((size_t(y) * size_t(img.Width()) + rule.width) * 4));
+      EXPECT_EQ(cut, rule.rgba) << e.path << ": the reference is not ours cut short";
+    }
   }
 }
 
