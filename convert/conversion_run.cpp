@@ -40,6 +40,9 @@ RunOutcome ConversionRun::Run() {
   host_.SetProgressVisible(false);
   host_.SetStatus("");
   animationFrame_ = context.AnimationFrame();
+  // A stop asked for after the run's last poll (a signal while the last output was being saved)
+  // still ends it as stopped: the caller's exit status must say so even if everything was written.
+  context.Cancelled();
   outcome_ = context.Outcome();
   context.EndRun();
   host_.ClearCancel();

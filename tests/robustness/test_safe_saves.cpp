@@ -299,7 +299,9 @@ TEST_F(SafeSaveTest, SignalDuringASaveLeavesWholeFilesOnly) {
       EXPECT_EQ(names, std::vector<std::string>{"a.png"});
       EXPECT_NE(ReadFileBytes(dir.File(c.target)), previous);
     } else {
-      EXPECT_TRUE(status == 0 || status == 3) << status;
+      // The one output of a join or an animation was being saved: it is finished, and the run
+      // still says it was stopped.
+      EXPECT_EQ(status, 3);
       EXPECT_EQ(names.size(), 1u);
     }
   }
