@@ -526,17 +526,14 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     const std::string& v = it.value;
     if (opt == "--settings" || opt == "--use-defaults") continue;
     if (opt == "-t" || opt == "--type") {
-      std::string type = Upper(v);
-      // The formats' full names, as people type them.
-      if (type == "JPEG") type = "JPG";
-      if (type == "TIFF") type = "TIF";
-      if (OutputTypeIndex(type) < 0) {
+      const int index = OutputTypeIndexOfWord(v);
+      if (index < 0) {
         std::string list;
         for (const std::string& n : OutputTypeNames()) list += (list.empty() ? "" : " ") + n;
         error = opt + ": unknown output type '" + v + "' (one of " + list + ")";
         return false;
       }
-      s.OutputType = type;
+      s.OutputType = OutputTypeNames()[size_t(index)];
       given["outputtype"] = opt;
     } else if (opt == "-o" || opt == "--output") {
       if (v.empty()) {

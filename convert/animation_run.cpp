@@ -47,8 +47,9 @@ bool AnimationRun::Run() {
                   [&run, &settings](int file, bool here) {
                     PreparedFile prepared = run.LoadFile(file);
                     if (prepared.image) {
-                      ApplyEffects(settings, *prepared.image,
-                                   here ? run.EffectStatusShown() : EffectStatus());
+                      prepared.effectFailures =
+                          ApplyEffects(settings, *prepared.image,
+                                       here ? run.EffectStatusShown() : EffectStatus());
                       PrepareForSave(settings, *prepared.image, ImageFormat::Gif,
                                      here ? run.PreSaveStatusShown() : PreSaveStatus());
                     }
@@ -71,6 +72,7 @@ bool AnimationRun::Run() {
       run.Pump();
       return false;
     }
+    run.LogEffectFailures(path, prepared.effectFailures);
     // The frames are kept, reduced to 8 bits, until the animation is encoded: the share for
     // the work on a frame goes with this iteration, what the frame keeps is counted on.
     frames.push_back(std::move(prepared.image));

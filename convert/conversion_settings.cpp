@@ -1,6 +1,7 @@
 #include "convert/conversion_settings.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "image/format_table.h"
 
@@ -69,4 +70,12 @@ int OutputTypeIndex(const std::string& name) {
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return int(i);
   return -1;
+}
+
+int OutputTypeIndexOfWord(const std::string& word) {
+  std::string type = word;
+  for (char& c : type) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (type == "JPEG") type = "JPG";
+  if (type == "TIFF") type = "TIF";
+  return OutputTypeIndex(type);
 }

@@ -172,3 +172,6 @@ void EnableEffectNext(ConversionSettings& settings, EffectKind kind);
 const std::vector<std::string>& OutputTypeNames();
 // Index in that list (exact, upper case), or -1.
 int OutputTypeIndex(const std::string& name);
+// The index of an output type as people type it: a name in any case, or the formats' full
+// names JPEG and TIFF; -1 for none of them.
+int OutputTypeIndexOfWord(const std::string& word);

@@ -1,5 +1,6 @@
 // What each effect does to an image, with the record's parameters mapped onto the image
-// operations' arguments. Used by the effect table.
+// operations' arguments. Used by the effect table. Each returns false when its image operation
+// failed; an effect with nothing to do (a resize already at size) succeeds.
 #pragma once
 
 #include "convert/conversion_settings.h"
@@ -21,23 +22,23 @@ void TextAnchor(int align, int width, int height, int posX, int posY, int& x, in
 bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeight,
                   int& newWidth, int& newHeight);
 
-void ApplyResize(const ConversionSettings& s, Image& image);
-void ApplyFlip(const ConversionSettings& s, Image& image);
-void ApplyMirror(const ConversionSettings& s, Image& image);
-void ApplyBpp(const ConversionSettings& s, Image& image);
-void ApplyRotate(const ConversionSettings& s, Image& image);
-void ApplyCrop(const ConversionSettings& s, Image& image);
-void ApplyThumbnail(const ConversionSettings& s, Image& image);
-void ApplyAddText(const ConversionSettings& s, Image& image);
-void ApplyRepair(const ConversionSettings& s, Image& image);
-void ApplyAdjustRgb(const ConversionSettings& s, Image& image);
-void ApplyGammaEffect(const ConversionSettings& s, Image& image);
-void ApplyMedian(const ConversionSettings& s, Image& image);
-void ApplyDilate(const ConversionSettings& s, Image& image);
-void ApplyErode(const ConversionSettings& s, Image& image);
-void ApplyLight(const ConversionSettings& s, Image& image);
-void ApplyColorize(const ConversionSettings& s, Image& image);
-void ApplyThresholdEffect(const ConversionSettings& s, Image& image);
-void ApplyNegative(const ConversionSettings& s, Image& image);
-void ApplyGrayscale(const ConversionSettings& s, Image& image);
-void ApplyDither(const ConversionSettings& s, Image& image);
+bool ApplyResize(const ConversionSettings& s, Image& image);
+bool ApplyFlip(const ConversionSettings& s, Image& image);
+bool ApplyMirror(const ConversionSettings& s, Image& image);
+bool ApplyBpp(const ConversionSettings& s, Image& image);
+bool ApplyRotate(const ConversionSettings& s, Image& image);
+bool ApplyCrop(const ConversionSettings& s, Image& image);
+bool ApplyThumbnail(const ConversionSettings& s, Image& image);
+bool ApplyAddText(const ConversionSettings& s, Image& image);
+bool ApplyRepair(const ConversionSettings& s, Image& image);
+bool ApplyAdjustRgb(const ConversionSettings& s, Image& image);
+bool ApplyGammaEffect(const ConversionSettings& s, Image& image);
+bool ApplyMedian(const ConversionSettings& s, Image& image);
+bool ApplyDilate(const ConversionSettings& s, Image& image);
+bool ApplyErode(const ConversionSettings& s, Image& image);
+bool ApplyLight(const ConversionSettings& s, Image& image);
+bool ApplyColorize(const ConversionSettings& s, Image& image);
+bool ApplyThresholdEffect(const ConversionSettings& s, Image& image);
+bool ApplyNegative(const ConversionSettings& s, Image& image);
+bool ApplyGrayscale(const ConversionSettings& s, Image& image);
+bool ApplyDither(const ConversionSettings& s, Image& image);

@@ -16,18 +16,42 @@
 #include "image/ops/tone.h"
 #include "platform/profile.h"
 
-void ApplyEffects(const ConversionSettings& settings, Image& image, const EffectStatus& status) {
+std::string EffectFailure::Text() const {
+  return effect + " failed" + (reason.empty() ? "" : ": " + reason);
+}
+
+namespace {
+
+// The effect's name as the list shows it: its row caption without the mark of a settings
+// dialog ("Add Text*" -> "Add Text").
+std::string ShownEffectName(const EffectInfo& effect) {
+  std::string name = effect.caption;
+  if (!name.empty() && name.back() == '*') name.pop_back();
+  return name;
+}
+
+}  // namespace
+
+std::vector<EffectFailure> ApplyEffects(const ConversionSettings& settings, Image& image,
+                                        const EffectStatus& status) {
+  std::vector<EffectFailure> failures;
   for (int row = 0; row < settings.EffectCount; ++row) {
     // Once cancelled the image is never saved: the rest of the chain is not worth running.
-    if (CancelTokenSet(image.Settings())) return;
+    if (CancelTokenSet(image.Settings())) break;
     for (int k = 0; k < EffectKindCount; ++k) {
       if (!settings.Do[k] || settings.Place[k] != row) continue;
       const EffectInfo& effect = EffectInfoOf(EffectKind(k));
       if (status) status(effect.status);
-      effect.apply(settings, image);
+      // Cleared first, so that a text left by the load or an earlier effect is not taken for
+      // this effect's.
+      image.SetLastError("");
+      // An operation that cancel stopped has not failed: the image is not saved anyway.
+      if (!effect.apply(settings, image) && !CancelTokenSet(image.Settings()))
+        failures.push_back({ShownEffectName(effect), image.LastError()});
       break;  // a row holds one effect: the first in the fixed order
     }
   }
+  return failures;
 }
 
 ConversionSettings WithProfileTextColor(const ConversionSettings& settings) {
@@ -115,27 +139,25 @@ bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeig
   }
 }
 
-void ApplyResize(const ConversionSettings& s, Image& image) {
+bool ApplyResize(const ConversionSettings& s, Image& image) {
+  if (!image.HasBlock()) return false;
   int w, h;
-  if (!image.HasBlock() ||
-      !ResizeTarget(s.ResizeMode, s.ResizeWidth, s.ResizeHeight, image.Width(), image.Height(),
+  // A mode that leaves the picture, or nothing to scale by: not to be changed.
+  if (!ResizeTarget(s.ResizeMode, s.ResizeWidth, s.ResizeHeight, image.Width(), image.Height(),
                     w, h))
-    return;
+    return true;
   // "Only shrink larger pictures": one that already lies within the target stays as it is.
-  if (s.ResizeShrinkOnly && w >= image.Width() && h >= image.Height()) return;
-  ResizeImage(image, w, h, KernelCode(s.ResizeKernel), OverflowCode(s.ResizeOverflow), nullptr,
+  if (s.ResizeShrinkOnly && w >= image.Width() && h >= image.Height()) return true;
+  return ResizeImage(image, w, h, KernelCode(s.ResizeKernel), OverflowCode(s.ResizeOverflow), nullptr,
               s.ResizeDisableAveraging);
 }
 
-void ApplyBpp(const ConversionSettings& s, Image& image) {
+bool ApplyBpp(const ConversionSettings& s, Image& image) {
   static const int bitsFor[] = {1, 4, 8};
   int bits = s.ReduceBpp >= 0 && s.ReduceBpp <= 2 ? bitsFor[s.ReduceBpp] : 24;
-  if (!image.HasBlock()) return;
-  if (image.Bpp() > bits) {
-    QuantizeTo(image, 1 << bits, bits);
-  } else {
-    IncreaseColorDepth(image, bits);
-  }
+  if (!image.HasBlock()) return false;
+  if (image.Bpp() > bits) return QuantizeTo(image, 1 << bits, bits);
+  return IncreaseColorDepth(image, bits);
 }
 
 namespace {
@@ -148,47 +170,47 @@ void MakeRoomForColor(Image& image, RGBQUAD color) {
 
 }  // namespace
 
-void ApplyThumbnail(const ConversionSettings& s, Image& image) {
+bool ApplyThumbnail(const ConversionSettings& s, Image& image) {
   const RGBQUAD border = ColorToImageColor(s.ThumbColor);
   int w, h;
   if (image.HasBlock() && ThumbnailPictureSize(image.Width(), image.Height(), s.ThumbWidth,
                                                s.ThumbHeight, w, h) &&
       (w != s.ThumbWidth || h != s.ThumbHeight))
     MakeRoomForColor(image, border);
-  MakeThumbnail(image, s.ThumbWidth, s.ThumbHeight, border);
+  return MakeThumbnail(image, s.ThumbWidth, s.ThumbHeight, border);
 }
 
-void ApplyDither(const ConversionSettings&, Image& image) { DitherImage(image, 0); }
+bool ApplyDither(const ConversionSettings&, Image& image) { return DitherImage(image, 0); }
 
-void ApplyFlip(const ConversionSettings&, Image& image) { FlipVertical(image); }
-void ApplyMirror(const ConversionSettings&, Image& image) { MirrorHorizontal(image); }
-void ApplyRotate(const ConversionSettings& s, Image& image) {
+bool ApplyFlip(const ConversionSettings&, Image& image) { return FlipVertical(image); }
+bool ApplyMirror(const ConversionSettings&, Image& image) { return MirrorHorizontal(image); }
+bool ApplyRotate(const ConversionSettings& s, Image& image) {
   const RGBQUAD background = ColorToImageColor(s.RotateBackgroundColor);
   const int overflow = OverflowCode(s.RotateOverflow);
   if (image.HasBlock() && OverflowShowsFill(image, overflow) &&
       !RotationIsExact(image, float(s.RotateDegrees), s.RotateOptimizeRightAngles,
                        s.RotateKeepOriginalSize))
     MakeRoomForColor(image, background);
-  RotateImage(image, float(s.RotateDegrees), nullptr, KernelCode(s.RotateKernel), overflow,
+  return RotateImage(image, float(s.RotateDegrees), nullptr, KernelCode(s.RotateKernel), overflow,
               background, s.RotateOptimizeRightAngles, s.RotateKeepOriginalSize);
 }
-void ApplyCrop(const ConversionSettings& s, Image& image) {
-  CropImage(image, s.CropLeft, s.CropTop, s.CropRight, s.CropBottom, nullptr);
+bool ApplyCrop(const ConversionSettings& s, Image& image) {
+  return CropImage(image, s.CropLeft, s.CropTop, s.CropRight, s.CropBottom, nullptr);
 }
 
-void ApplyAdjustRgb(const ConversionSettings& s, Image& image) {
-  ShiftChannels(image, s.AdjustRed, s.AdjustGreen, s.AdjustBlue);
+bool ApplyAdjustRgb(const ConversionSettings& s, Image& image) {
+  return ShiftChannels(image, s.AdjustRed, s.AdjustGreen, s.AdjustBlue);
 }
-void ApplyGammaEffect(const ConversionSettings& s, Image& image) {
-  ApplyGamma(image, float(s.GammaGamma));
+bool ApplyGammaEffect(const ConversionSettings& s, Image& image) {
+  return ApplyGamma(image, float(s.GammaGamma));
 }
-void ApplyLight(const ConversionSettings& s, Image& image) {
-  AdjustLight(image, s.LightBrightness, s.LightContrast);
+bool ApplyLight(const ConversionSettings& s, Image& image) {
+  return AdjustLight(image, s.LightBrightness, s.LightContrast);
 }
-void ApplyColorize(const ConversionSettings& s, Image& image) {
-  ColorizeImage(image, ClampByte(s.ColorizeHue), ClampByte(s.ColorizeSat), 1.0f);
+bool ApplyColorize(const ConversionSettings& s, Image& image) {
+  return ColorizeImage(image, ClampByte(s.ColorizeHue), ClampByte(s.ColorizeSat), 1.0f);
 }
-void ApplyThresholdEffect(const ConversionSettings& s, Image& image) {
+bool ApplyThresholdEffect(const ConversionSettings& s, Image& image) {
   uint8_t level;
   if (s.ThresholdOptimal) {
     double optimum = ComputeOptimalThreshold(image);
@@ -196,17 +218,23 @@ void ApplyThresholdEffect(const ConversionSettings& s, Image& image) {
   } else {
     level = ClampByte(s.ThresholdLevel);
   }
-  ApplyThreshold(image, level);
+  return ApplyThreshold(image, level);
 }
-void ApplyNegative(const ConversionSettings&, Image& image) { InvertColors(image); }
-void ApplyGrayscale(const ConversionSettings&, Image& image) { ConvertToGray(image); }
+bool ApplyNegative(const ConversionSettings&, Image& image) { return InvertColors(image); }
+bool ApplyGrayscale(const ConversionSettings&, Image& image) { return ConvertToGray(image); }
 
-void ApplyRepair(const ConversionSettings& s, Image& image) {
-  RepairImage(image, float(s.RepairRadius), s.RepairNiterations, s.RepairColorspace);
+bool ApplyRepair(const ConversionSettings& s, Image& image) {
+  return RepairImage(image, float(s.RepairRadius), s.RepairNiterations, s.RepairColorspace);
 }
-void ApplyMedian(const ConversionSettings& s, Image& image) { MedianFilter(image, s.MedianRadius); }
-void ApplyDilate(const ConversionSettings& s, Image& image) { DilateFilter(image, s.DilateRadius); }
-void ApplyErode(const ConversionSettings& s, Image& image) { ErodeFilter(image, s.ErodeRadius); }
+bool ApplyMedian(const ConversionSettings& s, Image& image) {
+  return MedianFilter(image, s.MedianRadius);
+}
+bool ApplyDilate(const ConversionSettings& s, Image& image) {
+  return DilateFilter(image, s.DilateRadius);
+}
+bool ApplyErode(const ConversionSettings& s, Image& image) {
+  return ErodeFilter(image, s.ErodeRadius);
+}
 
 void TextAnchor(int align, int width, int height, int posX, int posY, int& x, int& y,
                 int& alignment, int& vertical) {
@@ -227,7 +255,7 @@ void TextAnchor(int align, int width, int height, int posX, int posY, int& x, in
   y = ClampToInt(ay);
 }
 
-void ApplyAddText(const ConversionSettings& s, Image& image) {
+bool ApplyAddText(const ConversionSettings& s, Image& image) {
   int x, y, alignment, vertical;
   TextAnchor(s.TextAlign, image.Width(), image.Height(), s.TextPosX, s.TextPosY, x, y,
              alignment, vertical);
@@ -258,5 +286,7 @@ void ApplyAddText(const ConversionSettings& s, Image& image) {
     MakeRoomForColor(image, ColorToImageColor(info.textColor));
     if (info.background) MakeRoomForColor(image, ColorToImageColor(info.backgroundColor));
   }
-  DrawTextBox(image, nullptr, x, y, info, false);
+  // A negative result is a failure; a text that could not be drawn leaves the picture as it
+  // was and is not one.
+  return DrawTextBox(image, nullptr, x, y, info, false) >= 0;
 }

@@ -734,7 +734,7 @@ bool ParseParamValueAs(const EffectParam& param, const std::string& name,
       if (ParseWholeNumber(text, index)) {
         if (index < -1 || index >= int(names.size())) return bad(AcceptedText(param));
       } else {
-        index = ListIndexFromText(names, text);
+        index = OutputTypeIndexOfWord(text);
         if (index < 0) return bad("one of " + AcceptedText(param));
       }
       *std::get<std::string*>(ref) = index < 0 ? "" : names[size_t(index)];

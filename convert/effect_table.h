@@ -111,9 +111,9 @@ struct EffectInfo {
   const char* status;   // "Effect: Resize", ...
   const char* dialogClass;    // "TResizeForm"; nullptr for the five effects without settings
   const char* dialogCaption;  // "Resize", "Reduce/Increase Color", ...
-  // Runs the effect on the image with the record's parameters; a failing image operation is
-  // not reported and leaves the image as the operation left it.
-  void (*apply)(const ConversionSettings& settings, Image& image);
+  // Runs the effect on the image with the record's parameters; false when the image operation
+  // failed, which leaves the image as the operation left it.
+  bool (*apply)(const ConversionSettings& settings, Image& image);
   // In the order the stored defaults write them, which is the dialog's order of controls
   // except that Resize keeps its kernel list ahead of its overflow list (the dialog shows
   // "Overflow Method" first).

@@ -13,13 +13,14 @@ void ResampleTo(Image& image, int width, int height) {
   ResampleImage(image, width, height, 1, nullptr);
 }
 
-void QuantizeTo(Image& image, int colors, int bits) {
-  if (!image.HasBlock() || image.Bpp() <= bits) return;
+bool QuantizeTo(Image& image, int colors, int bits) {
+  if (!image.HasBlock()) return false;
+  if (image.Bpp() <= bits) return true;
   std::vector<RGBQUAD> table(static_cast<size_t>(colors));  // zero bytes past the quantizer's entries
   OctreeQuantizer quantizer{static_cast<uint32_t>(colors), static_cast<uint32_t>(bits)};
   quantizer.CollectColors(image);
   quantizer.WriteColorTable(table.data(), table.size());
-  ReduceColorDepth(image, bits, true, table.data(), 0);
+  return ReduceColorDepth(image, bits, true, table.data(), 0);
 }
 
 void DitherToOneBit(Image& image) { DitherImage(image, 0); }

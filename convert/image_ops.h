@@ -10,8 +10,9 @@ void RaiseTo24Bits(Image& image);
 // Resamples to exactly width × height (the aspect ratio is not kept).
 void ResampleTo(Image& image, int width, int height);
 // Octree palette of at most `colors` entries, then reduction to `bits` with error diffusion.
-// Images already at or below `bits` are left alone by the reduction.
-void QuantizeTo(Image& image, int colors, int bits);
+// Images already at or below `bits` are left alone by the reduction. False when the reduction
+// failed.
+bool QuantizeTo(Image& image, int colors, int bits);
 // Ordered/diffused reduction to one bit per pixel.
 void DitherToOneBit(Image& image);
 // Turns a loaded picture upright from the orientation tag of its EXIF block and sets the tag

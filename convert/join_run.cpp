@@ -25,7 +25,8 @@ void JoinRun::Run() {
   auto prepare = [&run, &settings](int file, bool here) {
     PreparedFile prepared = run.LoadFile(file);
     if (prepared.image)
-      ApplyEffects(settings, *prepared.image, here ? run.EffectStatusShown() : EffectStatus());
+      prepared.effectFailures =
+          ApplyEffects(settings, *prepared.image, here ? run.EffectStatusShown() : EffectStatus());
     return prepared;
   };
 
@@ -59,6 +60,8 @@ void JoinRun::Run() {
         run.Log(LogIcon::Error, "Load Error", path, prepared.reason);
         continue;
       }
+      // Told once, from the pass that measures; the second pass runs the same chain.
+      run.LogEffectFailures(path, prepared.effectFailures);
       if (run.Cancelled()) abandoned = true;
       sizes.push_back({prepared.image->Width(), prepared.image->Height()});
       loaded.push_back(i);

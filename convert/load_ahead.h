@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/effect_chain.h"
 #include "convert/memory_budget.h"
 #include "convert/work_pool.h"
 #include "image/image.h"
@@ -24,6 +25,8 @@ struct PreparedFile {
   MemoryReservation held;
   std::unique_ptr<Image> image;  // null when the file did not load
   std::string reason;            // then the codec's text (may be empty)
+  // The effects that failed on it, when the loop runs the chain as it prepares the file.
+  std::vector<EffectFailure> effectFailures;
 };
 
 // How a loop's files are held to a memory budget: what a file is expected to need, and the

@@ -32,6 +32,7 @@ struct PlainItem {
   std::string output;
   std::string key;     // OutputFileKey of output
   std::string reason;  // the codec's text after a failed save
+  std::vector<EffectFailure> effectFailures;  // set by the job before it tells its result
 };
 
 }  // namespace
@@ -77,6 +78,9 @@ void PlainRun::Run() {
     const SaveResult result = run.Wait(item.saved);
     auto w = writers.find(item.key);
     if (w != writers.end() && w->second == k) writers.erase(w);
+    // A file that cancel kept from its save is not told about.
+    if (result != SaveResult::NotSaved)
+      run.LogEffectFailures(settings.Files[size_t(k)], item.effectFailures);
     if (result == SaveResult::Saved) {
       ++outcome.saved;
       run.Host().FileWritten(settings.Files[size_t(k)], item.output);
@@ -118,7 +122,8 @@ void PlainRun::Run() {
         // The share goes back once the image (declared after it) is gone.
         MemoryReservation held = std::move(item.held);
         std::unique_ptr<Image> image = std::move(item.image);
-        ApplyEffects(settings, *image, here ? run.EffectStatusShown() : EffectStatus());
+        item.effectFailures =
+            ApplyEffects(settings, *image, here ? run.EffectStatusShown() : EffectStatus());
         PrepareForSave(settings, *image, format,
                        here ? run.PreSaveStatusShown() : PreSaveStatus());
         ApplyCodecOptions(settings, *image, format);

@@ -71,6 +71,11 @@ void RunContext::Log(LogIcon icon, const std::string& item, const std::string& d
   host_.AddLogItem({icon, item, details, reason});
 }
 
+void RunContext::LogEffectFailures(const std::string& path,
+                                   const std::vector<EffectFailure>& failures) {
+  for (const EffectFailure& failure : failures) Log(LogIcon::Warning, failure.Text(), path);
+}
+
 EffectStatus RunContext::EffectStatusShown() {
   return [this](const std::string& status) {
     SetStatus(status);

@@ -98,6 +98,9 @@ class RunContext {
   void Pump() { host_.PumpEvents(); }
   void Log(LogIcon icon, const std::string& item, const std::string& details,
            const std::string& reason = "");
+  // A warning for each effect that failed on the file: the file is still saved, as the failed
+  // effect left it.
+  void LogEffectFailures(const std::string& path, const std::vector<EffectFailure>& failures);
   // Status texts of the effects and the pre-save steps on the run's own thread: shown, with
   // the host's events handled.
   EffectStatus EffectStatusShown();

@@ -10,11 +10,15 @@
 namespace pixops {
 
 // The new image: the target's settings, depth, format and colour table, and an alpha plane when
-// the target has one and `withAlpha` asks for it. False when memory runs out.
-inline bool StartLike(const Image& target, Image& out, int64_t width, int64_t height,
+// the target has one and `withAlpha` asks for it. False when memory runs out; the target then
+// holds the reason as its last error, since the caller only sees the target.
+inline bool StartLike(Image& target, Image& out, int64_t width, int64_t height,
                       bool withAlpha = true) {
   out.CopySettingsFrom(target);
-  if (out.Create(width, height, target.Bpp(), target.Format()) == nullptr) return false;
+  if (out.Create(width, height, target.Bpp(), target.Format()) == nullptr) {
+    target.SetLastError(out.LastError());
+    return false;
+  }
   if (target.Palette() != nullptr) out.LoadPalette(target.Palette(), 256);
   if (withAlpha && target.HasAlpha()) {
     out.CreateAlpha();

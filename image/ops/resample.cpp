@@ -1020,10 +1020,15 @@ bool MakeThumbnail(Image& target, int width, int height, RGBQUAD canvasColor) {
   int newW, newH;
   if (!ThumbnailPictureSize(target.Width(), target.Height(), width, height, newW, newH))
     return false;
-  if (newW != target.Width() || newH != target.Height()) {
-    if (!ResampleImage(copy, newW, newH, 0)) return false;
+  // The copy's reason for a failure is told on the target, which the caller sees.
+  if ((newW != target.Width() || newH != target.Height()) && !ResampleImage(copy, newW, newH, 0)) {
+    target.SetLastError(copy.LastError());
+    return false;
   }
-  if (!CenterOnCanvas(copy, width, height, canvasColor)) return false;
+  if (!CenterOnCanvas(copy, width, height, canvasColor)) {
+    target.SetLastError(copy.LastError());
+    return false;
+  }
   target.TakeOver(copy);
   return true;
 }
@@ -1047,7 +1052,10 @@ bool ExpandCanvas(Image& target, int left, int top, int right, int bottom, RGBQU
     return false;
   const int bpp = target.Bpp();
   Image out(target.Format());
-  if (out.Create(newW, newH, bpp, target.Format()) == nullptr) return false;
+  if (out.Create(newW, newH, bpp, target.Format()) == nullptr) {
+    target.SetLastError(out.LastError());
+    return false;
+  }
   if (target.Palette() != nullptr) out.LoadPalette(target.Palette(), 256);
   out.Settings().transparentIndex = target.TransparentIndex();
   out.Settings().transparentColor = target.TransparentColor();

@@ -676,19 +676,24 @@ TEST_F(BatchTest, DryRunListsWhatARealRunWritesAndWritesNothing) {
   EXPECT_EQ(ReadFileBytes(dir.File("out/b.bmp")), before);
 }
 
-// The formats' full names choose the same output types as their short ones.
+// The formats' full names choose the same output types as their short ones, by -t and by
+// --set OutputType alike.
 TEST_F(BatchTest, FullFormatNamesAreAccepted) {
   const struct {
-    const char* type;
+    std::vector<std::string> args;
     const char* file;
     int format;
-  } cases[] = {{"JPEG", "jpeg/a.jpg", ImageFormat::Jpg},
-               {"tiff", "tiff/a.tif", ImageFormat::Tif}};
+  } cases[] = {{{"-t", "JPEG"}, "jpeg/a.jpg", ImageFormat::Jpg},
+               {{"-t", "tiff"}, "tiff/a.tif", ImageFormat::Tif},
+               {{"--set", "OutputType=JPEG"}, "setj/a.jpg", ImageFormat::Jpg},
+               {{"--set", "OutputType=Tiff"}, "sett/a.tif", ImageFormat::Tif}};
   for (const auto& c : cases) {
-    Result r = Batch(dir, {"-t", c.type, "-o", std::string(c.file).substr(0, 4), "in/a.bmp"});
-    EXPECT_EQ(r.status, 0) << c.type << r.err;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", std::string(c.file).substr(0, 4), "in/a.bmp"});
+    Result r = Batch(dir, args);
+    EXPECT_EQ(r.status, 0) << c.args[1] << r.err;
     Image back;
-    EXPECT_TRUE(LoadImageFile(back, dir.File(c.file).c_str(), c.format)) << c.type;
+    EXPECT_TRUE(LoadImageFile(back, dir.File(c.file).c_str(), c.format)) << c.args[1];
   }
 }
 

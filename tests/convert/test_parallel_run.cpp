@@ -245,3 +245,57 @@ TEST(ParallelRun, JoinAndAnimationMatchTheSingleThreadedRun) {
     }
   }
 }
+
+// A resize the image layer refuses, on worker threads: the warning names the file it failed
+// on, in list order, and the file is written at its own size; the others are resized. A resize
+// that cancel stops is not a failure.
+TEST(ParallelRun, FailedEffectIsWarnedForItsFile) {
+  ScratchDir dir;
+  const uint64_t limit = ImageMemoryLimit();
+  // 60 x 60 fits, 300 x 300 does not: only the 100 x 100 pictures fail at 300 %.
+  SetImageMemoryLimit(5000);
+  ConversionSettings settings = FactorySettings();
+  const int sides[] = {20, 100, 20, 20, 100, 20};
+  for (int i = 0; i < 6; ++i) {
+    const std::string file = dir.File("in/f" + std::to_string(i) + ".bmp");
+    MakeBmp(file, sides[i], sides[i], uint8_t(10 * i));
+    settings.Files.push_back(file);
+  }
+  settings.OutputDirectory = dir.File("out");
+  ForceDirectories(settings.OutputDirectory);
+  settings.OutputType = "BMP";
+  EnableEffectNext(settings, EffectKind::Resize);
+  settings.ResizeMode = 4;
+  settings.ResizeWidth = settings.ResizeHeight = 300;
+  ScriptedHost host;
+  ConversionRun run(settings, host);
+  run.SetJobs(4);
+  const RunOutcome outcome = run.Run();
+  SetImageMemoryLimit(limit);
+  EXPECT_EQ(outcome.saved, 6);
+  std::vector<LoggedEntry> warnings;
+  for (const LoggedEntry& e : host.log)
+    if (e.icon == LogIcon::Warning)
+      warnings.push_back({e.icon, e.item, Relative(e.details, dir.Path())});
+  const std::string failed = "Resize failed: IMAGE_MAX_MEMORY exceeded";
+  EXPECT_EQ(warnings, (std::vector<LoggedEntry>{{LogIcon::Warning, failed, "@/in/f1.bmp"},
+                                                {LogIcon::Warning, failed, "@/in/f4.bmp"}}));
+  for (int i = 0; i < 6; ++i) {
+    Image out;
+    ASSERT_TRUE(LoadImageFile(out, dir.File("out/f" + std::to_string(i) + ".bmp").c_str(),
+                              ImageFormat::Bmp));
+    EXPECT_EQ(out.Width(), sides[i] == 20 ? 60 : 100) << i;
+  }
+
+  // Cancel requested as the resize starts stops it half way: no warning, nothing written.
+  settings.Files.resize(1);
+  settings.OutputDirectory = dir.File("stopped");
+  ForceDirectories(settings.OutputDirectory);
+  ScriptedHost stopping;
+  stopping.tokenOnStatus = "Effect: Resize";
+  ConversionRun stopped(settings, stopping);
+  stopped.SetJobs(1);
+  const RunOutcome cancelled = stopped.Run();
+  EXPECT_EQ(cancelled.saved, 0);
+  for (const LoggedEntry& e : stopping.log) EXPECT_NE(e.icon, LogIcon::Warning) << e.item;
+}
