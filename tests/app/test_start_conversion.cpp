@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/convert_form.h"
 #include "app/effect_list_panel.h"
@@ -24,6 +26,9 @@
 #include "app_test_main.h"
 #include "dialogs/effect_dialogs.h"
 #include "dialogs/number_box.h"
+#include "image/image.h"
+#include "image/image_file.h"
+#include "image/image_metadata.h"
 #include "platform/registry_store.h"
 #include "scripted_prompts.h"
 #include "test_pictures.h"
@@ -50,6 +55,32 @@ void EnableEffects(TMainForm& form, std::initializer_list<EffectKind> kinds) {
 QByteArray Bytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A little-endian EXIF block of one directory holding the orientation tag.
+std::vector<uint8_t> OrientationExif(int orientation) {
+  return {'I', 'I', 42, 0, 8, 0, 0, 0,  1, 0,  0x12, 0x01, 3, 0, 1, 0, 0, 0,
+          uint8_t(orientation), 0, 0, 0,  0, 0, 0, 0};
+}
+
+// A display profile for RGB pictures: a header that PNG's checks accept (size, classes, D50
+// illuminant, 'acsp') and one private tag of varied bytes, so that it is not all zeros.
+std::vector<uint8_t> RgbProfile() {
+  constexpr size_t kSize = 400;
+  std::vector<uint8_t> icc(kSize, 0);
+  icc[2] = kSize >> 8;
+  icc[3] = kSize & 0xFF;
+  icc[8] = 2;  // version 2.1
+  icc[9] = 0x10;
+  std::memcpy(icc.data() + 12, "mntrRGB XYZ ", 12);
+  std::memcpy(icc.data() + 36, "acsp", 4);
+  const uint8_t d50[12] = {0, 0, 0xF6, 0xD6, 0, 1, 0, 0, 0, 0, 0xD3, 0x2D};
+  std::memcpy(icc.data() + 68, d50, sizeof d50);
+  const uint8_t table[16] = {0, 0, 0, 1, 'z', 'z', 'z', 'z', 0, 0, 0, 144, 0, 0, (kSize - 144) >> 8,
+                             (kSize - 144) & 0xFF};
+  std::memcpy(icc.data() + 128, table, sizeof table);
+  for (size_t i = 144; i < kSize; ++i) icc[i] = uint8_t((i * i * 31 + 7 * i) % 251);
+  return icc;
 }
 
 QStringList LogItems(TConvertForm* form) {
@@ -197,6 +228,42 @@ class StartConversionTest : public QObject {
       QVERIFY(!fromWindow.isEmpty());
       QCOMPARE(Bytes(dir.filePath("batch/" + name)), fromWindow);
     }
+  }
+
+  // A phone photograph (EXIF orientation 6, a colour profile) converted from the window to PNG
+  // and to JPEG keeps both in the written file, and its pixels stay as stored (not turned).
+  void phonePhotographKeepsItsMetadata() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    TMainForm form(program_.path());
+    const std::vector<uint8_t> icc = RgbProfile();
+    const std::string phone = dir.filePath("phone.jpg").toStdString();
+    {
+      Image photo(16, 8, 24, ImageFormat::Jpg);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16 * 3; ++x) photo.RowPointer(y)[x] = uint8_t(x * 5 + y * 30);
+      photo.Settings().metadata = MakeMetadata(OrientationExif(6), icc, {});
+      QVERIFY(SaveImageFile(photo, phone.c_str(), ImageFormat::Jpg));
+    }
+    form.AppendDropped({QString::fromStdString(phone)});
+    QDir(dir.path()).mkpath("out");
+    Output(form)->OutputDirectoryEdit()->setText(dir.filePath("out"));
+    connect(form.ConvertForm(), &TConvertForm::RunFinished, form.ConvertForm(),
+            [&] { form.ConvertForm()->CancelButton()->click(); });
+    for (const char* type : {"PNG", "JPG"}) {
+      PickType(form, type);
+      form.Action("ConvertAction")->trigger();
+      const QString out = dir.filePath(QString("out/phone.") + QString(type).toLower());
+      Image written;
+      QVERIFY2(LoadImageFile(written, out.toUtf8().constData(), ImageFormat::AutoDetect),
+               qPrintable(out + ": " + prompts.MessageTexts().join(" | ")));
+      QCOMPARE(written.Width(), 16);
+      const ImageMetadataPtr kept = written.Settings().metadata;
+      QVERIFY2(kept, type);
+      QCOMPARE(ExifOrientationOf(kept->exif), 6);
+      QVERIFY2(kept->icc == icc, type);
+    }
+    QCOMPARE(prompts.MessageTexts(), QStringList({"Start Conversion", "Start Conversion"}));
   }
 
   // Joining from the window: the output type list is empty, the chooser gives the file and its
