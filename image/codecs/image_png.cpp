@@ -455,7 +455,9 @@ bool WritePng(const Image& image, PngWriteState* s) {
       png_write_row(png, row);
     }
   }
-  png_write_end(png, info);
+  // Every chunk went out before the picture; given the info again, libpng would write the
+  // eXIf chunk a second time after it, and a file may hold only one.
+  png_write_end(png, nullptr);
   return true;
 }
 

@@ -166,13 +166,17 @@ def written_exif(path):
                 return payload[6:]
         return None
     if data[:8] == b"\x89PNG\r\n\x1a\n":
+        # A PNG may hold one eXIf chunk only.
+        found = []
         pos = 8
         while pos + 8 <= len(data):
             length, kind = struct.unpack(">I4s", data[pos:pos + 8])
             if kind == b"eXIf":
-                return data[pos + 8:pos + 8 + length]
+                found.append(data[pos + 8:pos + 8 + length])
             pos += 12 + length
-        return None
+        if len(found) > 1:
+            raise AssertionError("%s has %d eXIf chunks" % (path, len(found)))
+        return found[0] if found else None
     if data[:4] == b"RIFF" and data[8:12] == b"WEBP":
         pos = 12
         while pos + 8 <= len(data):
