@@ -652,6 +652,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       o.quiet = true;
     } else if (opt == "--verbose") {
       o.verbose = true;
+    } else if (opt == "--strict") {
+      o.strict = true;
     } else if (opt == "--dry-run") {
       o.dryRun = true;
     } else if (opt == "-h" || opt == "--help") {
@@ -807,6 +809,9 @@ std::string OptionsHelpText() {
               "no summary");
   u += Option("--verbose", "print INPUT -> OUTPUT on standard output for each file written");
   u += Option("--dry-run", "print what --verbose prints, without writing anything or asking");
+  u += Option("--strict",
+              "a warning (such as a damaged input read in part) makes the exit status 1; the "
+              "files are still written");
   u += "Information:\n";
   u += Option("-h, --help [EFFECT]",
               "this text; with an effect's name its keys, with 'effects' every effect's");
@@ -852,9 +857,10 @@ std::string UsageText() {
                "and an existing output file stops the run unless --when-exists or -y decides.",
                0);
   u += Wrapped("",
-               "Exit status: 0 all converted (or skipped), 1 some file failed to load or save, "
-               "2 bad usage or settings (nothing written), 3 the run was stopped (declined, "
-               "cancelled).",
+               "Exit status: 0 all converted (or skipped), 1 some file failed to load or save "
+               "(or, with --strict, there was a warning), 2 bad usage or settings (nothing "
+               "written), 3 the run was stopped (declined, cancelled). A damaged input that its "
+               "reader recovers from in part is converted with a warning.",
                0);
   return u;
 }

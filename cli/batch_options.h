@@ -16,6 +16,7 @@ struct BatchOptions {
   bool quiet = false;
   bool verbose = false;  // INPUT -> OUTPUT on standard output for each file written
   bool dryRun = false;   // the same lines, with nothing created or written
+  bool strict = false;   // a warning makes the exit status 1
   bool help = false;
   std::string helpTopic;  // --help EFFECT: an effect's name or caption, or "effects"
   bool version = false;

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", VersionText().c_str());
     return kExitOk;
   }
-  for (const std::string& w : options.warnings) std::fprintf(stderr, "tessaly-batch: %s\n", w.c_str());
+  for (const std::string& w : options.warnings)
+    std::fprintf(stderr, "tessaly-batch: warning: %s\n", w.c_str());
   if (!options.quiet)
     for (const std::string& n : options.notes) std::fprintf(stderr, "tessaly-batch: %s\n", n.c_str());
 
@@ -96,11 +97,11 @@ int main(int argc, char** argv) {
   // Fonts and fontconfig's state go back before exit, so leak checkers see a clean end.
   ReleaseTextRendererResources();
 
+  const int warned = int(options.warnings.size()) + host.Warnings();
   if (!options.quiet) {
     // An input folder that could not be listed is a failed input like a file that could not
     // be read.
     const int failed = outcome.loadErrors + outcome.saveErrors + int(unreadable.size());
-    const int warned = int(options.warnings.size()) + host.Warnings();
     // A dry run wrote nothing: its count is of the files a real run would write.
     std::fprintf(stderr, "tessaly-batch: %d %s, %d failed, %d skipped, %d warned\n",
                  outcome.saved, options.dryRun ? "to write" : "written", failed, outcome.skipped,
@@ -110,5 +111,6 @@ int main(int argc, char** argv) {
   if (outcome.stopped) return kExitStopped;
   if (outcome.loadErrors > 0 || outcome.saveErrors > 0 || !unreadable.empty())
     return kExitFileFailed;
+  if (options.strict && warned > 0) return kExitFileFailed;
   return kExitOk;
 }

@@ -22,14 +22,17 @@ void OnInterrupt(int) {
 }
 
 // "tessaly-batch: ITEM", or in the GNU form "tessaly-batch: PATH: reason" for an entry about
-// one file (its item stands in for a reason the codec did not give).
+// one file (its item stands in for a reason the codec did not give); a warning's text follows
+// "warning: ", so that it never reads as an error.
 std::string EntryLine(const LogEntry& entry) {
   std::string line = "tessaly-batch: ";
+  const std::string kind = entry.icon == LogIcon::Warning ? "warning: " : "";
   if (entry.details.empty()) {
-    line += entry.item;
+    line += kind + entry.item;
     if (!entry.reason.empty()) line += ": " + entry.reason;
   } else {
-    line += ShownName(entry.details) + ": " + (entry.reason.empty() ? entry.item : entry.reason);
+    line += ShownName(entry.details) + ": " + kind +
+            (entry.reason.empty() ? entry.item : entry.reason);
   }
   return line;
 }

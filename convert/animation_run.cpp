@@ -72,6 +72,7 @@ bool AnimationRun::Run() {
       run.Pump();
       return false;
     }
+    run.ReportLoadWarning(path, prepared);
     run.LogEffectFailures(path, prepared.effectFailures);
     // The frames are kept, reduced to 8 bits, until the animation is encoded: the share for
     // the work on a frame goes with this iteration, what the frame keeps is counted on.

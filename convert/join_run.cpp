@@ -60,6 +60,7 @@ void JoinRun::Run() {
         run.Log(LogIcon::Error, "Load Error", path, prepared.reason);
         continue;
       }
+      run.ReportLoadWarning(path, prepared);
       // Told once, from the pass that measures; the second pass runs the same chain.
       run.LogEffectFailures(path, prepared.effectFailures);
       if (run.Cancelled()) abandoned = true;

@@ -27,6 +27,9 @@ struct PreparedFile {
   std::string reason;            // then the codec's text (may be empty)
   // The effects that failed on it, when the loop runs the chain as it prepares the file.
   std::vector<EffectFailure> effectFailures;
+  // Loaded from a damaged file: the reader's words on the damage it recovered from (empty for
+  // a file read whole).
+  std::string warning;
 };
 
 // How a loop's files are held to a memory budget: what a file is expected to need, and the

@@ -163,6 +163,10 @@ void PlainRun::Run() {
       if (!ReportLoadError(path, loaded.reason)) break;
       continue;
     }
+    if (!loaded.warning.empty()) {
+      settleAll();  // like a load error's entry, the warning follows every earlier file's
+      run.ReportLoadWarning(path, loaded);
+    }
     item.image = std::move(loaded.image);
     item.held = std::move(loaded.held);
     if (run.Cancelled()) break;

@@ -71,6 +71,12 @@ void RunContext::Log(LogIcon icon, const std::string& item, const std::string& d
   host_.AddLogItem({icon, item, details, reason});
 }
 
+void RunContext::ReportLoadWarning(const std::string& path, const PreparedFile& prepared) {
+  if (prepared.warning.empty()) return;
+  ++outcome_.loadWarnings;
+  Log(LogIcon::Warning, "Load Warning", path, prepared.warning);
+}
+
 void RunContext::LogEffectFailures(const std::string& path,
                                    const std::vector<EffectFailure>& failures) {
   for (const EffectFailure& failure : failures) Log(LogIcon::Warning, failure.Text(), path);
@@ -107,7 +113,11 @@ bool RunContext::LoadInput(Image& image, const std::string& path) const {
   image.Settings().frameToRead = settings_.FrameToRead;
   image.Settings().cancel = &cancel_;
   bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
-  if (ok && settings_.AutoOrient) AutoOrientImage(image);
+  if (ok && settings_.AutoOrient) {
+    const std::string warning = image.Warning();
+    AutoOrientImage(image);
+    image.SetWarning(warning.c_str());
+  }
   if (ok && !settings_.KeepMetadata) image.Settings().metadata.reset();
   return ok;
 }
@@ -121,6 +131,8 @@ PreparedFile RunContext::LoadFile(int file) const {
     // A file that cannot be opened leaves no codec text: the system's reason says why.
     if (prepared.reason.empty()) prepared.reason = OpenFailureReason(path);
     prepared.image.reset();
+  } else {
+    prepared.warning = prepared.image->Warning();
   }
   return prepared;
 }

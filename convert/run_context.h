@@ -24,6 +24,7 @@
 // What happened in a run, for the caller's summary and exit status.
 struct RunOutcome {
   int loadErrors = 0;
+  int loadWarnings = 0;  // files loaded from damage the reader recovered from
   int saveErrors = 0;
   int saved = 0;    // output files written
   int skipped = 0;  // existing outputs left alone by the skip policy
@@ -98,6 +99,10 @@ class RunContext {
   void Pump() { host_.PumpEvents(); }
   void Log(LogIcon icon, const std::string& item, const std::string& details,
            const std::string& reason = "");
+  // A file that loaded from damage the reader recovered from (its warning not empty): logged
+  // as a warning with the path and the reader's words, and counted. It is converted all the
+  // same.
+  void ReportLoadWarning(const std::string& path, const PreparedFile& prepared);
   // A warning for each effect that failed on the file: the file is still saved, as the failed
   // effect left it.
   void LogEffectFailures(const std::string& path, const std::vector<EffectFailure>& failures);
@@ -134,7 +139,8 @@ class RunContext {
   }
 
   // Loads one input as the settings ask (frame, EXIF orientation) with the run's cancel token;
-  // false with the codec's text in the image's LastError.
+  // false with the codec's text in the image's LastError. The reader's damage warning stays in
+  // the image's Warning.
   bool LoadInput(Image& image, const std::string& path) const;
   // The same for file `file` of the list, as a prepared file (thread-safe).
   PreparedFile LoadFile(int file) const;

@@ -26,13 +26,16 @@ template <class Codec, class Call>
 bool RunDecoder(Image& image, DecodeReport report, Call&& call) {
   auto codec = std::make_unique<Codec>();
   codec->CopySettingsFrom(image);
-  // The caller's choices travel into the decoder, but not the transparency or metadata of
-  // whatever picture the caller held before: every file starts without them.
+  // The caller's choices travel into the decoder, but not the transparency, metadata or damage
+  // warning of whatever picture the caller held before: every file starts without them. A
+  // failed decode leaves no warning either, only its error.
+  image.SetWarning("");
   ImageSettings& s = codec->Settings();
   s.transparentIndex = -1;
   s.transparentColor = RGBQUAD{};
   s.alphaPalette = false;
   s.metadata.reset();
+  s.warning[0] = '\0';
   if (call(*codec)) {
     image.TakeOver(*codec);
     return true;

@@ -97,12 +97,21 @@ void Image::FreeBuffers() {
   settings_.ghostOf = nullptr;
 }
 
-void Image::SetLastError(const char* text) {
+namespace {
+
+template <size_t N>
+void CopyText(char (&field)[N], const char* text) {
   if (text == nullptr) text = "";
-  size_t n = std::min(std::strlen(text), sizeof(settings_.lastError) - 1);
-  std::memmove(settings_.lastError, text, n);
-  settings_.lastError[n] = 0;
+  size_t n = std::min(std::strlen(text), N - 1);
+  std::memmove(field, text, n);
+  field[n] = 0;
 }
+
+}  // namespace
+
+void Image::SetLastError(const char* text) { CopyText(settings_.lastError, text); }
+
+void Image::SetWarning(const char* text) { CopyText(settings_.warning, text); }
 
 uint8_t* Image::Create(int64_t width, int64_t height, int bpp, int format) {
   FreeBuffers();

@@ -106,6 +106,9 @@ struct ImageSettings {
   const Image* ghostOf = nullptr;
   int32_t format = 0;
   char lastError[256] = {};
+  // Set by a decoder that recovered from damage (a file cut short, corrupt data) and still gave
+  // a picture: the reader's own words. Empty for a file read whole; cleared by every load.
+  char warning[256] = {};
   int32_t progress = 0;
   // -1 asks a decoder for the picture's width and height only; any other non-zero value stops
   // the work at its next poll.
@@ -205,6 +208,13 @@ class Image {
   }
   const char* LastError() const { return settings_.lastError; }
   void SetLastError(const char* text);
+  const char* Warning() const { return settings_.warning; }
+  // Keeps at most 255 characters; null or "" clears it.
+  void SetWarning(const char* text);
+  // The first damage a decoder reports is kept: later ones are most often its consequences.
+  void AddWarning(const char* text) {
+    if (settings_.warning[0] == '\0') SetWarning(text);
+  }
 
   const BITMAPINFOHEADER& Header() const { return header_; }
   BITMAPINFOHEADER& Header() { return header_; }

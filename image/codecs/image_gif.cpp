@@ -140,6 +140,9 @@ class GifDecoder {
   // Of the counting reading.
   int frames = 0;
   Rect firstFrame;
+  bool trailerMissing = false;  // the file ended without its ";"
+  // The first damage met in a frame that was decoded into the picture (empty: none).
+  std::string frameDamage;
 
   // Reads the blocks from `start`. Compose stops after frame `target`; TrueColour combines
   // every frame. False when the escape word asks to stop.
@@ -149,9 +152,12 @@ class GifDecoder {
     std::memcpy(table_, globalTable_, size_t(globalSize_) * 3);
     pending_ = Control();
     int frame = 0;
+    // Every way out of the loop but the trailer (and the frame asked for) is the file's end.
+    bool ended = true;
     for (;;) {
       if (gif_.Settings().escape > 0) return false;
       const int b = in_.Get();
+      if (b == ';') ended = false;
       if (b < 0 || b == ';') break;
       if (b == '!') {
         ReadExtension();
@@ -212,12 +218,22 @@ class GifDecoder {
         // A frame of which nothing could be decoded would leave its rectangle as a flat
         // background: the picture is not what the file holds.
         if (!validCodeSize || result.pixels == 0) RaiseCodecError("GIF image data cannot be decoded");
+        // A frame decoded in part keeps the pixels before the damage; the rest of its
+        // rectangle shows what lay beneath.
+        if (frameDamage.empty() && result.errors > 0)
+          frameDamage = "Corrupt GIF image data: bad LZW code";
+        else if (frameDamage.empty() && result.pixels < pixels)
+          frameDamage = "GIF image data ends before the last pixel";
       }
       ++frame;
       if (result.errors > 0 && !ResyncAfter(dataStart)) break;
-      if (mode == Mode::Compose && frame > target) break;
+      if (mode == Mode::Compose && frame > target) {
+        ended = false;
+        break;
+      }
     }
     frames = frame;
+    if (mode == Mode::Count) trailerMissing = ended;
     return true;
   }
 
@@ -488,6 +504,7 @@ bool ImageGIF::DecodeFrom(ByteStream* file) {
       RaiseCodecError("Not a GIF file");
     }
     SetFormat(ImageFormat::Gif);
+    SetWarning("");
     const int screenW = GetLE16(header + 6);
     const int screenH = GetLE16(header + 8);
     const uint8_t packed = header[10];
@@ -545,6 +562,8 @@ bool ImageGIF::DecodeFrom(ByteStream* file) {
     }
     const Rect r = decoder.lastRect;
     lastFrame_ = FrameRect{r.left, r.top, r.width, r.height};
+    if (!decoder.frameDamage.empty()) SetWarning(decoder.frameDamage.c_str());
+    else if (decoder.trailerMissing) SetWarning("GIF file truncated: no trailer");
     return true;
   });
 }

@@ -334,10 +334,13 @@ bool ImageJPG::DecodeFrom(ByteStream* file) {
     if (!file->SeekTo(start, 0)) RaiseCodecError("Read Error");
 
     auto state = std::make_unique<JpegDecodeState>();
+    SetWarning("");
     switch (DecodeJpeg(*this, file, state.get())) {
       case DecodeResult::Ok:
         Settings().metadata = MakeMetadata(std::move(state->exif), std::move(state->icc),
                                            std::move(state->xmp));
+        // The picture holds what libjpeg recovered; its first warning says what was wrong.
+        SetWarning(state->errors.warning);
         return true;
       case DecodeResult::LibraryError:
         RaiseCodecError(state->errors.message);

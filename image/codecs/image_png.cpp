@@ -27,6 +27,11 @@ namespace {
 constexpr const char* kCreateFailed = "Failed to create PNG structure";
 constexpr const char* kInfoFailed = "Failed to initialize PNG info structure";
 constexpr const char* kSaveFailed = "Error saving PNG file";
+// libpng reads image data in pieces of 8192 bytes and fails a piece the file cannot fill
+// whole; in the last pieces of a file it is asked for in small ones, so that a file cut in
+// its image data gives the rows that its last bytes hold.
+constexpr int64_t kLargePiece = 8192;
+constexpr size_t kSmallPiece = 64;
 
 // ---------------------------------------------------------------------------------------------
 // Reading
@@ -35,9 +40,19 @@ struct PngReadState {
   png_structp png = nullptr;
   png_infop info = nullptr;
   ByteStream* file = nullptr;
+  int64_t fileLength = -1;  // -1 when the stream cannot tell
+  bool smallPieces = false;
   uint8_t* work = nullptr;  // malloc'd row or whole-image buffer
   bool rowsDone = false;
+  // Rows handed over by the library (all passes together), so that a file cut short in its
+  // image data still gives the rows decoded before the cut.
+  int rowsRead = 0;
+  // Interlaced pixels with alpha are built up in `work` and split into the image at the end.
+  bool rowsInWork = false;
+  size_t rowBytes = 0;
+  bool widen2 = false;  // 2-bit rows, widened to 4-bit indices once read
   char message[256] = {};
+  char warning[256] = {};  // the library's first warning
   ~PngReadState() {
     if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     std::free(work);
@@ -51,6 +66,14 @@ void ReadErrorFn(png_structp png, png_const_charp text) {
 }
 
 void SilentWarningFn(png_structp, png_const_charp) {}
+
+// A reading keeps the library's first warning: damage it recovered from (a CRC error in an
+// ancillary chunk, extra image data) that the picture may show.
+void ReadWarningFn(png_structp png, png_const_charp text) {
+  auto* s = static_cast<PngReadState*>(png_get_error_ptr(png));
+  if (s->warning[0] == '\0' && text != nullptr)
+    std::snprintf(s->warning, sizeof(s->warning), "%s", text);
+}
 
 // libpng allocates an ancillary chunk's whole declared length before reading it (a too-large
 // length is only a warning), so a 200-byte file can ask for 2 GB. Its own buffers are rows and
@@ -67,9 +90,16 @@ void FreeFn(png_structp, png_voidp p) { std::free(p); }
 void ReadDataFn(png_structp png, png_bytep data, size_t length) {
   auto* s = static_cast<PngReadState*>(png_get_io_ptr(png));
   if (s->file->ReadItems(data, 1, length) != length) png_error(png, "Read Error");
+  if (!s->smallPieces && s->fileLength >= 0 &&
+      s->fileLength - s->file->Position() < 2 * kLargePiece) {
+    png_set_compression_buffer_size(png, kSmallPiece);
+    s->smallPieces = true;
+  }
 }
 
-enum class ReadResult { Ok, LibraryError, Cancelled, TooLarge, NoMemory, Unsupported };
+// Recovered: the library failed in the image data after some rows, which the image keeps (the
+// rest stays black); `message` says what went wrong.
+enum class ReadResult { Ok, Recovered, LibraryError, Cancelled, TooLarge, NoMemory, Unsupported };
 
 // How the decoded rows are laid out.
 enum class Layout {
@@ -106,12 +136,33 @@ void SplitBgra(const uint8_t* in, uint8_t* bgr, uint8_t* alpha, int width) {
   }
 }
 
+void WidenRows(Image& image) {
+  for (int y = 0; y < image.Height(); ++y) Widen2To4(image.RowPointer(y), image.Width());
+}
+
+// The interlaced rows with alpha built up in the whole-image buffer, into pixels and alpha.
+void SplitWorkRows(Image& image, const PngReadState* s) {
+  const int w = image.Width(), h = image.Height();
+  uint8_t* alpha = image.AlphaPlane();
+  for (int r = 0; r < h; ++r) {
+    const int y = h - 1 - r;
+    SplitBgra(s->work + size_t(r) * s->rowBytes, image.RowPointer(y),
+              alpha + size_t(y) * size_t(w), w);
+  }
+}
+
 ReadResult ReadPng(Image& image, PngReadState* s) {
   png_structp png = s->png;
   png_infop info = s->info;
   if (setjmp(png_jmpbuf(png))) {
-    // A file cut or damaged after its last image row still gives the whole picture.
-    return s->rowsDone ? ReadResult::Ok : ReadResult::LibraryError;
+    // A file cut or damaged after its last image row still gives the whole picture, one cut in
+    // its image data the rows decoded before the cut; both with the library's words as the
+    // warning. A file of which no row decoded stays an error.
+    if (s->rowsDone) return ReadResult::Recovered;
+    if (s->rowsRead == 0) return ReadResult::LibraryError;
+    if (s->rowsInWork) SplitWorkRows(image, s);
+    if (s->widen2) WidenRows(image);
+    return ReadResult::Recovered;
   }
   png_set_read_fn(png, s, ReadDataFn);
   png_read_info(png, info);
@@ -225,15 +276,18 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
   image.SetFormatOption(passes >= 2 ? 1 : 0, ImageFormat::Png);
 
   if (layout != Layout::Bgra) {
+    s->widen2 = outDepth == 2;
     // Rows go straight into the image; a later pass combines its pixels into the stored row.
     for (int pass = 0; pass < passes; ++pass) {
       for (int r = 0; r < h; ++r) {
         if (StopRequested(image.Settings())) return ReadResult::Cancelled;
         png_read_row(png, image.RowPointer(h - 1 - r), nullptr);
+        ++s->rowsRead;
       }
     }
     if (outDepth == 2) {
-      for (int y = 0; y < h; ++y) Widen2To4(image.RowPointer(y), w);
+      WidenRows(image);
+      s->widen2 = false;
     }
   } else {
     uint8_t* alpha = image.AlphaPlane();
@@ -245,24 +299,26 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
         png_read_row(png, s->work, nullptr);
         const int y = h - 1 - r;
         SplitBgra(s->work, image.RowPointer(y), alpha + size_t(y) * size_t(w), w);
+        ++s->rowsRead;
       }
     } else {
       // Interlaced rows are built up over the passes in a whole-image buffer.
       const uint64_t total = uint64_t(rowBytes) * uint64_t(h);
       if (!BufferSizeAllowed(total)) return ReadResult::TooLarge;
-      s->work = static_cast<uint8_t*>(std::malloc(size_t(total)));
+      // Zeroed like the image: rows a cut file never reached stay black.
+      s->work = static_cast<uint8_t*>(std::calloc(1, size_t(total)));
       if (s->work == nullptr) return ReadResult::NoMemory;
+      s->rowBytes = rowBytes;
+      s->rowsInWork = true;
       for (int pass = 0; pass < passes; ++pass) {
         for (int r = 0; r < h; ++r) {
           if (StopRequested(image.Settings())) return ReadResult::Cancelled;
           png_read_row(png, s->work + size_t(r) * rowBytes, nullptr);
+          ++s->rowsRead;
         }
       }
-      for (int r = 0; r < h; ++r) {
-        const int y = h - 1 - r;
-        SplitBgra(s->work + size_t(r) * rowBytes, image.RowPointer(y),
-                  alpha + size_t(y) * size_t(w), w);
-      }
+      SplitWorkRows(image, s);
+      s->rowsInWork = false;
     }
   }
   s->rowsDone = true;
@@ -593,16 +649,24 @@ bool ImagePNG::DecodeFrom(ByteStream* file) {
     auto state = std::make_unique<PngReadState>();
     state->file = file;
     state->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, state.get(), ReadErrorFn,
-                                          SilentWarningFn, nullptr, LimitedMallocFn, FreeFn);
+                                          ReadWarningFn, nullptr, LimitedMallocFn, FreeFn);
     if (state->png == nullptr) RaiseCodecError(kCreateFailed);
     state->info = png_create_info_struct(state->png);
     if (state->info == nullptr) RaiseCodecError(kInfoFailed);
 #ifdef PNG_SKIP_sRGB_CHECK_PROFILE
     png_set_option(state->png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
 #endif
+    state->fileLength = file->Length();
+    SetWarning("");
     switch (ReadPng(*this, state.get())) {
       case ReadResult::Ok:
         Settings().metadata = CollectPngMetadata(state->png, state->info);
+        SetWarning(state->warning);
+        return true;
+      case ReadResult::Recovered:
+        Settings().metadata = CollectPngMetadata(state->png, state->info);
+        // The failure is what happened to the picture; an earlier warning is only its prelude.
+        SetWarning(state->message);
         return true;
       case ReadResult::LibraryError:
         RaiseCodecError(state->message);

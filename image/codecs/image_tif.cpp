@@ -25,6 +25,11 @@ struct TiffSession {
   ByteStream* file = nullptr;
   TIFF* tif = nullptr;
   std::string message;
+  // While the picture's data is decoded, the library's first warning: damage a decoder
+  // recovered from (corrupt JPEG data, a fax line of the wrong length). Warnings about the
+  // directory (unknown tags and the like) say nothing about the pixels and are not kept.
+  bool keepWarnings = false;
+  std::string warning;
 };
 
 namespace {
@@ -65,17 +70,26 @@ toff_t TiffSize(thandle_t h) {
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
+std::string LibraryText(const char* module, const char* fmt, va_list ap) {
+  char text[256];
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  return (module != nullptr && *module) ? std::string(module) + ": " + text : text;
+}
+
 int TiffErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
   auto* session = static_cast<TiffSession*>(user);
-  if (session != nullptr && session->message.empty()) {
-    char text[256];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    session->message = (module != nullptr && *module) ? std::string(module) + ": " + text : text;
-  }
+  if (session != nullptr && session->message.empty()) session->message = LibraryText(module, fmt, ap);
   return 1;  // handled: nothing goes to standard error
 }
 
-int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int TiffWarningHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  auto* session = static_cast<TiffSession*>(user);
+  // The old-style JPEG decoder's setup warns of its coding itself, for every such file.
+  if (module != nullptr && std::strcmp(module, "OJPEGSetupDecode") == 0) return 1;
+  if (session != nullptr && session->keepWarnings && session->warning.empty())
+    session->warning = LibraryText(module, fmt, ap);
+  return 1;
+}
 
 // The library's process-wide handlers print to standard error; messages that reach them (from
 // code paths without a handle) are dropped, the per-handle handlers above capture the rest.
@@ -107,6 +121,14 @@ TIFF* OpenTiff(TiffSession& session, const char* mode) {
   std::string full = text;
   if (session != nullptr && !session->message.empty()) full += " (" + session->message + ")";
   RaiseCodecError(full);
+}
+
+// A strip or tile that cannot be read once `rowsRead` rows were: the picture keeps those rows
+// (the rest stays black) and the library's words become its warning. A picture of which no
+// row was read stays an error.
+void EndAtDamage(TiffSession* session, Image& image, uint32_t rowsRead, const char* text) {
+  if (rowsRead == 0) Fail(session, text);
+  image.AddWarning(session->message.empty() ? text : session->message.c_str());
 }
 
 inline uint8_t* RowAt(const Image& image, int64_t y) {
@@ -501,6 +523,7 @@ bool ImageTIF::DecodeFrom(ByteStream* file) {
     if (file == nullptr) RaiseCodecError("null file handler");
     session_ = std::make_unique<TiffSession>();
     session_->file = file;
+    SetWarning("");
     try {
       session_->tif = OpenTiff(*session_, "r");
       if (session_->tif == nullptr) Fail(session_.get(), "Error encountered while opening TIFF file");
@@ -728,10 +751,12 @@ void ImageTIF::ReadPage() {
   const bool premultiplied = alpha && firstExtra == EXTRASAMPLE_ASSOCALPHA;
   SetFormatOption(compression, ImageFormat::Tif);
 
+  s->keepWarnings = true;
   if (mode == Mode::Rgba && !ReadRgba(photometric, firstExtra, extraCount, extraTypes, premultiplied)) {
     if (fallback == Mode::Rgba || bps == 0 || bps > 64) Fail(s, "Corrupted TIFF file!");
     mode = fallback;
     s->message.clear();
+    s->warning.clear();
   }
   if (mode != Mode::Rgba) {
     if (mode == Mode::Grey && !widePalette) LoadStripPalette(photometric, bps);
@@ -739,6 +764,8 @@ void ImageTIF::ReadPage() {
                samples, bps, planar, format, rowsPerStrip, photometric, premultiplied);
   }
 
+  s->keepWarnings = false;
+  if (!s->warning.empty()) AddWarning(s->warning.c_str());
   if (!ApplyTiffOrientation(*this, orientation)) RaiseCodecError(LastError());
   Settings().metadata = ReadTiffMetadata(tif, s->file);
 }
@@ -886,8 +913,10 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
     const uint32_t rows = std::min(bandRows, height - top);
     if (direct) {
       const uint32_t strip = TIFFComputeStrip(tif, top, 0);
-      if (TIFFReadEncodedStrip(tif, strip, blocks[0].data(), tmsize_t(blockBytes)) < 0)
-        Fail(s, "Corrupted TIFF file!");
+      if (TIFFReadEncodedStrip(tif, strip, blocks[0].data(), tmsize_t(blockBytes)) < 0) {
+        EndAtDamage(s, *this, top, "Corrupted TIFF file!");
+        return;
+      }
       const size_t copy = size_t(std::min<uint64_t>(blockStride, RowBytes()));
       for (uint32_t r = 0; r < rows; ++r)
         std::memcpy(RowAt(*this, int64_t(height) - 1 - (top + r)), blocks[0].data() + r * blockStride, copy);
@@ -900,12 +929,16 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
       for (int p = 0; p < planes; ++p) {
         if (tiled) {
           const uint32_t tile = TIFFComputeTile(tif, left, top, 0, uint16_t(p));
-          if (TIFFReadEncodedTile(tif, tile, blocks[p].data(), tmsize_t(blockBytes)) < 0)
-            Fail(s, "Corrupted tiled TIFF file!");
+          if (TIFFReadEncodedTile(tif, tile, blocks[p].data(), tmsize_t(blockBytes)) < 0) {
+            EndAtDamage(s, *this, top, "Corrupted tiled TIFF file!");
+            return;
+          }
         } else {
           const uint32_t strip = TIFFComputeStrip(tif, top, uint16_t(p));
-          if (TIFFReadEncodedStrip(tif, strip, blocks[p].data(), tmsize_t(blockBytes)) < 0)
-            Fail(s, "Corrupted TIFF file!");
+          if (TIFFReadEncodedStrip(tif, strip, blocks[p].data(), tmsize_t(blockBytes)) < 0) {
+            EndAtDamage(s, *this, top, "Corrupted TIFF file!");
+            return;
+          }
         }
       }
       for (uint32_t r = 0; r < rows; ++r) {

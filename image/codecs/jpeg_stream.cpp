@@ -10,6 +10,14 @@ void JpegErrorExit(j_common_ptr cinfo) {
   longjmp(manager->jump, 1);
 }
 
+// Level -1 is a warning; levels 0 and up are trace messages, which are not kept.
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  JpegErrorManager* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  if (manager->warning[0] == '\0') (*cinfo->err->format_message)(cinfo, manager->warning);
+  ++cinfo->err->num_warnings;
+}
+
 void JpegSilentOutput(j_common_ptr) {}
 
 using Stream = ImageJPG::JpegStream;
@@ -77,8 +85,10 @@ void TermDestination(j_compress_ptr cinfo) {
 jpeg_error_mgr* JpegInstallErrors(JpegErrorManager* manager) {
   jpeg_error_mgr* err = jpeg_std_error(&manager->pub);
   err->error_exit = JpegErrorExit;
+  err->emit_message = JpegEmitMessage;
   err->output_message = JpegSilentOutput;
   manager->message[0] = '\0';
+  manager->warning[0] = '\0';
   return err;
 }
 

@@ -13,12 +13,14 @@
 
 #include "image/codecs/image_jpg.h"
 
-// Fatal errors format libjpeg's message into `message` and jump to `jump`; warnings and trace
-// output are dropped.
+// Fatal errors format libjpeg's message into `message` and jump to `jump`. The first warning
+// (damage the library recovered from, such as a file cut short or corrupt entropy data) is
+// formatted into `warning`; trace output is dropped.
 struct JpegErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  char warning[JMSG_LENGTH_MAX];
 };
 // Installs the manager into a compression or decompression object (before jpeg_create_*).
 jpeg_error_mgr* JpegInstallErrors(JpegErrorManager* manager);

@@ -371,7 +371,7 @@ TEST_F(BatchTest, JoinsAndAnimation) {
   Result r = Batch(dir, {"--join", "horizontal", "-t", "png", "-o", "j/all.bmp", "in/a.bmp",
                          "in/b.BMP"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("tessaly-batch: -t is ignored with --join"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tessaly-batch: warning: -t is ignored with --join"), std::string::npos) << r.err;
   Image joined;
   ASSERT_TRUE(LoadImageFile(joined, dir.File("j/all.bmp").c_str(), ImageFormat::Bmp));
   EXPECT_EQ(joined.Width(), 11);
@@ -461,15 +461,15 @@ TEST_F(BatchTest, ReplacingAnInputOrAnEarlierResultIsLogged) {
   } cases[] = {
       // Output folder = input folder: a.bmp replaces itself.
       {{"-y", "-o", "in", "in/a.bmp"}, 0, {},
-       "tessaly-batch: in/a.bmp: replacing an input of this run"},
+       "tessaly-batch: in/a.bmp: warning: replacing an input of this run"},
       {{"--when-exists", "overwrite", "-o", "in", "in/a.bmp"}, 0, {},
-       "tessaly-batch: in/a.bmp: replacing an input of this run"},
+       "tessaly-batch: in/a.bmp: warning: replacing an input of this run"},
       // Two inputs with the same base name: the second's result replaces the first's.
       {{"-y", "-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 0, {"a.png"},
-       "tessaly-batch: in/a.bmp: its output is replaced by a later file of this run"},
+       "tessaly-batch: in/a.bmp: warning: its output is replaced by a later file of this run"},
       {{"--when-exists", "overwrite", "-j", "1", "-t", "png", "-o", "out", "in/a.bmp",
         "in/sub/a.bmp"},
-       0, {"a.png"}, "tessaly-batch: in/a.bmp: its output is replaced by a later file"},
+       0, {"a.png"}, "tessaly-batch: in/a.bmp: warning: its output is replaced by a later file"},
       {{"--when-exists", "number", "-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 0,
        {"a.png", "a1.png"}, ""},
       {{"-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 3, {"a.png"}, ""},

@@ -30,7 +30,7 @@ TEST(BatchEffectFailures, WarnedAndTheFileWrittenAsTheChainLeftIt) {
     std::vector<std::string> args;  // before -o OUTPUT and the inputs
     std::string output;             // written file, below the case's folder
     bool both;                      // b.bmp is an input too
-    std::string warning;            // each input's warning after "tessaly-batch: a.bmp: "
+    std::string warning;            // each input's warning after "tessaly-batch: a.bmp: warning: "
     int warned;
     int width, height;              // of the written picture
   };
@@ -70,8 +70,8 @@ TEST(BatchEffectFailures, WarnedAndTheFileWrittenAsTheChainLeftIt) {
     Result r = Batch(dir, args);
     EXPECT_EQ(r.status, 0) << shown << r.err;
     if (!c.warning.empty()) {
-      EXPECT_EQ(Count(r.err, "tessaly-batch: a.bmp: " + c.warning + "\n"), 1) << shown << r.err;
-      EXPECT_EQ(Count(r.err, "tessaly-batch: b.bmp: " + c.warning + "\n"), c.both ? 1 : 0)
+      EXPECT_EQ(Count(r.err, "tessaly-batch: a.bmp: warning: " + c.warning + "\n"), 1) << shown << r.err;
+      EXPECT_EQ(Count(r.err, "tessaly-batch: b.bmp: warning: " + c.warning + "\n"), c.both ? 1 : 0)
           << shown << r.err;
     }
     EXPECT_EQ(Count(r.err, " failed"), c.warned + 1) << shown << r.err;  // and the summary's

@@ -83,7 +83,7 @@ TEST_F(JobsTest, FolderStructureBelowEachInputFolder) {
       {{"-r", rel, "--when-exists", "number", "--verbose", "tree/a/b", "other"}, 0,
        {"x.bmp", "x1.bmp"}, "tree/a/b/x.bmp -> out/x.bmp\nother/x.bmp -> out/x1.bmp\n", ""},
       {{"-r", rel, "--when-exists", "overwrite", "tree/a/b", "other"}, 0, {"x.bmp"}, "",
-       "tessaly-batch: tree/a/b/x.bmp: its output is replaced by a later file of this run"},
+       "tessaly-batch: tree/a/b/x.bmp: warning: its output is replaced by a later file of this run"},
       {{"-r", rel, "--dry-run", "--when-exists", "number", "tree/a/b", "other"}, 0, {},
        "tree/a/b/x.bmp -> out/x.bmp\nother/x.bmp -> out/x1.bmp\n", ""},
       // The bare option given later brings back the window's rule.

@@ -110,7 +110,7 @@ TEST(BatchWarnings, OptionsWithoutEffectAreNamedAndCounted) {
     EXPECT_EQ(r.status, 0) << shown << r.err;
     EXPECT_TRUE(Exists(dir.File(output))) << shown;
     for (const std::string& w : c.warnings)
-      EXPECT_EQ(Count(r.err, "tessaly-batch: " + w), 1) << shown << "\n" << w << "\n" << r.err;
+      EXPECT_EQ(Count(r.err, "tessaly-batch: warning: " + w), 1) << shown << "\n" << w << "\n" << r.err;
     EXPECT_EQ(Count(r.err, " is ignored "), int(c.warnings.size())) << shown << r.err;
     EXPECT_NE(r.err.find(", " + std::to_string(c.warnings.size()) + " warned"),
               std::string::npos)

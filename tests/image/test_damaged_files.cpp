@@ -1,6 +1,7 @@
 // What every damaged file of the corpus gives, read with the format of its extension: the
-// codec's own refusal text, or the picture it recovers. A damaged file the table does not name
-// fails the test, so no outcome goes unstated.
+// codec's own refusal text, or the picture it recovers with the warning its reader gives (none
+// where the reader steps over the damage without a word). A damaged file the table does not
+// name fails the test, so no outcome goes unstated.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +26,15 @@ struct Outcome {
   const char* text = "";
   const char* sibling = "";
   int rows = 0, width = 0, height = 0;
+  const char* warning = "";  // of a file that loads: the reader's words on its damage
 };
 Outcome Fails(const char* text) { return {Kind::Fails, text}; }
-Outcome Cut(const char* sibling, int rows) { return {Kind::Cut, "", sibling, rows}; }
-Outcome Size(int w, int h) { return {Kind::Size, "", "", 0, w, h}; }
+Outcome Cut(const char* sibling, int rows, const char* warning) {
+  return {Kind::Cut, "", sibling, rows, 0, 0, warning};
+}
+Outcome Size(int w, int h, const char* warning = "") {
+  return {Kind::Size, "", "", 0, w, h, warning};
+}
 Outcome Elsewhere(const char* test) { return {Kind::Elsewhere, test}; }
 
 const std::map<std::string, Outcome> kOutcomes = {
@@ -84,17 +90,22 @@ const std::map<std::string, Outcome> kOutcomes = {
     {"jp2/pillow_crash-d2c93af851d3ab9a19e34503626368b2ecde9c03.j2k", Size(64, 1)},
     {"jp2/pillow_unknown_mode.j2k", Fails("error: cannot load image data")},
     // libjpeg fills what a cut stream lacks and reads past stray bytes.
-    {"jpeg/malformed_hopper_truncated.jpg", Cut("jpeg/pillow_hopper.jpg", 15)},
-    {"jpeg/pillow_hopper_bad_exif.jpg", Size(500, 500)},
-    {"jpeg/pillow_junk_jpeg_header.jpg", Size(1024, 768)},
+    {"jpeg/malformed_hopper_truncated.jpg",
+     Cut("jpeg/pillow_hopper.jpg", 15, "Premature end of JPEG file")},
+    {"jpeg/pillow_hopper_bad_exif.jpg",
+     Size(500, 500, "Corrupt JPEG data: 1214 extraneous bytes before marker 0xd0")},
+    {"jpeg/pillow_junk_jpeg_header.jpg",
+     Size(1024, 768, "Corrupt JPEG data: 5 extraneous bytes before marker 0xdb")},
     {"pcx/malformed_pal8_badsignature.pcx", Fails("bad color map signature")},
     {"pcx/malformed_rgb24_encoding0.pcx", Fails("PCX file has unknown encoding scheme")},
     {"pcx/pillow_ossfuzz-4836216264589312.pcx", Fails("PCX file has unknown encoding scheme")},
     // No reader takes the cut PGX: detection's text is the one left.
     {"pgx/malformed_g8_truncated.pgx", Fails("Decode: Unknown or wrong format")},
-    {"png/malformed_hopper_truncated.png", Fails("Read Error")},
-    {"png/pillow_broken_data_stream.png", Fails("bad adaptive filter value")},
-    {"png/pillow_truncated_image.png", Fails("Read Error")},
+    // Cut or damaged image data: the rows decoded before it stay, the rest is black.
+    {"png/malformed_hopper_truncated.png", Cut("png/derived_hopper_rgb16.png", 2, "Read Error")},
+    {"png/pillow_broken_data_stream.png",
+     Cut("png/derived_hopper_rgb16.png", 88, "bad adaptive filter value")},
+    {"png/pillow_truncated_image.png", Size(640, 480, "Read Error")},
     {"png/pngsuite_xc1n0g08.png", Fails("Invalid IHDR data")},
     {"png/pngsuite_xd0n2c08.png", Fails("Invalid IHDR data")},
     {"png/pngsuite_xhdn0g08.png", Fails("IHDR: CRC error")},
@@ -114,14 +125,16 @@ const std::map<std::string, Outcome> kOutcomes = {
     {"tga/malformed_utc24_truncated.tga", Fails("corrupted TGA")},
     {"tga/malformed_utc24_zerowidth.tga", Fails("bad TGA header")},
     {"tga/pillow_cross_scan_line_truncated.tga", Fails("corrupted TGA")},
-    {"tiff/imagers_clusterfuzz-testcase-minimized-fuzzer_script_tiff-5026894169374720.tif", Size(162, 150)},
+    {"tiff/imagers_clusterfuzz-testcase-minimized-fuzzer_script_tiff-5026894169374720.tif",
+     Size(162, 150, "JPEGLib: Corrupt JPEG data: premature end of data segment")},
     {"tiff/malformed_quad_ifd_past_eof.tif", Fails("Error encountered while opening TIFF file")},
     {"tiff/pillow_crash-0e16d3bfb83be87356d026d66919deaefca44dac.tif", Fails("Corrupted TIFF file!")},
     {"tiff/pillow_crash-1152ec2d1a1a71395b6f2ce6721c38924d025bf3.tif", Fails("Corrupted TIFF file!")},
     {"tiff/pillow_crash-338516dbd2f0e83caddb8ce256c22db3bd6dc40f.tif", Fails("Corrupted TIFF file!")},
     {"tiff/pillow_crash-63b1dffefc8c075ddc606c0a2f5fdc15ece78863.tif", Fails("Corrupted TIFF file!")},
     // Its orientation 8 turns the 88 × 590 page upright.
-    {"tiff/pillow_crash-74d2a78403a5a59db1fb0a2b8735ac068a75f6e3.tif", Size(590, 88)},
+    {"tiff/pillow_crash-74d2a78403a5a59db1fb0a2b8735ac068a75f6e3.tif",
+     Size(590, 88, "Fax4Decode: Line length mismatch at line 341 of strip 0 (got 89, expected 88)")},
     {"tiff/pillow_oom-225817ca0f8c663be7ab4b9e717b02c661e66834.tif", Fails("Error encountered while opening TIFF file")},
     {"wbmp/malformed_width0.wbmp", Fails("Corrupted WBMP")},
     {"wmf/emf2svg_bad_corrupted_2014-12-02-215338.emf", Fails("corrupted WMF")},
@@ -173,12 +186,14 @@ TEST(DamagedFiles, EachGivesItsStatedOutcome) {
         const int shared = SharedTopRows(image, whole);
         EXPECT_GE(shared, want.rows) << "rows recovered before the cut";
         EXPECT_LT(shared, whole.Height()) << "a cut file cannot hold the whole picture";
+        EXPECT_STREQ(image.Warning(), want.warning);
         break;
       }
       case Kind::Size:
         ASSERT_TRUE(ok) << image.LastError();
         EXPECT_EQ(image.Width(), want.width);
         EXPECT_EQ(image.Height(), want.height);
+        EXPECT_STREQ(image.Warning(), want.warning);
         break;
       case Kind::Elsewhere:
         break;

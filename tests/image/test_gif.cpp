@@ -1119,10 +1119,12 @@ void CheckDamagedOutcome(const CorpusEntry& e, bool ok, const ImageGIF& gif) {
       ++same;
     EXPECT_GE(same, 16u) << "rows recovered before the cut";
     EXPECT_LT(same, size_t(whole.Height())) << "the cut file cannot hold the whole picture";
+    EXPECT_STREQ(gif.Warning(), "GIF image data ends before the last pixel");
   } else if (e.path == "gif/pillow_decompression_bomb_extents.gif") {
     ASSERT_TRUE(ok) << gif.LastError();
     EXPECT_EQ(gif.Width(), 100);
     EXPECT_EQ(gif.Height(), 100);
+    EXPECT_STREQ(gif.Warning(), "") << "frame 0 is whole";
   } else {
     EXPECT_FALSE(ok) << "damaged but loaded";
     EXPECT_STRNE(gif.LastError(), "");

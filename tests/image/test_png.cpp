@@ -810,18 +810,31 @@ TEST(PngDecode, MalformedInputFailsWithText) {
     EXPECT_FALSE(Decode(codec, bad));
     EXPECT_STRNE(codec.LastError(), "");
   }
-  // Every cut of the file fails with a text, or gives the whole image when only what follows
-  // the last row is lost.
+  // Every cut of the file fails with a text, or loads with a warning and the pixels its passes
+  // held before the cut (each one the file's own or still index 0); without its end chunk
+  // alone it is whole. A cut before the image data gives no picture at all.
+  int partial = 0;
   for (size_t n = 0; n < png.size(); ++n) {
+    SCOPED_TRACE(n);
     ImagePNG codec;
     Bytes cut(png.begin(), png.begin() + n);
-    if (Decode(codec, cut)) {
-      EXPECT_GE(n, png.size() - 24);
-      EXPECT_EQ(RgbaBytes(codec), RgbaBytes(image));
-    } else {
+    if (!Decode(codec, cut)) {
       EXPECT_STRNE(codec.LastError(), "");
+      continue;
     }
+    EXPECT_STRNE(codec.Warning(), "");
+    EXPECT_GT(n, 100u);
+    if (n == png.size() - 12) {
+      EXPECT_EQ(RgbaBytes(codec), RgbaBytes(image));
+    }
+    if (RgbaBytes(codec) != RgbaBytes(image)) ++partial;
+    for (int y = 0; y < image.Height(); ++y)
+      for (int x = 0; x < image.Width(); ++x) {
+        const uint8_t got = codec.ReadIndex(x, y);
+        ASSERT_TRUE(got == image.ReadIndex(x, y) || got == 0) << x << "," << y;
+      }
   }
+  EXPECT_GT(partial, 0);
 }
 
 TEST(PngDecode, HugeDimensionsAreRefused) {
