@@ -498,9 +498,12 @@ class WrittenFiles(unittest.TestCase):
                 worst = max(max(abs(a - b) for a, b in zip(p, q))
                             for p, q in zip(got.getdata(), expected.getdata()))
                 self.assertLessEqual(worst, 2)
-                # Without the option the picture stays as stored.
+                # Without the option the picture stays as stored; a TIFF says how to show it
+                # in its own orientation tag.
                 (plain,) = self.b.convert([src], "PNG")
                 self.assertEqual(Image.open(plain).size, base.size)
+                (tif,) = self.b.convert([src], "TIF")
+                self.assertEqual(tiff_tags(read(tif))[274], orientation)
 
     def test_resolution_where_rounding_shows(self):
         # 300 dpi is 11811.02 pixels per metre and 118.11 dots per centimetre: every path
