@@ -148,8 +148,10 @@ void PlainRun::Run() {
     const std::string& path = settings.Files[size_t(i)];
     run.SetStatus("Converting..." + path);
     run.UpdateProgressTimes();
-    run.Pump();
+    // The estimate above counts the files before this one; the position is this file's before
+    // the pump, so a progress drawn then numbers the file its status names.
     run.SetProgressPosition(i);
+    run.Pump();
 
     settleReady();
     if (int(inFlight.size()) >= window) settleOne();

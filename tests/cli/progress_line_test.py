@@ -52,6 +52,16 @@ class ProgressLine(unittest.TestCase):
             self.assertTrue(any(l.endswith("Converting in/a.bmp") for l in progress), lines)
             self.assertTrue(
                 any(l.endswith("Converting 'in/e'$'\\033''[31m.bmp'") for l in progress), lines)
+            # The last line drawn for each file, one at a time, carries its own number.
+            status, seen_one = run_on_terminal(["-j", "1", "-y", "-o", "out", "in/a.bmp", "in/b.bmp"],
+                                               folder)
+            self.assertEqual(status, 0, seen_one)
+            last = {}
+            for part in re.split(rb"\r\x1b\[K", seen_one):
+                m = re.match(rb"\[(\d)/2\] .*Converting in/(\w)\.bmp$", part)
+                if m:
+                    last[m.group(2)] = int(m.group(1))
+            self.assertEqual(last, {b"a": 1, b"b": 2}, seen_one)
             self.assertNotIn(b"\x1b[31m", seen)  # the name's escape never reaches the terminal
             self.assertIn("tessaly-batch: 3 written, 0 failed, 0 skipped, 0 warned", seen.decode())
 
