@@ -1,6 +1,6 @@
 // An effect whose image operation fails leaves the picture as it was and the chain goes on; the
 // file is still written, and each failure is a warning on standard error, counted in the
-// summary, with exit status 0.
+// summary, with exit status 0 (1 with --strict).
 #include "tests/cli/batch_runner.h"
 
 namespace {
@@ -44,6 +44,9 @@ TEST(BatchEffectFailures, WarnedAndTheFileWrittenAsTheChainLeftIt) {
       // A rectangle beyond the picture keeps nothing; the next effect still runs.
       {{"--effect", "crop:left=200,right=300", "--effect", "resize:width=3,height=2"},
        "out/a.bmp", false, "Crop failed", 1, 3, 2},
+      // --strict takes the warning as a failure: exit 1, the file written all the same.
+      {{"--strict", "--effect", huge}, "out/a.bmp", false,
+       "Resize failed: IMAGE_MAX_MEMORY exceeded", 1, 6, 4},
       // With workers, each file is told about once, by its own name.
       {{"-j", "4", "--effect", huge}, "out/a.bmp", true,
        "Resize failed: IMAGE_MAX_MEMORY exceeded", 2, 6, 4},
@@ -68,11 +71,12 @@ TEST(BatchEffectFailures, WarnedAndTheFileWrittenAsTheChainLeftIt) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     Result r = Batch(dir, args);
-    EXPECT_EQ(r.status, 0) << shown << r.err;
+    const bool strict = std::find(c.args.begin(), c.args.end(), "--strict") != c.args.end();
+    EXPECT_EQ(r.status, strict ? 1 : 0) << shown << r.err;
     if (!c.warning.empty()) {
-      EXPECT_EQ(Count(r.err, "tessaly-batch: a.bmp: warning: " + c.warning + "\n"), 1) << shown << r.err;
-      EXPECT_EQ(Count(r.err, "tessaly-batch: b.bmp: warning: " + c.warning + "\n"), c.both ? 1 : 0)
-          << shown << r.err;
+      const std::string line = ": warning: " + c.warning + "\n";
+      EXPECT_EQ(Count(r.err, "tessaly-batch: a.bmp" + line), 1) << shown << r.err;
+      EXPECT_EQ(Count(r.err, "tessaly-batch: b.bmp" + line), c.both ? 1 : 0) << shown << r.err;
     }
     EXPECT_EQ(Count(r.err, " failed"), c.warned + 1) << shown << r.err;  // and the summary's
     EXPECT_NE(r.err.find(", 0 failed, 0 skipped, " + std::to_string(c.warned) + " warned"),
