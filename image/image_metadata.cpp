@@ -5,23 +5,11 @@
 #include <utility>
 
 #include "image/codecs/jpeg_exif.h"
+#include "image/exif_tags.h"
 
 namespace {
 
-constexpr uint16_t kTagStripOffsets = 273;
-constexpr uint16_t kTagOrientation = 274;
-constexpr uint16_t kTagStripByteCounts = 279;
-constexpr uint16_t kTagThumbnailOffset = 513;
-constexpr uint16_t kTagThumbnailLength = 514;
-constexpr uint16_t kTagExifIfd = 34665;
-constexpr uint16_t kTagGpsIfd = 34853;
-constexpr uint16_t kTagPixelXDimension = 40962;
-constexpr uint16_t kTagPixelYDimension = 40963;
-constexpr uint16_t kTagInteropIfd = 40965;
-constexpr uint16_t kTagMakerNote = 37500;
-
-constexpr uint16_t kTypeShort = 3;
-constexpr uint16_t kTypeLong = 4;
+using namespace exif;
 
 // Bytes of one value of a TIFF field type; 0 for an unknown type.
 uint64_t TypeSize(uint16_t type) {

@@ -3,18 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "image/exif_tags.h"
 #include "image/image_codec.h"
 
 namespace {
 
-constexpr uint16_t kTagOrientation = 274;
-constexpr uint16_t kTagXResolution = 282;
-constexpr uint16_t kTagYResolution = 283;
-constexpr uint16_t kTagResolutionUnit = 296;
-
-constexpr uint16_t kTypeShort = 3;
-constexpr uint16_t kTypeLong = 4;
-constexpr uint16_t kTypeRational = 5;
+using namespace exif;
 
 struct TiffReader {
   const uint8_t* data;

@@ -78,4 +78,11 @@ inline std::vector<std::string> Listing(const std::string& folder) {
   return out;
 }
 
+// How many times `part` occurs in `text` (overlapping occurrences counted).
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 }  // namespace batch_runner

@@ -6,14 +6,9 @@
 namespace {
 
 using batch_runner::Batch;
+using batch_runner::Count;
 using batch_runner::MakeBmp;
 using batch_runner::Result;
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 TEST(BatchEffectFailures, WarnedAndTheFileWrittenAsTheChainLeftIt) {
   ScratchDir dir;
