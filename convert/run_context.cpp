@@ -1,6 +1,8 @@
 #include "convert/run_context.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "convert/image_ops.h"
 #include "image/image_file.h"
@@ -141,8 +143,11 @@ bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
                             std::string& reason) const {
   if (dryRun) return true;
   image.SetLastError("");  // a detection's text from the load is no reason for this save
+  errno = 0;
   if (SaveImageFile(image, path.c_str(), format)) return true;
   reason = image.LastError();
+  // A file that could not be created leaves no codec text: the system's reason says why.
+  if (reason.empty() && errno != 0) reason = std::strerror(errno);
   return false;
 }
 

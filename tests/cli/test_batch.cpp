@@ -209,6 +209,17 @@ TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
   Result locked = Batch(dir, file, "", root ? "unshare -U" : "");
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.err, "tessaly-batch: in/b.BMP: Permission denied\n");
+
+  // An output folder that may not be written: the save error gives the system's reason.
+  std::filesystem::permissions(dir.File("in/b.BMP"), perms::owner_all);
+  std::filesystem::create_directories(dir.File("readonly"));
+  std::filesystem::permissions(dir.File("readonly"), perms::owner_read | perms::owner_exec |
+                                                         perms::others_read | perms::others_exec);
+  Result save = Batch(dir, {"-q", "-o", "readonly", "in/a.bmp"}, "", root ? "unshare -U" : "");
+  std::filesystem::permissions(dir.File("readonly"), perms::owner_all);
+  EXPECT_EQ(save.status, 1);
+  EXPECT_EQ(save.err, "tessaly-batch: readonly/a.bmp: Permission denied\n");
+  EXPECT_EQ(Listing(dir.File("readonly")), std::vector<std::string>{});
 }
 
 TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {

@@ -275,7 +275,8 @@ TEST_F(RunFixture, UnwritableFolderIsASaveError) {
   RunOutcome outcome = RunOnce();
   EXPECT_EQ(outcome.saveErrors, 1);
   ASSERT_EQ(host.log.size(), 3u);
-  EXPECT_EQ(host.log[1], (LoggedEntry{LogIcon::Error, "Save Error", dir.File("plainfile/a.bmp")}));
+  EXPECT_EQ(host.log[1], (LoggedEntry{LogIcon::Error, "Save Error", dir.File("plainfile/a.bmp"),
+                                      "Not a directory"}));
 }
 
 TEST(ProgressTimes, FormatAndEstimate) {
