@@ -1,9 +1,11 @@
-// The Settings page's joining choices on the file a conversion from the window writes: a grid
-// of images per row once "Inline" is unchecked, and an animation that plays a given number of
-// times once "Loop Forever" is unchecked, with its frame time on every frame.
+// The Settings page's choices on the files a conversion from the window writes: a grid of
+// images per row once "Inline" is unchecked, an animation that plays a given number of times
+// once "Loop Forever" is unchecked, with its frame time on every frame, and the input's folders
+// below the output folder with "Copy Folder Structure".
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -70,7 +72,7 @@ QByteArray Bytes(const QString& path) {
 
 }  // namespace
 
-class WindowJoinsTest : public QObject {
+class WindowOptionsTest : public QObject {
   Q_OBJECT
 
   ScratchConfig config_;
@@ -80,19 +82,28 @@ class WindowJoinsTest : public QObject {
   // writes `output`.
   template <typename SetUp>
   void JoinFromWindow(const QTemporaryDir& dir, const QString& output, SetUp setUp) {
-    config_.Renew();
-    ScriptedPrompts prompts;
-    TMainForm form(program_.path());
-    form.show();
-    QTRY_VERIFY(form.FirstActivationDone());
     QStringList inputs;
     const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
     for (int i = 0; i < 4; ++i)
       inputs << QString::fromStdString(
           WritePicture(dir, QString("p%1.png").arg(i), colours[i], 5, 4));
+    ConvertFromWindow(inputs, setUp, output, QString());
+  }
+
+  // `inputs` in the list, `setUp` run on the Settings page, then a conversion whose output file
+  // (a join's) or folder is chosen as `file` or `folder`.
+  template <typename SetUp>
+  void ConvertFromWindow(const QStringList& inputs, SetUp setUp, const QString& file,
+                         const QString& folder) {
+    config_.Renew();
+    ScriptedPrompts prompts;
+    TMainForm form(program_.path());
+    form.show();
+    QTRY_VERIFY(form.FirstActivationDone());
     form.AppendDropped(inputs);
     setUp(*form.Settings()->Output());
-    prompts.saves.push_back(output);
+    if (!file.isEmpty()) prompts.saves.push_back(file);
+    if (!folder.isEmpty()) prompts.folders.push_back(folder);
     TConvertForm* convert = form.ConvertForm();
     QSignalSpy finished(convert, &TConvertForm::RunFinished);
     connect(convert, &TConvertForm::RunFinished, convert,
@@ -143,7 +154,27 @@ class WindowJoinsTest : public QObject {
       QCOMPARE(timing.delays, std::vector<int>(4, QByteArray(c.frameTime).toInt()));
     }
   }
+
+  // The window's rule takes the whole folder path of the input, below the output folder.
+  void copyFolderStructureRecreatesTheInputsFolders() {
+    for (const bool copy : {true, false}) {
+      QTemporaryDir dir;
+      QDir().mkpath(dir.filePath("src/deep"));
+      const QString input =
+          QString::fromStdString(WritePicture(dir, "src/deep/in.png", Qt::red));
+      const QString out = dir.filePath("out");  // chosen in the folder dialog: it exists
+      QDir().mkpath(out);
+      ConvertFromWindow({input}, [copy](OutputOptionsPanel& page) {
+        if (copy) page.CopyFolderStructureCheck()->click();
+        QCOMPARE(page.CopyFolderStructureCheck()->isChecked(), copy);
+      }, QString(), out);
+      const QString below = QDir::cleanPath(dir.filePath("src/deep")).mid(1);  // no leading '/'
+      const QString copied = out + "/" + below + "/in.bmp";
+      QCOMPARE(QFile::exists(copied), copy);
+      QCOMPARE(QFile::exists(out + "/in.bmp"), !copy);
+    }
+  }
 };
 
-TESSALY_QT_TEST_MAIN(WindowJoinsTest)
-#include "test_window_joins.moc"
+TESSALY_QT_TEST_MAIN(WindowOptionsTest)
+#include "test_window_options.moc"
