@@ -267,6 +267,25 @@ TEST_F(RunFixture, CopyFolderStructureCreatesFolders) {
   EXPECT_TRUE(Exists(expected)) << expected;
 }
 
+// An output folder that does not exist yet (typed into the window) is made with its parents;
+// a dry run makes none.
+TEST_F(RunFixture, MissingOutputFolderIsMade) {
+  MakeBmp(In("a.bmp"), 2, 2);
+  settings.Files = {In("a.bmp")};
+  settings.OutputDirectory = dir.File("dry/run");
+  ConversionRun dry(settings, host);
+  dry.SetDryRun(true);
+  dry.Run();
+  EXPECT_FALSE(Exists(dir.File("dry")));
+  settings.OutputDirectory = dir.File("new/deeper");
+  RunOutcome outcome = RunOnce();
+  EXPECT_EQ(outcome.saved, 1);
+  EXPECT_EQ(outcome.saveErrors, 0);
+  Image image;
+  EXPECT_TRUE(LoadImageFile(image, dir.File("new/deeper/a.bmp").c_str(), ImageFormat::Bmp))
+      << image.LastError();
+}
+
 TEST_F(RunFixture, UnwritableFolderIsASaveError) {
   MakeBmp(In("a.bmp"), 2, 2);
   WriteFileBytes(dir.File("plainfile"), "x");
