@@ -121,7 +121,9 @@ TConvertForm::TConvertForm(QWidget* parent)
   log_->setUniformRowHeights(true);
   log_->setIconSize(QSize(16, 16));
   log_->setSelectionMode(QAbstractItemView::SingleSelection);
-  log_->setFixedHeight(110);
+  // 110 high at first; the log takes what a larger window gives it.
+  log_->setMinimumHeight(110);
+  log_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 4, 6, 4);
@@ -130,8 +132,11 @@ TConvertForm::TConvertForm(QWidget* parent)
   layout->addWidget(progress_);
   layout->addLayout(statusRow);
   layout->addWidget(logHeading);
-  layout->addWidget(log_);
-  setFixedSize(342, 218);
+  layout->addWidget(log_, 1);
+  // The window opens at its classic size and may be made larger, so that long paths and
+  // reasons can be read in the log.
+  setMinimumSize(342, 218);
+  resize(342, 218);
 
   SetClipPath(QString::fromStdString(DataFilePath("convert.gif")));
   connect(cancelButton_, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
@@ -223,6 +228,11 @@ void TConvertForm::AddLogItem(const LogEntry& logged) {
   if (!logged.reason.empty()) tip += "\n" + QString::fromStdString(logged.reason);
   entry->setToolTip(1, tip);
   entry->setData(0, Qt::UserRole, int(logged.icon));
+  // The Item column starts 100 wide; it widens once an item's text ("Load Warning", "Resize
+  // failed: …") would be cut, in the user's font.
+  const int before = log_->columnWidth(0);
+  log_->resizeColumnToContents(0);
+  if (log_->columnWidth(0) < before) log_->setColumnWidth(0, before);
   log_->scrollToItem(entry);
   emit LogItemAdded();
 }

@@ -84,10 +84,34 @@ class ConvertFormTest : public QObject {
     QCOMPARE(log->headerItem()->text(1), QStringLiteral("Details"));
     QCOMPARE(log->columnWidth(0), 100);
     QCOMPARE(log->columnWidth(1), 190);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), QSize(342, 218));
     QCOMPARE(log->height(), 110);
     QCOMPARE(form.Animation()->size(), QSize(28, 28));
     QVERIFY(form.Progress()->isHidden());
     QCOMPARE(form.CancelButton()->text(), QStringLiteral("Cancel"));
+  }
+
+  // The window opens at its classic size but may be made larger, and the log takes the room; an
+  // item text wider than the Item column widens it, so "Load Warning" is never cut.
+  void logGrowsAndItemColumnFits() {
+    TConvertForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTreeWidget* log = form.LogListView();
+    form.AddLogItem(LogEntry{LogIcon::Information, "Finished", "", ""});
+    QCOMPARE(log->columnWidth(0), 100);
+    form.AddLogItem(LogEntry{LogIcon::Warning, "Resize failed: IMAGE_MAX_MEMORY exceeded",
+                             "/tmp/a.png", ""});
+    const QString longest = QStringLiteral("Resize failed: IMAGE_MAX_MEMORY exceeded");
+    QVERIFY(log->columnWidth(0) >
+            log->iconSize().width() + log->fontMetrics().horizontalAdvance(longest));
+    form.AddLogItem(LogEntry{LogIcon::Information, "Finished", "", ""});
+    QVERIFY(log->columnWidth(0) > 100);  // never narrows again
+    form.resize(640, 420);
+    QTRY_VERIFY(log->height() > 110 + 150);
+    QVERIFY(form.minimumSize() == QSize(342, 218));
   }
 
   // The second file does not load and the question is answered Yes: the other files are
