@@ -678,6 +678,14 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   // a share of a list split between machines is empty), not a usage error.
   const bool listGiven = hasOption("--files-from");
   o.saveOnly = !o.saveSettingsPath.empty() && o.inputs.empty() && !listGiven;
+  // Without -o a job set up in the window runs where the window would write it: the output
+  // folder (or a join's file) of --use-defaults, --settings or --set OutputDirectory.
+  const bool outputGiven = !o.outputPath.empty();
+  if (!outputGiven && !o.saveOnly && !s.OutputDirectory.empty()) {
+    o.outputPath = s.OutputDirectory;
+    given.erase("outputdirectory");
+    o.outputFromSettings = true;
+  }
   if (o.outputPath.empty() && !o.saveOnly) {
     error = "-o/--output is required (the output folder, or with --join the output file)";
     return false;
@@ -737,8 +745,9 @@ std::string OptionsHelpText() {
   for (const std::string& n : OutputTypeNames()) types += " " + n;
   u += Option("-t, --type TYPE", types + " (any case, JPEG and TIFF too; default BMP)");
   u += Option("-o, --output PATH",
-              "required: the output folder (created when missing); with --join the output "
-              "file, whose extension gives the format");
+              "the output folder (created when missing); with --join the output file, whose "
+              "extension gives the format; required unless the stored settings "
+              "(--use-defaults, --settings) hold one");
   u += Option("--suffix TEXT", "add TEXT to every output's base name (photo-web.jpg)");
   u += Option("--copy-folder-structure",
               "recreate the input folders below the output folder (the whole folder path, as "

@@ -30,6 +30,8 @@ struct BatchOptions {
   ConversionSettings savedSettings;
   // --save-settings with no INPUT: the settings are saved and nothing is converted.
   bool saveOnly = false;
+  // No -o was given: the output place is the stored settings' OutputDirectory.
+  bool outputFromSettings = false;
 };
 
 // Parses argv. False with `error` naming the bad option or value (the caller exits 2 and writes

@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessaly-batch: warning: %s\n", w.c_str());
   if (!options.quiet)
     for (const std::string& n : options.notes) std::fprintf(stderr, "tessaly-batch: %s\n", n.c_str());
+  if (!options.quiet && options.outputFromSettings)
+    std::fprintf(stderr, "tessaly-batch: no -o given: writing to %s (from the stored settings)\n",
+                 ShownName(options.outputPath).c_str());
 
   ConversionSettings& settings = options.settings;
   auto targetProblem = [&options](const OutputTarget& target) {

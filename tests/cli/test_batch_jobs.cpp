@@ -327,3 +327,41 @@ TEST_F(JobsTest, SaveSettingsWritesWholeFilesOnly) {
   for (auto& e : std::filesystem::directory_iterator(dir.Path()))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
+
+// Without -o a job set up in the window writes where the window would: the stored settings'
+// output folder (from --use-defaults, --settings or --set OutputDirectory), said on standard
+// error; -o still wins, and with no folder anywhere -o is required.
+TEST_F(JobsTest, StoredOutputFolderServesWithoutO) {
+  ConversionSettings window = StartupSettings();
+  window.OutputType = "PNG";
+  window.OutputDirectory = dir.File("stored-out");
+  std::string error;
+  ASSERT_TRUE(SaveSettingsFile(dir.File("job.reg"), window, error)) << error;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string folder;  // where top.png is written; "" for nowhere
+    std::string message;
+  } cases[] = {
+      {{"--settings", "job.reg"}, 0, "stored-out",
+       "tessaly-batch: no -o given: writing to " + dir.File("stored-out")},
+      {{"--settings", "job.reg", "-o", "out"}, 0, "out", ""},
+      {{"-t", "png", "--set", "OutputDirectory=set-out"}, 0, "set-out", "writing to set-out"},
+      {{"-t", "png"}, 2, "", "-o/--output is required"},
+  };
+  for (const auto& c : cases) {
+    for (const char* f : {"stored-out", "out", "set-out"}) std::filesystem::remove_all(dir.File(f));
+    std::vector<std::string> args = c.args;
+    args.push_back("tree/top.bmp");
+    Result r = Batch(dir, args);
+    SCOPED_TRACE(args.front() + " " + args[1] + "\n" + r.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.find("is ignored"), std::string::npos);
+    if (!c.message.empty()) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos);
+    }
+    if (!c.folder.empty()) {
+      EXPECT_EQ(Listing(dir.File(c.folder)), std::vector<std::string>{"top.png"});
+    }
+  }
+}
