@@ -472,12 +472,14 @@ bool WritePng(const Image& image, PngWriteState* s) {
     if (s->transCount > 0) png_set_tRNS(png, info, s->trans, s->transCount, nullptr);
   }
   png_set_bKGD(png, info, &s->background);
-  if (!s->icc.empty()) {
-    // A profile libpng finds fault with is left out with a warning, not a failed save.
+  // A profile libpng finds fault with is left out with a warning, not a failed save; so is what
+  // it says of the profile while the chunks go out ("profile matches sRGB but writing iCCP
+  // instead" for the common sRGB profiles, which are then written as they are).
+  const bool profile = !s->icc.empty();
+  if (profile) {
     png_set_benign_errors(png, 1);
     png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, s->icc.data(),
                  png_uint_32(s->icc.size()));
-    png_set_benign_errors(png, 0);
   }
   if (!s->exif.empty()) png_set_eXIf_1(png, info, png_uint_32(s->exif.size()), s->exif.data());
   if (!s->xmp.empty()) {
@@ -493,6 +495,7 @@ bool WritePng(const Image& image, PngWriteState* s) {
       LooksPhotographic(image))
     png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
+  if (profile) png_set_benign_errors(png, 0);
   if (s->colorType == PNG_COLOR_TYPE_RGB) png_set_bgr(png);
   const int passes = png_set_interlace_handling(png);
 

@@ -431,10 +431,13 @@ void ImageTIF::WritePage() {
             TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bitsPerSample) &&
             TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric) &&
             TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-            TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation) &&
-            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
-            TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(Settings().xDpi)) &&
-            TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(Settings().yDpi));
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+  // A resolution that is not above 0 (a BMP may store a negative one) is no resolution: the
+  // tags are left out rather than the save refused.
+  if (ok && Settings().xDpi > 0 && Settings().yDpi > 0)
+    ok = TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+         TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(Settings().xDpi)) &&
+         TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(Settings().yDpi));
   if (ok && alpha) {
     // Mark the last sample as alpha so that other readers keep it.
     uint16_t extra = EXTRASAMPLE_UNASSALPHA;

@@ -338,3 +338,33 @@ TEST(JpegMetadata, NextFileReadIntoTheSameImageStartsWithout) {
 }
 
 }  // namespace
+
+// Every corpus photograph that carries a colour profile saves as PNG, JPEG and TIFF, and a
+// 24-bit picture's RGB profile comes back unchanged. The common sRGB profiles are among them:
+// libpng reports those while writing ("profile matches sRGB but writing iCCP instead"), which
+// must not fail the save.
+TEST(IccProfile, CorpusProfilesAreWrittenIntoEachOutput) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+  int withProfile = 0;
+  for (const char* folder : {"jpeg", "png", "tiff"}) {
+    for (const CorpusEntry& e : CorpusEntries(folder)) {
+      if (!e.Valid()) continue;
+      Image image;
+      if (!DecodeFile(e.FullPath(), image, ImageFormat::AutoDetect)) continue;
+      const ImageMetadataPtr kept = image.Settings().metadata;
+      if (!kept || kept->icc.empty()) continue;
+      ++withProfile;
+      for (int format : {ImageFormat::Png, ImageFormat::Jpg, ImageFormat::Tif}) {
+        SCOPED_TRACE(e.path + " as format " + std::to_string(format));
+        Bytes written;
+        ASSERT_TRUE(EncodeBytes(image, written, format)) << image.LastError();
+        if (image.Bpp() != 24 || !IccProfileFits(kept->icc, false)) continue;
+        Image back;
+        ASSERT_TRUE(DecodeBytes(written, back, format)) << back.LastError();
+        ASSERT_TRUE(back.Settings().metadata);
+        EXPECT_TRUE(back.Settings().metadata->icc == kept->icc);
+      }
+    }
+  }
+  EXPECT_GT(withProfile, 5);  // the corpus has photographs with profiles: the loop ran
+}

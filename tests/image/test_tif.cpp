@@ -276,6 +276,22 @@ TEST(TifEncode, ResolutionIsKept) {
   EXPECT_EQ(back.Settings().yDpi, 150);
 }
 
+// A BMP may store a negative resolution; saved as TIFF it is left out instead of failing the
+// save (libtiff refuses a negative resolution tag).
+TEST(TifEncode, ResolutionNotAboveZeroIsLeftOut) {
+  for (int dpi : {-254, 0}) {
+    SCOPED_TRACE(dpi);
+    auto img_p = MakePicture(4, 4, 24, false);
+    Image& img = *img_p;
+    img.Settings().xDpi = dpi;
+    img.Settings().yDpi = 72;
+    Image back;
+    ASSERT_TRUE(Decode(Encode(img, 5), back));
+    EXPECT_GT(back.Settings().xDpi, 0);
+    EXPECT_EQ(RgbaBytes(back), RgbaBytes(img));
+  }
+}
+
 TEST(TifEncode, AppendedPagesFormOneFile) {
   MemoryStream out;
   ASSERT_TRUE(out.OpenEmpty());
