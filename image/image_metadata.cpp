@@ -350,7 +350,7 @@ std::vector<BuiltEntry> CopyDirectory(bool bigEndian, uint64_t offset, const Tif
   if (!read(offset, countBytes, 2)) return entries;
   ExifBlock countView{countBytes, 2, bigEndian};
   const uint64_t count = countView.U16(0);
-  if (count > kMaxEntries) return entries;
+  if (count == 0 || count > kMaxEntries) return entries;
   std::vector<uint8_t> raw(size_t(count * 12));
   if (!read(offset + 2, raw.data(), raw.size())) return entries;
   const ExifBlock view{raw.data(), raw.size(), bigEndian};
@@ -400,7 +400,7 @@ TiffExifDirectories ExifDirectoriesForTiff(const std::vector<uint8_t>& exif, int
   if (!block.Init()) return result;
   const TiffReadAt read = [&fitted](uint64_t offset, void* out, size_t size) {
     if (offset > fitted.size() || size > fitted.size() - offset) return false;
-    std::memcpy(out, fitted.data() + offset, size);
+    if (size != 0) std::memcpy(out, fitted.data() + offset, size);
     return true;
   };
   const uint64_t ifd0 = block.U32(4);
