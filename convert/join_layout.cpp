@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "image/pixel_access.h"
+
 std::vector<JoinPlace> LayoutJoin(const std::vector<JoinSize>& sizes, bool vertical,
                                   bool inlineJoin, int perRow, int64_t& canvasWidth,
                                   int64_t& canvasHeight) {
@@ -82,10 +84,7 @@ void PasteImage(Image& canvas, const Image& image, int64_t x, int64_t y) {
         g = src[i * 3 + 1];
         r = src[i * 3 + 2];
       } else {
-        int index;
-        if (bpp == 8) index = src[i];
-        else if (bpp == 4) index = (src[i >> 1] >> ((i & 1) ? 0 : 4)) & 0x0F;
-        else index = (src[i >> 3] >> (7 - (i & 7))) & 1;
+        const uint8_t index = GetIndex(src, size_t(i), bpp);
         b = table[index].rgbBlue;
         g = table[index].rgbGreen;
         r = table[index].rgbRed;
