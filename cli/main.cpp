@@ -58,13 +58,12 @@ int main(int argc, char** argv) {
 
   // The settings are saved before the run, so that a job set up here can be taken elsewhere
   // also when some of its files fail.
-  if (!options.saveSettingsPath.empty() && options.dryRun) {
-    if (!options.quiet)
-      std::fprintf(stderr, "tessaly-batch: --save-settings: %s is not written (--dry-run)\n",
-                   ShownName(options.saveSettingsPath).c_str());
-    if (options.saveOnly) return kExitOk;
-  } else if (!options.saveSettingsPath.empty()) {
-    if (!SaveSettingsFile(options.saveSettingsPath, options.savedSettings, error)) {
+  if (!options.saveSettingsPath.empty()) {
+    if (options.dryRun) {
+      if (!options.quiet)
+        std::fprintf(stderr, "tessaly-batch: --save-settings: %s is not written (--dry-run)\n",
+                     ShownName(options.saveSettingsPath).c_str());
+    } else if (!SaveSettingsFile(options.saveSettingsPath, options.savedSettings, error)) {
       std::fprintf(stderr, "tessaly-batch: --save-settings: %s\n", error.c_str());
       return kExitUsage;
     }
