@@ -32,6 +32,12 @@ std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper((unsigned char)c));
   return s;
 }
+// The words with one blank between each two: "BMP GIF JPG".
+std::string SpaceSeparated(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
+}
 
 // Splits at unescaped `separator`s, keeping escapes for later.
 std::vector<std::string> SplitEscaped(const std::string& text, char separator, size_t maxParts) {
@@ -378,9 +384,7 @@ std::string Option(const std::string& names, const std::string& text) {
 
 // A list of words wrapped at kHelpWidth below a two-blank indent.
 std::string WordList(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
-  return Wrapped("", text, 2);
+  return Wrapped("", SpaceSeparated(words), 2);
 }
 
 const EffectParam& General(const char* key) { return *FindParam(GeneralSettingTable(), key); }
@@ -528,9 +532,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     if (opt == "-t" || opt == "--type") {
       const int index = OutputTypeIndexOfWord(v);
       if (index < 0) {
-        std::string list;
-        for (const std::string& n : OutputTypeNames()) list += (list.empty() ? "" : " ") + n;
-        error = opt + ": unknown output type '" + v + "' (one of " + list + ")";
+        error = opt + ": unknown output type '" + v + "' (one of " +
+                SpaceSeparated(OutputTypeNames()) + ")";
         return false;
       }
       s.OutputType = OutputTypeNames()[size_t(index)];
@@ -667,9 +670,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     }
   }
   if (o.help && !o.helpTopic.empty() && EffectHelpText(o.helpTopic).empty()) {
-    std::string names;
-    for (const std::string& n : EffectNames()) names += (names.empty() ? "" : " ") + n;
-    error = "--help: unknown effect '" + o.helpTopic + "' (effects, or one of " + names + ")";
+    error = "--help: unknown effect '" + o.helpTopic + "' (effects, or one of " +
+            SpaceSeparated(EffectNames()) + ")";
     return false;
   }
   if (o.help || o.version) return true;
@@ -741,9 +743,8 @@ std::string OptionsHelpText() {
   const ConversionSettings factory = FactorySettings();
   std::string u;
   u += "Output:\n";
-  std::string types = "output type:";
-  for (const std::string& n : OutputTypeNames()) types += " " + n;
-  u += Option("-t, --type TYPE", types + " (any case, JPEG and TIFF too; default BMP)");
+  u += Option("-t, --type TYPE", "output type: " + SpaceSeparated(OutputTypeNames()) +
+                                     " (any case, JPEG and TIFF too; default BMP)");
   u += Option("-o, --output PATH",
               "the output folder (created when missing); with --join the output file, whose "
               "extension gives the format; required unless the stored settings "
