@@ -368,25 +368,3 @@ bool ImageJPG::EncodeTo(ByteStream* file) {
     return true;
   });
 }
-
-int JpegExifOrientation(ByteStream* file) {
-  if (file == nullptr) return 0;
-  const int64_t start = file->Position();
-  ImageJPG::ExifReader exif;
-  const int orientation = exif.Scan(file) ? exif.Orientation() : 0;
-  file->SeekTo(start, 0);
-  return orientation;
-}
-
-int JpegExifOrientationOfFile(const char* path) {
-  if (path == nullptr) return 0;
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return 0;
-  int orientation = 0;
-  {
-    FileStream stream(f);
-    orientation = JpegExifOrientation(&stream);
-  }
-  std::fclose(f);
-  return orientation;
-}

@@ -70,8 +70,3 @@ class ImageJPG : public Image {
   int ditherMode_ = 1;
 };
 
-// EXIF orientation (1 to 8, or 0 when absent) of the JPEG file starting at the stream's
-// current position; the position is restored. Never fails loudly: anything unreadable is 0.
-int JpegExifOrientation(ByteStream* file);
-// The same for a file path (0 when the file cannot be opened or is not a JPEG with EXIF).
-int JpegExifOrientationOfFile(const char* path);

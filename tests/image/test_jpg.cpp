@@ -12,6 +12,7 @@
 #include "image/image_file.h"
 #include "image/codecs/image_jpg.h"
 #include "image/codecs/jpeg_exif.h"
+#include "image/image_metadata.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -373,10 +374,9 @@ TEST(JpgExif, OrientationIsReadAndKept) {
   EXPECT_EQ(codec.Width(), 16);
   EXPECT_EQ(codec.Height(), 8);
 
-  MemoryStream in = MakeReadStream(jpeg.data(), jpeg.size());
-  in.SeekTo(0, 0);
-  EXPECT_EQ(JpegExifOrientation(&in), 6);
-  EXPECT_EQ(in.Position(), 0);
+  // The orientation the conversion reads is the one in the metadata the decoder kept.
+  ASSERT_TRUE(codec.Settings().metadata);
+  EXPECT_EQ(ExifOrientationOf(codec.Settings().metadata->exif), 6);
 
   ImageJPG plain;
   ASSERT_TRUE(Decode(plain, SmallJpeg()));
@@ -388,8 +388,13 @@ TEST(JpgExif, OrientationIsReadAndKept) {
   ScratchDir dir;
   const std::string path = dir.File("o.jpg");
   ASSERT_TRUE(WriteFileBytes(path, std::string(jpeg.begin(), jpeg.end())));
-  EXPECT_EQ(JpegExifOrientationOfFile(path.c_str()), 6);
-  EXPECT_EQ(JpegExifOrientationOfFile(dir.File("missing.jpg").c_str()), 0);
+  Image loaded;
+  ASSERT_TRUE(LoadImageFile(loaded, path.c_str(), ImageFormat::Jpg)) << loaded.LastError();
+  ASSERT_TRUE(loaded.Settings().metadata);
+  EXPECT_EQ(ExifOrientationOf(loaded.Settings().metadata->exif), 6);
+  Image missing;
+  EXPECT_FALSE(LoadImageFile(missing, dir.File("missing.jpg").c_str(), ImageFormat::Jpg));
+  EXPECT_FALSE(missing.Settings().metadata);
 }
 
 // Offsets and counts that point outside the segment are refused, never followed.
