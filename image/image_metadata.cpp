@@ -6,6 +6,7 @@
 
 #include "image/codecs/jpeg_exif.h"
 #include "image/exif_tags.h"
+#include "image/image_codec.h"
 
 namespace {
 
@@ -42,16 +43,8 @@ struct ExifBlock {
   bool Has(uint64_t offset, uint64_t length) const {
     return offset <= size && length <= size - offset;
   }
-  uint16_t U16(uint64_t at) const {
-    const uint8_t* p = data + at;
-    return bigEndian ? uint16_t((p[0] << 8) | p[1]) : uint16_t(p[0] | (p[1] << 8));
-  }
-  uint32_t U32(uint64_t at) const {
-    const uint8_t* p = data + at;
-    return bigEndian ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
-                     : uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-                           (uint32_t(p[3]) << 24);
-  }
+  uint16_t U16(uint64_t at) const { return bigEndian ? GetBE16(data + at) : GetLE16(data + at); }
+  uint32_t U32(uint64_t at) const { return bigEndian ? GetBE32(data + at) : GetLE32(data + at); }
   void Put16(uint64_t at, uint16_t v) {
     uint8_t* p = data + at;
     if (bigEndian) {
@@ -233,9 +226,7 @@ std::vector<uint8_t> ExifForOutput(const std::vector<uint8_t>& exif, int width, 
 bool IccProfileFits(const std::vector<uint8_t>& icc, bool gray) {
   if (icc.size() < 132) return false;
   const uint8_t* p = icc.data();
-  const uint32_t declared =
-      (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-  if (declared != icc.size() || std::memcmp(p + 36, "acsp", 4) != 0) return false;
+  if (GetBE32(p) != icc.size() || std::memcmp(p + 36, "acsp", 4) != 0) return false;
   return std::memcmp(p + 16, gray ? "GRAY" : "RGB ", 4) == 0;
 }
 
