@@ -7,6 +7,7 @@
 #include "convert/effect_chain.h"
 #include "convert/load_ahead.h"
 #include "convert/output_naming.h"
+#include "convert/output_target.h"
 #include "platform/file_system.h"
 #include "convert/pre_save.h"
 #include "image/codecs/image_gif.h"
@@ -96,9 +97,7 @@ bool AnimationRun::Run() {
   run.Log(LogIcon::Information, "Saving...", "");
   run.Pump();
 
-  size_t slash = output.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !run.dryRun)
-    ForceDirectories(output.substr(0, slash));
+  if (!run.dryRun) MakeOutputFileFolder(output);
   for (Image* frame : references) ApplyCodecOptions(settings, *frame, ImageFormat::Gif);
 
   // Written beside the target and renamed into place only when the whole animation encoded, so

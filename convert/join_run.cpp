@@ -7,6 +7,7 @@
 #include "convert/join_layout.h"
 #include "convert/load_ahead.h"
 #include "convert/output_naming.h"
+#include "convert/output_target.h"
 #include "platform/file_system.h"
 #include "convert/pre_save.h"
 #include "image/image_file.h"
@@ -127,9 +128,7 @@ void JoinRun::Run() {
   bool saved = false;
   std::string reason;
   if (canvas->HasBlock() && format != ImageFormat::AutoDetect) {
-    size_t slash = output.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !run.dryRun)
-      ForceDirectories(output.substr(0, slash));
+    if (!run.dryRun) MakeOutputFileFolder(output);
     saved = run.SaveOutput(*canvas, output, format, reason);
   }
   if (saved) {

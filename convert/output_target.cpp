@@ -61,3 +61,8 @@ OutputTarget PrepareOutputTarget(const std::string& path, JoinKind join, bool cr
   target.directory = folder == "/" ? "" : folder;
   return target;
 }
+
+void MakeOutputFileFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) ForceDirectories(path.substr(0, slash));
+}

@@ -25,3 +25,8 @@ struct OutputTarget {
 // names are the folder followed by "/" and the input's name).
 // With `create` false a missing folder is left missing (a dry run).
 OutputTarget PrepareOutputTarget(const std::string& path, JoinKind join, bool create = true);
+
+// Creates the folder that holds a join's or an animation's output file, with its parents (a
+// bare name or a file at the root needs none). Not checked: a folder that cannot be made shows
+// up as a failed save.
+void MakeOutputFileFolder(const std::string& path);
