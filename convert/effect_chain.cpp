@@ -80,10 +80,6 @@ int ClampToInt(int64_t v) {
   return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int(v);
 }
 
-}  // namespace
-
-namespace {
-
 // n × numerator ÷ denominator rounded to nearest (halves up) and at least 1, for positive
 // values; exact in 64 bits for any two ints.
 int ScaledSide(int n, int numerator, int denominator) {
