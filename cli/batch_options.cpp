@@ -21,6 +21,7 @@
 #include "image/format_table.h"
 #include "image/image_file.h"
 #include "platform/registry_store.h"
+#include "platform/text_compare.h"
 
 namespace {
 
@@ -633,7 +634,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       if (!SetStoredValue(s, name, v.substr(eq + 1), error)) return false;
       // A Settings page value set this way is warned about as its option is.
       for (const EffectParam& p : GeneralSettingTable())
-        if (Lower(p.storedName) == Lower(name)) given[p.key] = "--set " + std::string(p.storedName);
+        if (SameText(p.storedName, name)) given[p.key] = "--set " + std::string(p.storedName);
     } else if (opt == "--files-from") {
       if (!ReadFileList(v, nulSeparated, o.inputs, error)) return false;
     } else if (opt == "--null") {
@@ -830,7 +831,7 @@ std::string OptionsHelpText() {
 }
 
 std::string EffectHelpText(const std::string& topic) {
-  if (Lower(topic) == "effects") {
+  if (SameText(topic, "effects")) {
     std::string u = "Effects, given as --effect NAME[:KEY=VALUE,...]:\n" +
                     Wrapped("", kEffectSyntax, 2);
     for (const EffectInfo& e : EffectTable()) u += "\n" + OneEffectText(e);
