@@ -42,6 +42,13 @@
 
 namespace {
 
+// A slot that runs one of the window's handlers through the application's guard.
+auto Guarded(TMainForm* form, void (TMainForm::*handler)()) {
+  return [form, handler] {
+    TessalyApplication::RunHandler([form, handler] { (form->*handler)(); });
+  };
+}
+
 // One row per action: the toolbar, the menus and the shortcuts all show these.
 struct ActionRow {
   const char* name;
@@ -170,10 +177,7 @@ void TMainForm::BuildActions() {
     action->setCheckable(row.checkable);
     action->setEnabled(row.enabled);
     if (row.handler != nullptr) {
-      auto handler = row.handler;
-      connect(action, &QAction::triggered, this, [this, handler] {
-        TessalyApplication::RunHandler([this, handler] { (this->*handler)(); });
-      });
+      connect(action, &QAction::triggered, this, Guarded(this, row.handler));
     }
     addAction(action);  // the shortcuts work wherever the focus is in the window
   }
@@ -258,9 +262,9 @@ void TMainForm::BuildPages() {
                                        Action(QStringLiteral("SettingsDownAction")),
                                        Action(QStringLiteral("SetSettingsAction")));
   connect(settingsPage_->SaveDefaultButton(), &QPushButton::clicked, this,
-          [this] { TessalyApplication::RunHandler([this] { SaveDefaultButtonClick(); }); });
+          Guarded(this, &TMainForm::SaveDefaultButtonClick));
   connect(settingsPage_->ResetDefaultsButton(), &QPushButton::clicked, this,
-          [this] { TessalyApplication::RunHandler([this] { ResetDefaultsButtonClick(); }); });
+          Guarded(this, &TMainForm::ResetDefaultsButtonClick));
   pages_->addTab(filesPage, tr("Files"));
   pages_->addTab(settingsPage_, tr("Settings"));
   pages_->setCurrentIndex(0);
@@ -280,12 +284,10 @@ void TMainForm::BuildPages() {
   statusBar()->addWidget(itemsPanel_);
   statusBar()->addWidget(zoomPanel_);
 
-  connect(fileList_, &QListWidget::itemSelectionChanged, this, [this] {
-    TessalyApplication::RunHandler([this] { FileListClick(); });
-  });
-  connect(fileList_, &QListWidget::itemDoubleClicked, this, [this] {
-    TessalyApplication::RunHandler([this] { FileListDblClick(); });
-  });
+  connect(fileList_, &QListWidget::itemSelectionChanged, this,
+          Guarded(this, &TMainForm::FileListClick));
+  connect(fileList_, &QListWidget::itemDoubleClicked, this,
+          Guarded(this, &TMainForm::FileListDblClick));
   connect(preview_, &PreviewPane::zoomTextChanged, zoomPanel_, &QLabel::setText);
 }
 
@@ -312,16 +314,13 @@ void TMainForm::FitSettingsPage() {
 void TMainForm::showEvent(QShowEvent* event) {
   if (!fitted_) FitSettingsPage();
   QMainWindow::showEvent(event);
-  if (!activated_)
-    QTimer::singleShot(0, this,
-                       [this] { TessalyApplication::RunHandler([this] { FormActivate(); }); });
+  if (!activated_) QTimer::singleShot(0, this, Guarded(this, &TMainForm::FormActivate));
 }
 
 void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_)
-    QTimer::singleShot(0, this,
-                       [this] { TessalyApplication::RunHandler([this] { FormActivate(); }); });
+    QTimer::singleShot(0, this, Guarded(this, &TMainForm::FormActivate));
 }
 
 void TMainForm::FormActivate() {
