@@ -58,6 +58,18 @@ inline double AlphaWeighted(double premultiplied, double plain, double alphaSum,
   return alphaSum > 0.0 ? premultiplied / alphaSum * weightSum : plain;
 }
 
+// The pixel of alpha-weighted sums: `pre` holds Σ w·a·c for blue, green and red, `plain` Σ w·c
+// for blue, green, red and alpha; each channel is divided by `area` (1 for a kernel's sums).
+inline RGBQUAD FromAlphaWeighted(const double pre[3], const double plain[4], double weightSum,
+                                 double area = 1.0) {
+  RGBQUAD c;
+  c.rgbBlue = ClampToByte(AlphaWeighted(pre[0], plain[0], plain[3], weightSum) / area);
+  c.rgbGreen = ClampToByte(AlphaWeighted(pre[1], plain[1], plain[3], weightSum) / area);
+  c.rgbRed = ClampToByte(AlphaWeighted(pre[2], plain[2], plain[3], weightSum) / area);
+  c.rgbReserved = ClampToByte(plain[3] / area);
+  return c;
+}
+
 }  // namespace
 
 RGBQUAD Sampler::Sample(float x, float y) const {
@@ -125,11 +137,7 @@ RGBQUAD Sampler::SampleBilinear(float x, float y, int xi, int yi) const {
       for (int ch = 0; ch < 3; ++ch) pre[ch] += wa * v[ch];
       weightSum += w[k];
     }
-    c.rgbBlue = ClampToByte(AlphaWeighted(pre[0], plain[0], plain[3], weightSum));
-    c.rgbGreen = ClampToByte(AlphaWeighted(pre[1], plain[1], plain[3], weightSum));
-    c.rgbRed = ClampToByte(AlphaWeighted(pre[2], plain[2], plain[3], weightSum));
-    c.rgbReserved = ClampToByte(plain[3]);
-    return c;
+    return FromAlphaWeighted(pre, plain, weightSum);
   }
   c.rgbBlue = mix(q00.rgbBlue, q10.rgbBlue, q01.rgbBlue, q11.rgbBlue);
   c.rgbGreen = mix(q00.rgbGreen, q10.rgbGreen, q01.rgbGreen, q11.rgbGreen);
@@ -190,12 +198,8 @@ RGBQUAD Sampler::SampleWindow(float x, float y, int xi, int yi, const Window& w)
     }
   }
   if (weighted) {
-    RGBQUAD c;
-    c.rgbBlue = ClampToByte(AlphaWeighted(pre[0], sum[0], sum[3], weightSum));
-    c.rgbGreen = ClampToByte(AlphaWeighted(pre[1], sum[1], sum[3], weightSum));
-    c.rgbRed = ClampToByte(AlphaWeighted(pre[2], sum[2], sum[3], weightSum));
-    c.rgbReserved = ClampToByte(sum[3]);
-    return c;
+    const double plain[4] = {sum[0], sum[1], sum[2], sum[3]};
+    return FromAlphaWeighted(pre, plain, weightSum);
   }
   return FromSums(sum, hasAlpha);
 }
@@ -278,14 +282,8 @@ inline bool IsZeroOrOne(float w) { return w == 0.0f || w == 1.0f; }
 
 inline RGBQUAD FromAreaSums(const Sums& s, float w, float h, bool hasAlpha) {
   const double area = double(w) * double(h);
+  if (s.weighted) return FromAlphaWeighted(s.pre, s.v, s.weightSum, area);
   RGBQUAD c;
-  if (s.weighted) {
-    c.rgbBlue = ClampToByte(AlphaWeighted(s.pre[0], s.v[0], s.v[3], s.weightSum) / area);
-    c.rgbGreen = ClampToByte(AlphaWeighted(s.pre[1], s.v[1], s.v[3], s.weightSum) / area);
-    c.rgbRed = ClampToByte(AlphaWeighted(s.pre[2], s.v[2], s.v[3], s.weightSum) / area);
-    c.rgbReserved = ClampToByte(s.v[3] / area);
-    return c;
-  }
   c.rgbBlue = ClampToByte(s.v[0] / area);
   c.rgbGreen = ClampToByte(s.v[1] / area);
   c.rgbRed = ClampToByte(s.v[2] / area);
