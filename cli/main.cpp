@@ -1,4 +1,5 @@
 // tessaly-batch: the command-line front end of the conversion run.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -100,17 +101,22 @@ int main(int argc, char** argv) {
   ReleaseTextRendererResources();
 
   const int warned = int(options.warnings.size()) + host.Warnings();
-  if (!options.quiet) {
+  // A closed standard output stops the run quietly, as a reader that has seen enough expects;
+  // any other stop signal is said, also with --quiet.
+  const int stopSignal = TerminalHost::StopSignal();
+  const bool saySignal = stopSignal != 0 && stopSignal != SIGPIPE;
+  if (!options.quiet || saySignal) {
     // An input folder that could not be listed is a failed input like a file that could not
     // be read.
     const int failed = outcome.loadErrors + outcome.saveErrors + int(unreadable.size());
+    const std::string stop = saySignal ? "Stopped by signal " + SignalName(stopSignal) + ": " : "";
     // A dry run wrote nothing: its count is of the files a real run would write.
-    std::fprintf(stderr, "tessaly-batch: %d %s, %d failed, %d skipped, %d warned\n",
-                 outcome.saved, options.dryRun ? "to write" : "written", failed, outcome.skipped,
-                 warned);
+    std::fprintf(stderr, "tessaly-batch: %s%d %s, %d failed, %d skipped, %d warned\n",
+                 stop.c_str(), outcome.saved, options.dryRun ? "to write" : "written", failed,
+                 outcome.skipped, warned);
   }
 
-  if (outcome.stopped) return kExitStopped;
+  if (outcome.stopped || stopSignal != 0) return kExitStopped;
   if (outcome.loadErrors > 0 || outcome.saveErrors > 0 || !unreadable.empty())
     return kExitFileFailed;
   if (options.strict && warned > 0) return kExitFileFailed;

@@ -11,12 +11,34 @@
 namespace {
 
 std::atomic<bool> gInterrupted{false};
+// The first stop signal that arrived, 0 for none.
+std::atomic<int> gStopSignal{0};
 // The running run's cancel token, so that an image operation in progress stops at its next
 // row rather than at the run's next poll.
 std::atomic<CancelToken*> gRunToken{nullptr};
 static_assert(std::atomic<CancelToken*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnInterrupt(int) {
+// The signals that stop a run: those a terminal, a session's end, a service manager, a
+// closed pipe, a timer or a resource limit send and a program may catch.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ};
+
+void OnStopSignal(int signal, siginfo_t* info, void*) {
+  // A file grown past the size limit makes the kernel signal the writing process itself; the
+  // write then fails with "File too large", which the save reports like a full disk. Only a
+  // SIGXFSZ sent by someone else stops the run.
+  if (signal == SIGXFSZ && info != nullptr && info->si_code == SI_USER &&
+      info->si_pid == getpid())
+    return;
+  int none = 0;
+  if (!gStopSignal.compare_exchange_strong(none, signal) && signal != SIGPIPE) {
+    // A second stop signal ends the program at once, as the signal itself would. (A closed
+    // pipe signals every later write to it and never counts as a second request.)
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+    return;
+  }
   gInterrupted.store(true);
   if (CancelToken* token = gRunToken.load()) token->Request();
 }
@@ -82,13 +104,30 @@ std::string ShownName(const std::string& name) {
 void TerminalHost::InstallInterruptHandler() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = OnInterrupt;
+  sa.sa_sigaction = OnStopSignal;
   sigemptyset(&sa.sa_mask);
-  // One Ctrl-C (or a SIGTERM or SIGHUP, as a session's end or a service manager sends) asks the
-  // run to stop at its next poll, so files in flight are finished or dropped and no temporary
-  // file stays behind; a second one ends the program.
-  sa.sa_flags = SA_RESETHAND;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+  for (int signal : kStopSignals) sigaddset(&sa.sa_mask, signal);
+  // The first stop signal asks the run to stop: files in flight are abandoned, their
+  // temporary files removed, finished files stay. A second one ends the program.
+  sa.sa_flags = SA_SIGINFO;
+  for (int signal : kStopSignals) sigaction(signal, &sa, nullptr);
+}
+
+int TerminalHost::StopSignal() { return gStopSignal.load(); }
+
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGPIPE: return "SIGPIPE";
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    case SIGALRM: return "SIGALRM";
+    case SIGXCPU: return "SIGXCPU";
+    case SIGXFSZ: return "SIGXFSZ";
+  }
+  return "signal " + std::to_string(signal);
 }
 
 TerminalHost::TerminalHost(bool yesToAll, bool quiet, bool verbose)
@@ -136,6 +175,9 @@ void TerminalHost::AddLogItem(const LogEntry& entry) {
   // Quiet keeps errors and warnings only: no start, finish or "Skipped" lines.
   if (entry.icon == LogIcon::Warning) ++warnings_;
   if (quiet_ && entry.icon == LogIcon::Information) return;
+  // A run a signal stopped does not end "Finished": the caller says it stopped, and why.
+  if (StopSignal() != 0 && entry.icon == LogIcon::Information && entry.item == "Finished")
+    return;
   ClearLine();
   std::fprintf(stderr, "%s\n", EntryLine(entry).c_str());
   std::fflush(stderr);
@@ -195,7 +237,8 @@ bool TerminalHost::CancelRequested() { return gInterrupted.load(); }
 void TerminalHost::ClearCancel() { gInterrupted.store(false); }
 
 void TerminalHost::FileWritten(const std::string& input, const std::string& output) {
-  if (!verbose_) return;
+  // Once standard output's reader has gone, nothing more is written to it.
+  if (!verbose_ || StopSignal() == SIGPIPE) return;
   ClearLine();
   std::fflush(stderr);
   std::printf("%s -> %s\n", ShownName(input).c_str(), ShownName(output).c_str());

@@ -1,5 +1,5 @@
 // The run's host on a terminal: log entries on standard error, a progress line when standard
-// error is a terminal, questions on standard input when it is one, Ctrl-C, SIGTERM and SIGHUP as cancel.
+// error is a terminal, questions on standard input when it is one, the stop signals as cancel.
 #pragma once
 
 #include <cstdio>
@@ -10,14 +10,20 @@
 // A file name as the terminal shows it: unchanged unless it holds control characters, which
 // are shown escaped the way ls quotes such names.
 std::string ShownName(const std::string& name);
+// "SIGTERM" for a stop signal's number.
+std::string SignalName(int signal);
 
 class TerminalHost : public RunHost {
  public:
   TerminalHost(bool yesToAll, bool quiet, bool verbose);
   ~TerminalHost() override;
 
-  // Installs the handler of Ctrl-C, SIGTERM and SIGHUP (a second one ends the program at once).
+  // Installs the handler of every catchable stop signal (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE,
+  // SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU and a SIGXFSZ another process sends): the first stops
+  // the run as a cancel does, a second one ends the program at once.
   static void InstallInterruptHandler();
+  // The first stop signal received, 0 for none.
+  static int StopSignal();
 
   void AddLogItem(const LogEntry& entry) override;
   void SetStatus(const std::string& text) override;

@@ -107,7 +107,10 @@ bool AnimationRun::Run() {
     AtomicFile file(output);
     if (FILE* f = file.Open()) {
       FileStream stream(f);
+      stream.SetCancel(&run.Token());
       saved = encoder.EncodeAnimation(&stream, references.data(), int(references.size()), true);
+      // A stop during the encoding abandons the file (the temporary file goes with `file`).
+      if (run.Cancelled()) return failed();
       if (saved) saved = file.Commit();
     }
   }

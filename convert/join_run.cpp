@@ -131,6 +131,12 @@ void JoinRun::Run() {
     if (!run.dryRun) MakeOutputFileFolder(output);
     saved = run.SaveOutput(*canvas, output, format, reason);
   }
+  if (!saved && run.CancelSeen()) {
+    // Stopped during the save: the file is abandoned, which is no failure of the save.
+    run.Log(LogIcon::Error, "Join Cancelled", output);
+    run.Log(LogIcon::Information, "Finished", "");
+    return;
+  }
   if (saved) {
     ++outcome.saved;
     for (int file : loaded) run.Host().FileWritten(settings.Files[size_t(file)], output);

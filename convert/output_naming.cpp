@@ -128,12 +128,8 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
                                        ? FolderBelowRoot(inputPath, inputRoot)
                                        : RelativeInputFolder(inputPath));
     // Not checked here: a folder that cannot be made shows up as a failed save.
-    if (!context.dryRun) ForceDirectories(folder);
+    context.PrepareFolder(folder);
     output = folder + output.substr(last + 1);
-  } else if (!context.dryRun && !settings.OutputDirectory.empty()) {
-    // A folder typed into the window that does not exist yet is made, as tessaly-batch makes
-    // its -o folder; one that cannot be made shows up as a failed save with its reason.
-    ForceDirectories(settings.OutputDirectory);
   }
 
   return ApplySameNamePolicy(context, inputPath, output, FormatFromTypeName(settings.OutputType),

@@ -59,6 +59,9 @@ void PlainRun::Run() {
   run.SetProgressMaximum(count);
   run.StartClock();
   run.Log(LogIcon::Information, "Converting...", "");
+  // A folder typed into the window that does not exist yet is made, as tessaly-batch makes
+  // its -o folder.
+  run.PrepareFolder(settings.OutputDirectory);
 
   std::vector<PlainItem> items(static_cast<size_t>(count));
   std::deque<int> inFlight;  // files handed over for finishing, not yet settled, in order

@@ -143,12 +143,18 @@ bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
                             std::string& reason) const {
   if (dryRun) return true;
   image.SetLastError("");  // a detection's text from the load is no reason for this save
+  image.Settings().cancel = &cancel_;  // a stop abandons the save at its next write
   errno = 0;
   if (SaveImageFile(image, path.c_str(), format)) return true;
   reason = image.LastError();
   // A file that could not be created leaves no codec text: the system's reason says why.
   if (reason.empty() && errno != 0) reason = std::strerror(errno);
   return false;
+}
+
+void RunContext::PrepareFolder(const std::string& folder) {
+  if (dryRun || folder.empty() || !foldersMade_.insert(folder).second) return;
+  ForceDirectories(folder);
 }
 
 bool RunContext::IsRunInput(const std::string& key) {

@@ -125,6 +125,10 @@ class RunContext {
   bool dryRun = false;
   std::unordered_set<std::string> plannedOutputs;  // OutputFileKey of each name given
 
+  // Creates an output folder with its parents, once per run (a dry run creates none). Not
+  // checked: a folder that cannot be made shows up as a failed save with its reason.
+  void PrepareFolder(const std::string& folder);
+
   // Polls the host for cancel; once it is seen, the cancel token stops the image work too.
   bool Cancelled();
   // Whether cancel has been seen (the token is set), without polling the host: a load or an
@@ -161,4 +165,5 @@ class RunContext {
   std::unique_ptr<MemoryBudget> budget_;
   std::set<std::string> inputKeys_;  // made at the first IsRunInput
   bool inputKeysMade_ = false;
+  std::unordered_set<std::string> foldersMade_;
 };

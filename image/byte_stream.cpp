@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "image/cancel_token.h"
+
 bool ByteStream::PutByte(uint8_t value) { return WriteItems(&value, 1, 1) == 1; }
 
 // ---- FileStream ----
@@ -26,8 +28,10 @@ size_t FileStream::ReadItems(void* buffer, size_t itemSize, size_t itemCount) {
   return fread(buffer, itemSize, itemCount, stream_);
 }
 
+bool FileStream::Stopped() const { return cancel_ != nullptr && cancel_->Requested(); }
+
 size_t FileStream::WriteItems(const void* buffer, size_t itemSize, size_t itemCount) {
-  if (stream_ == nullptr || buffer == nullptr) return 0;
+  if (stream_ == nullptr || buffer == nullptr || Stopped()) return 0;
   return fwrite(buffer, itemSize, itemCount, stream_);
 }
 
@@ -61,7 +65,7 @@ int32_t FileStream::ErrorState() { return stream_ == nullptr ? -1 : ferror(strea
 // A stream is used by one thread at a time, so the single bytes skip stdio's per-call lock
 // (taken as soon as the program has a second thread).
 bool FileStream::PutByte(uint8_t value) {
-  return stream_ != nullptr && putc_unlocked(value, stream_) == value;
+  return stream_ != nullptr && !Stopped() && putc_unlocked(value, stream_) == value;
 }
 
 int FileStream::GetByte() {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+class CancelToken;
+
 class ByteStream {
  public:
   virtual ~ByteStream() = default;
@@ -28,6 +30,9 @@ class FileStream : public ByteStream {
  public:
   explicit FileStream(FILE* stream);
   ~FileStream() override;
+  // Once `cancel` is requested every later write fails, so that an encoder writing a large
+  // file gives up at its next write instead of finishing a file nobody keeps.
+  void SetCancel(const CancelToken* cancel) { cancel_ = cancel; }
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
   bool CloseFile() override;
@@ -43,8 +48,11 @@ class FileStream : public ByteStream {
   int GetByte() override;
 
  private:
+  bool Stopped() const;
+
   FILE* stream_;
   bool owns_;
+  const CancelToken* cancel_ = nullptr;
 };
 
 class MemoryStream : public ByteStream {

@@ -156,7 +156,15 @@ bool SaveImageFile(Image& image, const char* path, int format) {
   bool ok;
   {
     FileStream stream(f);
+    stream.SetCancel(image.Settings().cancel);
     ok = EncodeImageStream(image, &stream, format);
+  }
+  // A save that cancel reached is abandoned, even when the encoder got to its end: the run
+  // keeps only files it finished before it was stopped.
+  if (CancelTokenSet(image.Settings())) {
+    target.Abort();
+    image.SetLastError("stopped");
+    return false;
   }
   if (!ok) {
     target.Abort();

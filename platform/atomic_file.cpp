@@ -52,10 +52,17 @@ const KillHook& KillAfterBytes() {
     const long long n = std::strtoll(text, &end, 10);
     if (errno != 0 || n < 0 || end == text) return h;
     const std::string rest = end;
-    if (rest == ":TERM") h.signal = SIGTERM;
-    else if (rest == ":INT") h.signal = SIGINT;
-    else if (rest == ":HUP") h.signal = SIGHUP;
-    else if (!rest.empty()) return h;
+    static const std::pair<const char*, int> kNames[] = {
+        {":TERM", SIGTERM}, {":INT", SIGINT},   {":HUP", SIGHUP},   {":PIPE", SIGPIPE},
+        {":USR1", SIGUSR1}, {":USR2", SIGUSR2}, {":ALRM", SIGALRM}, {":XCPU", SIGXCPU},
+        {":XFSZ", SIGXFSZ}};
+    bool named = rest.empty();
+    for (const auto& [name, signal] : kNames)
+      if (rest == name) {
+        h.signal = signal;
+        named = true;
+      }
+    if (!named) return h;
     h.bytes = n;
     return h;
   }();

@@ -5,9 +5,9 @@
 // Test hook: with TESSALY_TEST_KILL_SAVE_AFTER_BYTES=N in the environment (read once per
 // process), a process kills itself with SIGKILL as soon as N bytes of a temporary file have been
 // written, so that a test stops a save at a fixed point instead of racing the encoder; with
-// N:TERM, N:INT or N:HUP it sends itself that signal there instead, once per temporary file, and
-// the save goes on as the program's handler lets it. Unset, the temporary file is a plain stream
-// and the hook costs nothing.
+// N:TERM, N:INT, N:HUP, N:PIPE, N:USR1, N:USR2, N:ALRM, N:XCPU or N:XFSZ it sends itself that
+// signal there instead, once per temporary file, and the save goes on as the program's handler
+// lets it. Unset, the temporary file is a plain stream and the hook costs nothing.
 #pragma once
 
 #include <cstdio>

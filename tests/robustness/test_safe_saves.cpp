@@ -255,18 +255,20 @@ TEST_F(SafeSaveTest, KilledSaveLeavesTheTargetUntouched) {
   }
 }
 
-// SIGTERM, SIGINT or SIGHUP arriving while the first output's temporary file is half written
-// (the hook raises it there): the program's handler asks the run to stop, the save in flight is
-// finished or dropped, nothing else is written and no temporary file stays. The existing target
-// is untouched or replaced by a whole picture.
-TEST_F(SafeSaveTest, SignalDuringASaveLeavesWholeFilesOnly) {
+// A stop signal arriving while the first output's temporary file is half written (the hook
+// raises it there): the program's handler asks the run to stop, the save in flight is abandoned
+// with its temporary file, nothing else is written and the existing target is untouched. The
+// same for every stop signal, and for the one output of a join or an animation.
+TEST_F(SafeSaveTest, SignalDuringASaveAbandonsTheFileInFlight) {
   struct SignalCase {
     Case output;
     const char* hook;
   };
   const std::vector<Case> kinds = OutputKinds();
   const SignalCase cases[] = {
-      {kinds[0], ":TERM"}, {kinds[0], ":INT"}, {kinds[0], ":HUP"},
+      {kinds[0], ":TERM"}, {kinds[0], ":INT"},  {kinds[0], ":HUP"},
+      {kinds[0], ":PIPE"}, {kinds[0], ":USR1"}, {kinds[0], ":USR2"},
+      {kinds[0], ":ALRM"}, {kinds[0], ":XCPU"}, {kinds[0], ":XFSZ"},
       {kinds[1], ":TERM"}, {kinds[2], ":TERM"},
   };
   for (const SignalCase& sc : cases) {
@@ -283,27 +285,11 @@ TEST_F(SafeSaveTest, SignalDuringASaveLeavesWholeFilesOnly) {
 
     const int raw = BatchSignalledAfter(dir, args, hook);
     ASSERT_TRUE(WIFEXITED(raw)) << "status " << raw;
-    const int status = WEXITSTATUS(raw);
-    const std::vector<std::string> names = Names(dir.File("out"));
-    for (const std::string& name : names) {
-      EXPECT_NE(name[0], '.') << "temporary file left: " << name;
-      Image image;
-      EXPECT_TRUE(LoadImageFile(image, dir.File("out/" + name).c_str(), ImageFormat::AutoDetect) ||
-                  (dir.File("out/" + name) == dir.File(c.target) &&
-                   ReadFileBytes(dir.File(c.target)) == previous))
-          << name << " is neither whole nor the file that was there";
-    }
-    if (std::string(c.label) == "plain") {
-      // The run stops after the file in flight: a.png whole, b.png never begun.
-      EXPECT_EQ(status, 3);
-      EXPECT_EQ(names, std::vector<std::string>{"a.png"});
-      EXPECT_NE(ReadFileBytes(dir.File(c.target)), previous);
-    } else {
-      // The one output of a join or an animation was being saved: it is finished, and the run
-      // still says it was stopped.
-      EXPECT_EQ(status, 3);
-      EXPECT_EQ(names.size(), 1u);
-    }
+    EXPECT_EQ(WEXITSTATUS(raw), 3);
+    // Only the file that was there: no temporary file, no later output.
+    const std::string name = std::filesystem::path(c.target).filename().string();
+    EXPECT_EQ(Names(dir.File("out")), std::vector<std::string>{name});
+    EXPECT_EQ(ReadFileBytes(dir.File(c.target)), previous);
   }
 }
 
