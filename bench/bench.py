@@ -85,6 +85,25 @@ def small_copies(work, jpg_dir, count, size="300x200"):
     return out
 
 
+def large_copies(work, jpg_dir, count, size="4000x3000"):
+    """12-megapixel photographs for the thumbnail workload: the photographs enlarged once, then
+    linked under further names up to `count` (the same bytes, read anew by every tool)."""
+    out = os.path.join(work, "in", f"large{count}")
+    os.makedirs(out, exist_ok=True)
+    names = sorted(os.listdir(jpg_dir))
+    for i in range(count):
+        target = os.path.join(out, f"l{i:03d}.jpg")
+        if os.path.exists(target):
+            continue
+        first = os.path.join(out, f"l{i % len(names):03d}.jpg")
+        if i < len(names):
+            subprocess.check_call([CONVERT, os.path.join(jpg_dir, names[i]), "-resize",
+                                   size + "!", "-quality", "90", target])
+        else:
+            os.link(first, target)
+    return out
+
+
 def opens(path):
     return subprocess.call([IDENTIFY, path], stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL) == 0
@@ -98,7 +117,7 @@ def check_outputs(folder, count, ext):
     return f"{len(bad)} outputs do not open" if bad else ""
 
 
-def workloads(tess, jpg, png, small100, small50, half_ppm, cores):
+def workloads(tess, jpg, png, small100, small50, half_ppm, cores, large=None):
     """(workload, tool, command producing its outputs in {out}, (count, extension), one thread)."""
     rows = []
     n = len(os.listdir(jpg))
@@ -163,6 +182,23 @@ def workloads(tess, jpg, png, small100, small50, half_ppm, cores):
     rows.append((w, "graphicsmagick", f'mkdir -p "{{out}}" && gm convert -delay 10 "{small50}"/*.jpg -loop 0 "{{out}}/anim.gif"', (1, ".gif"), True))
     # vips has no command-line way to make an animation from separate files (its GIF writer
     # takes the frames from one tall image's page height, which the command line cannot set).
+    # W4: thumbnails of 12-megapixel photographs, fit inside 256 × 256, JPEG quality 75.
+    # Tessaly decodes them at 1/4 scale (at least three times the target), vipsthumbnail
+    # shrinks while decoding too; "djpeg -scale 1/8 | cjpeg" is the codec floor (a 500 × 375
+    # picture, no resize at all).
+    if large:
+        m = len(os.listdir(large))
+        w4_opts = "-t JPG --quality 75 --effect resize:mode=fit,width=256,height=256"
+        each_large = f'for f in "{large}"/*.jpg; do b=$(basename "$f" .jpg); '
+        w = "W4 12 MP→256 px thumbnails"
+        rows.append((w, "tessaly", f'{tess} -j 1 -y -q {w4_opts} -o "{{out}}" "{large}"', (m, ".jpg"), True))
+        rows.append((w, "tessaly --exact", f'{tess} -j 1 -y -q --exact {w4_opts} -o "{{out}}" "{large}"', (m, ".jpg"), True))
+        rows.append((w, "vipsthumbnail", f'mkdir -p "{{out}}" && vipsthumbnail "{large}"/*.jpg -s 256 -o "{{out}}/%s.jpg[Q=75]"', (m, ".jpg"), True))
+        rows.append((w, "floor djpeg -scale 1/8 | cjpeg", f'mkdir -p "{{out}}" && {each_large}djpeg -scale 1/8 "$f" | cjpeg -quality 75 > "{{out}}/$b.jpg"; done', (m, ".jpg"), True))
+        w = "W4 12 MP→256 px thumbnails, all cores"
+        rows.append((w, "tessaly -j", f'{tess} -j {cores} -y -q {w4_opts} -o "{{out}}" "{large}"', (m, ".jpg"), False))
+        rows.append((w, "vipsthumbnail xargs -P", f'mkdir -p "{{out}}" && ls "{large}"/*.jpg | xargs {par} -n 10 vipsthumbnail -s 256 -o "{{out}}/%s.jpg[Q=75]"', (m, ".jpg"), False))
+        rows.append((w, "floor djpeg -scale 1/8 | cjpeg -P", f'mkdir -p "{{out}}" && ls "{large}"/*.jpg | xargs {par} -I{{}} sh -c \'djpeg -scale 1/8 "$1" | cjpeg -quality 75 > "{{out}}/$(basename "$1")"\' sh {{}}', (m, ".jpg"), False))
     return rows
 
 
@@ -191,6 +227,7 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--photos", type=int, default=20)
     ap.add_argument("--drawings", type=int, default=20)
+    ap.add_argument("--thumbnails", type=int, default=200, help="12 MP inputs of W4")
     ap.add_argument("--work", default=os.path.join(ROOT, "build-bench"))
     ap.add_argument("--tessaly", default=os.path.join(ROOT, "build", "cli", "tessaly-batch"))
     ap.add_argument("--only", default="", help="run only workloads whose name contains this")
@@ -203,8 +240,9 @@ def main():
     small100 = small_copies(args.work, jpg, 100)
     small50 = small_copies(args.work, jpg, 50)
     half_ppm = half_size_ppms(args.work, jpg)
+    large = large_copies(args.work, jpg, args.thumbnails) if (not args.only or args.only in "W4") else None
     load_before = os.getloadavg()[0]
-    rows = [r for r in workloads(tess, jpg, png, small100, small50, half_ppm, cores)
+    rows = [r for r in workloads(tess, jpg, png, small100, small50, half_ppm, cores, large)
             if (not args.only or args.only in r[0]) and (not args.tool or args.tool in r[1])]
     # The runs of one workload take turns between its tools (run 1 of every tool, then run 2,
     # ...), so a change in the machine's load during the benchmark touches all of them alike.

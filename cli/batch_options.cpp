@@ -334,6 +334,7 @@ std::string UnstoredChoices(const ConversionSettings& s) {
   if (s.FrameToRead != 0) add("--frame");
   if (s.AutoOrient) add("--auto-orient");
   if (!s.KeepMetadata) add("--strip");
+  if (s.ExactDecode) add("--exact");
   return list;
 }
 
@@ -622,6 +623,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       s.AutoOrient = true;
     } else if (opt == "--strip") {
       s.KeepMetadata = false;
+    } else if (opt == "--exact") {
+      s.ExactDecode = true;
     } else if (opt == "--effect") {
       if (!ApplyEffectOption(s, v, error)) return false;
     } else if (opt == "--set") {
@@ -771,6 +774,10 @@ std::string OptionsHelpText() {
   u += Option("--auto-orient",
               "turn photographs upright from their EXIF orientation (the written orientation "
               "tag then says 1)");
+  u += Option("--exact",
+              "decode every picture whole; otherwise a JPEG that the first resize or "
+              "thumbnail shrinks is decoded at 1/2, 1/4 or 1/8 of its size, at least twice "
+              "the target (faster, pixels within a small difference)");
   u += "Joining and animation:\n";
   u += Option("--join none|horizontal|vertical|gif",
               "join all images into one picture (side by side or one above the other) or into "

@@ -103,6 +103,10 @@ struct ConversionSettings {
   // place for them. Off only by the command line's --strip; the window always keeps them.
   // Never stored.
   bool KeepMetadata = true;
+  // Decode every picture whole, also where the chain shrinks it and a reader could decode it
+  // at a fraction of its size (shrink-on-load): the output is then byte for byte what a full
+  // decode gives. Off by default.
+  bool ExactDecode = false;
 
   // Effect chain: Do and Place indexed by EffectKind; Place is the row of the effect list.
   int EffectCount = EffectKindCount;

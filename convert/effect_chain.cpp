@@ -135,17 +135,34 @@ bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeig
   }
 }
 
+namespace {
+
+// The size the size-changing effects compute from: the file's full size when the reader shrank
+// the picture on load, else the picture's own.
+void SizeToComputeFrom(const Image& image, int& width, int& height) {
+  const ImageSettings& settings = image.Settings();
+  const bool shrunk = settings.fileWidth > 0 && settings.fileHeight > 0;
+  width = shrunk ? settings.fileWidth : image.Width();
+  height = shrunk ? settings.fileHeight : image.Height();
+}
+
+// After a size-changing effect the picture has the size the chain asked for.
+void ForgetFileSize(Image& image) { image.Settings().fileWidth = image.Settings().fileHeight = 0; }
+
+}  // namespace
+
 bool ApplyResize(const ConversionSettings& s, Image& image) {
   if (!image.HasBlock()) return false;
-  int w, h;
+  int fromW, fromH, w, h;
+  SizeToComputeFrom(image, fromW, fromH);
   // A mode that leaves the picture, or nothing to scale by: not to be changed.
-  if (!ResizeTarget(s.ResizeMode, s.ResizeWidth, s.ResizeHeight, image.Width(), image.Height(),
-                    w, h))
-    return true;
+  if (!ResizeTarget(s.ResizeMode, s.ResizeWidth, s.ResizeHeight, fromW, fromH, w, h)) return true;
   // "Only shrink larger pictures": one that already lies within the target stays as it is.
-  if (s.ResizeShrinkOnly && w >= image.Width() && h >= image.Height()) return true;
-  return ResizeImage(image, w, h, KernelCode(s.ResizeKernel), OverflowCode(s.ResizeOverflow), nullptr,
-              s.ResizeDisableAveraging);
+  if (s.ResizeShrinkOnly && w >= fromW && h >= fromH) return true;
+  const bool ok = ResizeImage(image, w, h, KernelCode(s.ResizeKernel),
+                              OverflowCode(s.ResizeOverflow), nullptr, s.ResizeDisableAveraging);
+  if (ok) ForgetFileSize(image);
+  return ok;
 }
 
 bool ApplyBpp(const ConversionSettings& s, Image& image) {
@@ -168,12 +185,15 @@ void MakeRoomForColor(Image& image, RGBQUAD color) {
 
 bool ApplyThumbnail(const ConversionSettings& s, Image& image) {
   const RGBQUAD border = ColorToImageColor(s.ThumbColor);
-  int w, h;
-  if (image.HasBlock() && ThumbnailPictureSize(image.Width(), image.Height(), s.ThumbWidth,
-                                               s.ThumbHeight, w, h) &&
-      (w != s.ThumbWidth || h != s.ThumbHeight))
-    MakeRoomForColor(image, border);
-  return MakeThumbnail(image, s.ThumbWidth, s.ThumbHeight, border);
+  int fromW, fromH, w, h;
+  SizeToComputeFrom(image, fromW, fromH);
+  if (!image.HasBlock() ||
+      !ThumbnailPictureSize(fromW, fromH, s.ThumbWidth, s.ThumbHeight, w, h))
+    return false;
+  if (w != s.ThumbWidth || h != s.ThumbHeight) MakeRoomForColor(image, border);
+  const bool ok = MakeThumbnailOfSize(image, w, h, s.ThumbWidth, s.ThumbHeight, border);
+  if (ok) ForgetFileSize(image);
+  return ok;
 }
 
 bool ApplyDither(const ConversionSettings&, Image& image) { return DitherImage(image, 0); }

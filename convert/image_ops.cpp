@@ -1,5 +1,6 @@
 #include "convert/image_ops.h"
 
+#include <utility>
 #include <vector>
 
 #include "image/ops/color_depth.h"
@@ -34,6 +35,9 @@ void AutoOrientImage(Image& image) {
   if (orientation < 2 || orientation > 8) return;
   // The tag that is written with the picture says it is upright now, so that a viewer does not
   // turn it a second time.
-  if (ApplyTiffOrientation(image, orientation))
+  if (ApplyTiffOrientation(image, orientation)) {
     settings.metadata = WithUprightOrientation(settings.metadata);
+    // Orientations 5 to 8 turn the picture by a quarter: so does the size it was decoded from.
+    if (orientation >= 5) std::swap(settings.fileWidth, settings.fileHeight);
+  }
 }

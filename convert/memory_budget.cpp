@@ -213,6 +213,15 @@ uint64_t ExpectedNeed(const std::string& path, int frame) {
   return Times(kRastersInFlight, uint64_t(st.st_size));
 }
 
+bool ReadPictureSize(const std::string& path, int frame, int& width, int& height) {
+  const HeaderSize size = ReadHeaderSize(path, frame);
+  if (size.width <= 0 || size.height <= 0 || size.width > INT32_MAX || size.height > INT32_MAX)
+    return false;
+  width = int(size.width);
+  height = int(size.height);
+  return true;
+}
+
 uint64_t DefaultMemoryBudget() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);

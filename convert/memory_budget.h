@@ -81,6 +81,9 @@ uint64_t PictureNeed(int64_t width, int64_t height, bool alpha);
 // read) the file's own size stands in as a lower bound, and the share is raised once the
 // picture is decoded.
 uint64_t ExpectedNeed(const std::string& path, int frame);
+// The picture's width and height as its file's header gives them, without decoding; false
+// where the format's reader cannot tell them that way or the file is unreadable.
+bool ReadPictureSize(const std::string& path, int frame, int& width, int& height);
 
 // The budget a run gets when nobody sets one: half of the machine's physical memory, or half
 // of the control group's memory limit when that is lower.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "convert/image_ops.h"
+#include "convert/shrink_on_load.h"
 #include "image/image_file.h"
 #include "platform/file_system.h"
 
@@ -114,6 +115,7 @@ bool RunContext::CancelSeen() {
 bool RunContext::LoadInput(Image& image, const std::string& path) const {
   image.Settings().frameToRead = settings_.FrameToRead;
   image.Settings().cancel = &cancel_;
+  image.Settings().decodeScale = uint8_t(ShrinkOnLoadScaleForFile(settings_, path));
   bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
   if (ok && settings_.AutoOrient) {
     const std::string warning = image.Warning();

@@ -36,6 +36,7 @@ bool RunDecoder(Image& image, DecodeReport report, Call&& call) {
   s.alphaPalette = false;
   s.metadata.reset();
   s.warning[0] = '\0';
+  s.fileWidth = s.fileHeight = 0;
   if (call(*codec)) {
     image.TakeOver(*codec);
     return true;

@@ -120,6 +120,11 @@ struct ImageSettings {
   RGBQUAD transparentColor{};
   uint8_t quality = 90;
   uint8_t decodeScale = 0;
+  // The picture's size in its file when the decoder shrank it on load (decodeScale): the
+  // effects that compute a size from the picture's own (resize, thumbnail) take this one, so
+  // that they give the size a full decode gives. 0: the picture is at its file's size.
+  int32_t fileWidth = 0;
+  int32_t fileHeight = 0;
   int32_t frameToRead = 0;
   int32_t frameCount = 0;
   int32_t delayTime = 0;

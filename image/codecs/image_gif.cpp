@@ -662,6 +662,9 @@ void WriteFrames(gif::Output& out, const Image* const* frames, int count, bool l
   }
   for (int i = 0; i < count; ++i) {
     const Image& f = *frames[i];
+    // A stop asked for while an animation is written is seen at its next frame.
+    if (CancelTokenSet(f.Settings()) || CancelTokenSet(first.Settings()))
+      RaiseCodecError("Cancelled");
     PutGraphicControl(out, f.TransparentIndex(), disposal, f.Settings().delayTime);
     if (i == 0) PutComment(out, comment);
     const bool local = i > 0 && localTables;

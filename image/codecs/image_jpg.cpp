@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -221,6 +222,11 @@ DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
   if (!ImageSizeAllowed(width, height, 24)) return DecodeResult::TooLarge;
   if (image.Create(width, height, components == 1 ? 8 : 24, ImageFormat::Jpg) == nullptr)
     return DecodeResult::NoMemory;
+  // A scaled decode remembers the size the file holds, which the effects compute sizes from.
+  if (width != cinfo->image_width || height != cinfo->image_height) {
+    image.Settings().fileWidth = int32_t(cinfo->image_width);
+    image.Settings().fileHeight = int32_t(cinfo->image_height);
+  }
 
   // Resolution: EXIF when its block gives one, otherwise JFIF.
   const ImageJPG::ExifReader* exif = image.Exif();
@@ -309,6 +315,11 @@ bool EncodeJpeg(ImageJPG& image, ByteStream* file, bool gray, JpegEncodeState* s
   WriteJpegMetadata(cinfo, s);
   const int height = image.Height();
   while (cinfo->next_scanline < cinfo->image_height) {
+    // A stop asked for while a large picture is written is seen within a scanline.
+    if (CancelTokenSet(image.Settings())) {
+      std::snprintf(s->errors.message, sizeof(s->errors.message), "Cancelled");
+      return false;
+    }
     JSAMPROW rows[1] = {image.RowPointer(height - 1 - int(cinfo->next_scanline))};
     jpeg_write_scanlines(cinfo, rows, 1);
   }

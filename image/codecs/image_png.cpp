@@ -367,6 +367,7 @@ struct PngWriteState {
   png_infop info = nullptr;
   ByteStream* file = nullptr;
   uint8_t* work = nullptr;  // malloc'd output row
+  bool cancelled = false;   // the cancel token stopped the rows
 
   // What is written, settled before libpng runs.
   int colorType = PNG_COLOR_TYPE_RGB;
@@ -501,6 +502,11 @@ bool WritePng(const Image& image, PngWriteState* s) {
 
   for (int pass = 0; pass < passes; ++pass) {
     for (int r = 0; r < h; ++r) {
+      // A stop asked for while a large picture is written is seen within a row.
+      if (CancelTokenSet(image.Settings())) {
+        s->cancelled = true;
+        return false;
+      }
       const int y = h - 1 - r;
       const uint8_t* row = image.RowPointer(y);
       if (s->colorType == PNG_COLOR_TYPE_RGB_ALPHA) {
@@ -704,7 +710,7 @@ bool ImagePNG::EncodeTo(ByteStream* file) {
     if (state->png == nullptr) RaiseCodecError(kCreateFailed);
     state->info = png_create_info_struct(state->png);
     if (state->info == nullptr) RaiseCodecError(kInfoFailed);
-    if (!WritePng(*this, state.get())) RaiseCodecError(kSaveFailed);
+    if (!WritePng(*this, state.get())) RaiseCodecError(state->cancelled ? "Cancelled" : kSaveFailed);
     // Buffered bytes that cannot reach the file make the save fail, not succeed silently.
     if (!file->FlushOut() || file->ErrorState() != 0) RaiseCodecError(kSaveFailed);
     return true;

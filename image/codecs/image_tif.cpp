@@ -495,6 +495,8 @@ void ImageTIF::WritePage() {
   std::vector<uint8_t> line(size_t(lineBytes) + 8);
   const uint8_t* alphaPlane = AlphaPlane();
   for (int r = 0; r < height; ++r) {
+    // A stop asked for while a large picture is written is seen within a row.
+    if (CancelTokenSet(Settings())) Fail(session_.get(), "Cancelled");
     const int y = height - 1 - r;
     const uint8_t* src = RowAt(*this, y);
     const uint8_t* a = alpha ? alphaPlane + size_t(y) * size_t(width) : nullptr;

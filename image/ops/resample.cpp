@@ -1012,23 +1012,25 @@ bool ThumbnailPictureSize(int W, int H, int width, int height, int& newWidth, in
 }
 
 bool MakeThumbnail(Image& target, int width, int height, RGBQUAD canvasColor) {
-  if (!target.HasBlock() || width <= 0 || height <= 0) return false;
-  Image copy(target, true, true);
-  if (!copy.HasBlock()) return false;
   int newW, newH;
-  if (!ThumbnailPictureSize(target.Width(), target.Height(), width, height, newW, newH))
+  if (!target.HasBlock() ||
+      !ThumbnailPictureSize(target.Width(), target.Height(), width, height, newW, newH))
     return false;
-  // The copy's reason for a failure is told on the target, which the caller sees.
-  if ((newW != target.Width() || newH != target.Height()) && !ResampleImage(copy, newW, newH, 0)) {
-    target.SetLastError(copy.LastError());
+  return MakeThumbnailOfSize(target, newW, newH, width, height, canvasColor);
+}
+
+bool MakeThumbnailOfSize(Image& target, int pictureWidth, int pictureHeight, int width,
+                         int height, RGBQUAD canvasColor) {
+  if (!target.HasBlock() || width <= 0 || height <= 0 || pictureWidth <= 0 ||
+      pictureHeight <= 0 || pictureWidth > width || pictureHeight > height)
     return false;
-  }
-  if (!CenterOnCanvas(copy, width, height, canvasColor)) {
-    target.SetLastError(copy.LastError());
+  // Resampled in place, without a copy of the whole picture first: the averaging resize of the
+  // Resize effect (a box average where both sides shrink, bilinear where one side grows).
+  if ((pictureWidth != target.Width() || pictureHeight != target.Height()) &&
+      !ResizeImage(target, pictureWidth, pictureHeight, InterpolationKernel::Bilinear,
+                   OverflowMethod::Repeat))
     return false;
-  }
-  target.TakeOver(copy);
-  return true;
+  return CenterOnCanvas(target, width, height, canvasColor);
 }
 
 bool CenterOnCanvas(Image& target, int width, int height, RGBQUAD color, Image* destination) {

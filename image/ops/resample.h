@@ -91,6 +91,10 @@ bool ThumbnailPictureSize(int imageWidth, int imageHeight, int width, int height
 // Shrinks the picture (keeping its aspect) to fit width × height and centres it on a canvas of
 // exactly that size filled with the colour. Never enlarges.
 bool MakeThumbnail(Image& target, int width, int height, RGBQUAD canvasColor);
+// The same with the picture's own size in the box given (pictureWidth × pictureHeight, at most
+// the box): resampled in place by the averaging resize, then centred on the canvas.
+bool MakeThumbnailOfSize(Image& target, int pictureWidth, int pictureHeight, int width,
+                         int height, RGBQUAD canvasColor);
 
 // Places the picture in the middle of a width × height canvas of the colour (the extra column
 // of an odd difference goes right, the extra row to the bottom).

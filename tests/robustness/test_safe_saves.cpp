@@ -263,13 +263,20 @@ TEST_F(SafeSaveTest, SignalDuringASaveAbandonsTheFileInFlight) {
   struct SignalCase {
     Case output;
     const char* hook;
+    long long killAfter = kKillAfter;
   };
   const std::vector<Case> kinds = OutputKinds();
+  // The JPEG and TIFF writers too, stopped early in their rows.
+  const Case jpeg = {"plain JPEG", {"-t", "JPG", "--when-exists", "overwrite", "-o", "out"},
+                     "out/a.jpg", false};
+  const Case tiff = {"plain TIFF", {"-t", "TIF", "--when-exists", "overwrite", "-o", "out"},
+                     "out/a.tif", false};
   const SignalCase cases[] = {
       {kinds[0], ":TERM"}, {kinds[0], ":INT"},  {kinds[0], ":HUP"},
       {kinds[0], ":PIPE"}, {kinds[0], ":USR1"}, {kinds[0], ":USR2"},
       {kinds[0], ":ALRM"}, {kinds[0], ":XCPU"}, {kinds[0], ":XFSZ"},
       {kinds[1], ":TERM"}, {kinds[2], ":TERM"},
+      {jpeg, ":TERM", 4000},  {tiff, ":TERM", 4000},
   };
   for (const SignalCase& sc : cases) {
     const Case& c = sc.output;
@@ -281,7 +288,7 @@ TEST_F(SafeSaveTest, SignalDuringASaveAbandonsTheFileInFlight) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), {"-y", "-j", "1"});
     for (const std::string& in : Inputs()) args.push_back(in);
-    std::string hook = std::to_string(kKillAfter) + sc.hook;
+    std::string hook = std::to_string(sc.killAfter) + sc.hook;
 
     const int raw = BatchSignalledAfter(dir, args, hook);
     ASSERT_TRUE(WIFEXITED(raw)) << "status " << raw;

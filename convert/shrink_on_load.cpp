@@ -1,0 +1,73 @@
+#include "convert/shrink_on_load.h"
+
+#include "convert/effect_apply.h"
+#include "convert/memory_budget.h"
+#include "image/image_file.h"
+#include "image/ops/resample.h"
+
+namespace {
+
+// Steps that map each pixel linearly on its own: running them on a smaller picture and then
+// averaging gives what averaging the full picture after them gives, within rounding. Curves
+// (gamma, light and contrast, colourise, channel shifts that clip) do not commute with an
+// average, so a chain that starts with one decodes whole.
+bool TreatsPixelsLinearly(EffectKind kind) {
+  return kind == EffectKind::Negative || kind == EffectKind::Grayscale;
+}
+
+// How many times the target size a scaled decode leaves at least on each side.
+constexpr int kShrinkMargin = 3;
+
+}  // namespace
+
+bool ChainShrinkTarget(const ConversionSettings& s, int width, int height, int& targetWidth,
+                       int& targetHeight) {
+  for (int row = 0; row < s.EffectCount; ++row) {
+    int kind = -1;
+    for (int k = 0; k < EffectKindCount; ++k) {
+      if (s.Do[k] && s.Place[k] == row) {
+        kind = k;  // a row holds one effect: the first in the fixed order
+        break;
+      }
+    }
+    if (kind < 0) continue;
+    switch (EffectKind(kind)) {
+      case EffectKind::Resize:
+        if (s.ResizeDisableAveraging) return false;
+        if (!ResizeTarget(s.ResizeMode, s.ResizeWidth, s.ResizeHeight, width, height,
+                          targetWidth, targetHeight))
+          return false;
+        return targetWidth > 0 && targetHeight > 0 &&
+               (targetWidth < width || targetHeight < height);
+      case EffectKind::Thumbnail:
+        return ThumbnailPictureSize(width, height, s.ThumbWidth, s.ThumbHeight, targetWidth,
+                                    targetHeight) &&
+               (targetWidth < width || targetHeight < height);
+      default:
+        if (!TreatsPixelsLinearly(EffectKind(kind))) return false;
+    }
+  }
+  return false;
+}
+
+int ShrinkOnLoadScale(const ConversionSettings& s, int width, int height) {
+  int tw, th;
+  if (s.ExactDecode || !ChainShrinkTarget(s, width, height, tw, th)) return 1;
+  // A scaled decode gives each side rounded up: ceil(side / d). Three times the target, not
+  // two: at twice the target a drawing's edges came out of the 1/4 decode visibly softer
+  // than from the full one (28 dB against 37 dB at three times; bench/README.md).
+  auto fits = [&](int d) {
+    return (int64_t(width) + d - 1) / d >= kShrinkMargin * int64_t(tw) &&
+           (int64_t(height) + d - 1) / d >= kShrinkMargin * int64_t(th);
+  };
+  for (int d : {8, 4, 2})
+    if (fits(d)) return d;
+  return 1;
+}
+
+int ShrinkOnLoadScaleForFile(const ConversionSettings& s, const std::string& path) {
+  if (s.ExactDecode || FormatFromExtension(path) != ImageFormat::Jpg) return 1;
+  int width, height;
+  if (!ReadPictureSize(path, s.FrameToRead, width, height)) return 1;
+  return ShrinkOnLoadScale(s, width, height);
+}
