@@ -36,21 +36,15 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   version_ = new QLabel(tr("Version %1").arg(QLatin1String(kVersionText)), panel);
   version_->setObjectName(QStringLiteral("Version"));
   version_->setAccessibleName(version_->text());
-  // The number of the build, so that a report can name exactly what was run.
-  auto* build = new QLabel(tr("Build %1").arg(QLatin1String(kBuildVersion)), panel);
-  build->setObjectName(QStringLiteral("BuildVersion"));
-  build->setAccessibleName(build->text());
-  build->setEnabled(false);
 
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(12, 12, 12, 12);
   grid->setHorizontalSpacing(14);
   grid->setRowStretch(0, 1);
-  grid->addWidget(icon, 1, 0, 3, 1, Qt::AlignVCenter);
+  grid->addWidget(icon, 1, 0, 2, 1, Qt::AlignVCenter);
   grid->addWidget(product, 1, 1);
   grid->addWidget(version_, 2, 1);
-  grid->addWidget(build, 3, 1);
-  grid->setRowStretch(4, 1);
+  grid->setRowStretch(3, 1);
   grid->setColumnStretch(1, 1);
 
   auto* buttons = new QDialogButtonBox(this);

@@ -12,7 +12,8 @@
 
 TessalyApplication::TessalyApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Tessaly"));
-  setApplicationDisplayName(QStringLiteral("Quillmark Tessaly"));
+  // No display name: the desktop would add it to every window's title, and a small dialog
+  // would then show "Redu… ssaly" in place of its own title.
   setApplicationVersion(QStringLiteral(TESSALY_VERSION));
   setOrganizationName(QStringLiteral("Tessaly"));
   setDesktopFileName(QStringLiteral("tessaly"));
@@ -37,13 +38,24 @@ QString UsageText() {
   return QStringLiteral(
       "Usage: tessaly [FILE|FOLDER]...\n"
       "Quillmark Tessaly, the batch image converter: opens its window with the given files and\n"
-      "folders in the image list (a folder is listed as one row, as when it is dropped).\n"
+      "the image files of the given folders in the image list (their sub-folders' too when\n"
+      "Include Subfolders is checked), as when they are dropped on the window.\n"
       "\n"
       "  -h, --help     show this help and exit\n"
       "      --version  show the version and exit\n"
       "      --         every argument after this is a file or folder\n"
       "\n"
       "tessaly-batch converts from the command line: tessaly-batch --help\n");
+}
+
+QString MissingDisplay() {
+  const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0);
+  const bool desktop = platform.isEmpty() || platform == QLatin1String("xcb") ||
+                       platform.startsWith(QLatin1String("wayland"));
+  if (!desktop || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    return QString();
+  return QStringLiteral("no display: set DISPLAY or WAYLAND_DISPLAY, or use tessaly-batch");
 }
 
 CommandLine ParseCommandLine(int argc, char** argv) {

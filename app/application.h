@@ -33,6 +33,10 @@ struct CommandLine {
 };
 CommandLine ParseCommandLine(int argc, char** argv);
 QString UsageText();
+// Why no window can open, in one line, or an empty text when one can: the desktop platforms
+// (X11, Wayland, and Qt's choice between them) need DISPLAY or WAYLAND_DISPLAY; another platform
+// chosen by QT_QPA_PLATFORM (offscreen, vnc, ...) needs neither.
+QString MissingDisplay();
 
 template <typename Handler>
 void TessalyApplication::RunHandler(Handler&& handler) {

@@ -1,4 +1,5 @@
 // tessaly: the desktop program.
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
@@ -27,6 +28,13 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // Without a display Qt would abort with a core dump after its own message.
+  const QString noDisplay = MissingDisplay();
+  if (!noDisplay.isEmpty()) {
+    std::fprintf(stderr, "tessaly: %s\n", noDisplay.toLocal8Bit().constData());
+    return 1;
+  }
+
   TessalyApplication app(argc, argv);
   try {
     // Every window is made once, in this order, and lives until the program ends.
@@ -39,8 +47,16 @@ int main(int argc, char** argv) {
     TAboutBox aboutBox(&mainForm);
     mainForm.SetAboutBox(&aboutBox);
 
+    // The window's size, place, page, sort and list from the last time (~/.config/Tessaly/
+    // window.conf, apart from the stored conversion defaults).
+    QSettings windowState(QSettings::IniFormat, QSettings::UserScope,
+                          QCoreApplication::organizationName(), QStringLiteral("window"));
+    mainForm.SetStateStore(&windowState);
+    mainForm.RestoreWindowState();
+
     mainForm.show();
-    // Paths from the command line ("Open With", the desktop entry's %F) come in as a drop.
+    // Paths from the command line ("Open With", the desktop entry's %F) come in as a drop:
+    // folders are expanded.
     if (!line.paths.isEmpty()) mainForm.AppendDropped(line.paths);
     return app.exec();
   } catch (const std::exception& error) {

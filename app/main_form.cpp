@@ -1,6 +1,10 @@
 #include "app/main_form.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QSettings>
 #include <QDesktopServices>
 #include <QCheckBox>
 #include <QDir>
@@ -31,6 +35,7 @@
 #include "app/effect_list_panel.h"
 #include "app/output_options_panel.h"
 #include "app/file_list.h"
+#include "app/name_order.h"
 #include "app/preview_pane.h"
 #include "app/program_files.h"
 #include "app/settings_page.h"
@@ -49,11 +54,20 @@ auto Guarded(TMainForm* form, void (TMainForm::*handler)()) {
   };
 }
 
-// One row per action: the toolbar, the menus and the shortcuts all show these.
+// Where an action's keys work: anywhere in the window, or on the Files page only (keys a text
+// box or a check box on the Settings page means otherwise, and that would act on a list the
+// user does not see).
+enum class KeyScope { Window, FilesPage };
+
+// One row per action: the toolbar, the menus and the shortcuts all show these. The keys are the
+// desktop's standard sequence where there is one (`standard`, QKeySequence::UnknownKey for
+// none), then the `keys` given ("|" between them; "" for none).
 struct ActionRow {
   const char* name;
   const char* caption;
-  const char* shortcut;  // "" for none
+  QKeySequence::StandardKey standard;
+  const char* keys;
+  KeyScope scope;
   const char* hint;      // "" for none
   void (TMainForm::*handler)();
   const char* themeIcon;  // "" for no picture
@@ -62,54 +76,101 @@ struct ActionRow {
   bool enabled;
 };
 
+using SK = QKeySequence::StandardKey;
+constexpr SK kNoStandard = QKeySequence::UnknownKey;
+constexpr KeyScope kWindow = KeyScope::Window;
+constexpr KeyScope kFiles = KeyScope::FilesPage;
+
 const ActionRow kActions[] = {
-    {"AddFilesAction", "&Add Files", "Ctrl+O", "Add files", &TMainForm::AddFilesActionExecute,
-     "list-add", "add-files", false, true},
-    {"AddFolderAction", "Add &Folder", "Ctrl+F", "Add the contents of a folder and/or subfolders",
-     &TMainForm::AddFolderActionExecute, "folder-new", "add-folder", false, true},
-    {"RemoveAction", "&Remove", "Ctrl+R", "Remove selected items",
+    {"AddFilesAction", "&Add Files", SK::Open, "", kWindow, "Add files",
+     &TMainForm::AddFilesActionExecute, "list-add", "add-files", false, true},
+    {"AddFolderAction", "Add &Folder", kNoStandard, "Ctrl+Shift+O", kWindow,
+     "Add the contents of a folder and/or subfolders", &TMainForm::AddFolderActionExecute,
+     "folder-new", "add-folder", false, true},
+    {"PasteAction", "&Paste Files", SK::Paste, "", kWindow,
+     "Add the files and folders on the clipboard", &TMainForm::PasteActionExecute, "edit-paste",
+     "", false, true},
+    {"RemoveAction", "&Remove", SK::Delete, "Backspace", kFiles, "Remove selected items",
      &TMainForm::RemoveActionExecute, "list-remove", "remove", false, true},
-    {"RemoveAllAction", "R&emove All", "Ctrl+A", "Remove all items",
+    {"RemoveAllAction", "R&emove All", kNoStandard, "Shift+Del", kFiles, "Remove all items",
      &TMainForm::RemoveAllActionExecute, "edit-clear", "remove-all", false, true},
-    {"MoveUpAction", "Move &Up", "Ctrl+U", "Move selected items up one position",
-     &TMainForm::MoveUpActionExecute, "go-up", "move-up", false, true},
-    {"MoveDownAction", "Move &Down", "Ctrl+D", "Move selected items down one position",
-     &TMainForm::MoveDownActionExecute, "go-down", "move-down", false, true},
-    {"SettingsAction", "&Settings", "Ctrl+S", "View Settings", &TMainForm::SettingsActionExecute,
-     "preferences-system", "settings", true, true},
-    {"PreviewAction", "&Preview", "Ctrl+V", "Display picture when mouse is clicked", nullptr,
-     "image-x-generic", "preview", true, true},
-    {"ConvertAction", "&Convert", "Ctrl+G", "Start the conversion",
+    {"SelectAllAction", "Select &All", SK::SelectAll, "", kWindow, "Select every file",
+     &TMainForm::SelectAllActionExecute, "edit-select-all", "", false, true},
+    {"MoveUpAction", "Move &Up", kNoStandard, "Alt+Up", kFiles,
+     "Move selected items up one position", &TMainForm::MoveUpActionExecute, "go-up", "move-up",
+     false, true},
+    {"MoveDownAction", "Move &Down", kNoStandard, "Alt+Down", kFiles,
+     "Move selected items down one position", &TMainForm::MoveDownActionExecute, "go-down",
+     "move-down", false, true},
+    {"SettingsAction", "&Settings", kNoStandard, "F4", kWindow, "View Settings",
+     &TMainForm::SettingsActionExecute, "preferences-system", "settings", true, true},
+    {"PreviewAction", "&Preview", kNoStandard, "Ctrl+Shift+P", kWindow,
+     "Display picture when mouse is clicked", nullptr, "image-x-generic", "preview", true, true},
+    {"ConvertAction", "&Convert", kNoStandard, "Ctrl+Return", kWindow, "Start the conversion",
      &TMainForm::ConvertActionExecute, "media-playback-start", "convert", false, true},
-    {"SettingsUpAction", "Move Up", "", "Move selected effect up one position",
-     &TMainForm::SettingsUpActionExecute, "go-up", "move-up", false, true},
-    {"SettingsDownAction", "Move Down", "", "Move selected effect down one position",
-     &TMainForm::SettingsDownActionExecute, "go-down", "move-down", false, true},
-    {"SetSettingsAction", "Item Settings", "", "Edit effects settings",
+    {"SettingsUpAction", "Move Up", kNoStandard, "", kWindow,
+     "Move selected effect up one position", &TMainForm::SettingsUpActionExecute, "go-up",
+     "move-up", false, true},
+    {"SettingsDownAction", "Move Down", kNoStandard, "", kWindow,
+     "Move selected effect down one position", &TMainForm::SettingsDownActionExecute, "go-down",
+     "move-down", false, true},
+    {"SetSettingsAction", "Item Settings", kNoStandard, "", kWindow, "Edit effects settings",
      &TMainForm::SetSettingsActionExecute, "document-properties", "settings", false, false},
-    {"ZoomInAction", "Zoom &In", "Ctrl+I", "Zoom In", &TMainForm::ZoomInActionExecute, "zoom-in",
-     "zoom-in", false, true},
-    {"ZoomOutAction", "Zoom &Out", "Ctrl+K", "Zoom Out", &TMainForm::ZoomOutActionExecute,
-     "zoom-out", "zoom-out", false, true},
-    {"ZoomToFitAction", "Zoom To &Fit", "Ctrl+L", "Zoom To Fit",
+    {"ZoomInAction", "Zoom &In", SK::ZoomIn, "Ctrl+=", kWindow, "Zoom In",
+     &TMainForm::ZoomInActionExecute, "zoom-in", "zoom-in", false, true},
+    {"ZoomOutAction", "Zoom &Out", SK::ZoomOut, "", kWindow, "Zoom Out",
+     &TMainForm::ZoomOutActionExecute, "zoom-out", "zoom-out", false, true},
+    {"ZoomToFitAction", "Zoom To &Fit", kNoStandard, "Ctrl+9", kWindow, "Zoom To Fit",
      &TMainForm::ZoomToFitActionExecute, "zoom-fit-best", "zoom-fit", false, true},
-    {"ExitAction", "E&xit", "Ctrl+X", "", &TMainForm::ExitActionExecute, "", "", false, true},
-    {"AboutAction", "About", "", "", &TMainForm::AboutActionExecute, "", "", false, true},
-    {"TutorialAction", "Tutorials", "", "", &TMainForm::TutorialActionExecute, "", "", false,
-     true},
-    {"QuestionsAction", "Questions", "", "", &TMainForm::QuestionsActionExecute, "", "", false,
-     true},
-    {"HelpContents", "&Contents", "F1", "Help Contents", &TMainForm::HelpContentsExecute,
-     "help-contents", "help-contents", false, true},
-    {"UpdateAction", "Check for updates", "", "", &TMainForm::UpdateActionExecute, "", "", false,
-     true},
+    {"StartEmptyAction", "Start With an &Empty List", kNoStandard, "", kWindow,
+     "Do not bring back the file list at the next start", nullptr, "", "", true, true},
+    {"ExitAction", "&Quit", SK::Quit, "", kWindow, "Quit; the file list comes back next time",
+     &TMainForm::ExitActionExecute, "application-exit", "", false, true},
+    {"AboutAction", "About", kNoStandard, "", kWindow, "", &TMainForm::AboutActionExecute, "", "",
+     false, true},
+    {"TutorialAction", "Tutorials", kNoStandard, "", kWindow, "",
+     &TMainForm::TutorialActionExecute, "", "", false, true},
+    {"QuestionsAction", "Questions", kNoStandard, "", kWindow, "",
+     &TMainForm::QuestionsActionExecute, "", "", false, true},
+    {"HelpContents", "&Contents", SK::HelpContents, "", kWindow, "Help Contents",
+     &TMainForm::HelpContentsExecute, "help-contents", "help-contents", false, true},
+    {"UpdateAction", "Check for updates", kNoStandard, "", kWindow, "",
+     &TMainForm::UpdateActionExecute, "", "", false, true},
 };
 
-// The entries of each menu and of the toolbar; "-" is a separator.
-const char* const kFileMenu[] = {"AddFilesAction", "AddFolderAction", "RemoveAction",
-                                 "RemoveAllAction", "-", "ExitAction"};
-const char* const kEditMenu[] = {"SettingsAction", "-", "MoveUpAction", "MoveDownAction", "-",
-                                 "ConvertAction"};
+// The keys of a row: the platform's standard ones (the common desktop ones where the platform
+// names none, as on a bare display server), then the row's own.
+QList<QKeySequence> KeysOf(const ActionRow& row) {
+  QList<QKeySequence> keys;
+  if (row.standard != kNoStandard) {
+    keys = QKeySequence::keyBindings(row.standard);
+    if (keys.isEmpty()) {
+      struct Fallback {
+        SK standard;
+        const char* key;
+      };
+      static const Fallback kFallbacks[] = {
+          {SK::Open, "Ctrl+O"},          {SK::Paste, "Ctrl+V"},   {SK::Delete, "Del"},
+          {SK::SelectAll, "Ctrl+A"},     {SK::ZoomIn, "Ctrl++"},  {SK::ZoomOut, "Ctrl+-"},
+          {SK::Quit, "Ctrl+Q"},          {SK::HelpContents, "F1"},
+      };
+      for (const Fallback& f : kFallbacks)
+        if (f.standard == row.standard) keys << QKeySequence(QLatin1String(f.key));
+    }
+  }
+  for (const QString& key : QString::fromLatin1(row.keys).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+    QKeySequence sequence(key, QKeySequence::PortableText);
+    if (!keys.contains(sequence)) keys << sequence;
+  }
+  return keys;
+}
+
+// The entries of each menu and of the toolbar; "-" is a separator, ">Sort" the sort menu.
+const char* const kFileMenu[] = {"AddFilesAction", "AddFolderAction", "PasteAction", "-",
+                                 "RemoveAction", "RemoveAllAction", "-", "StartEmptyAction",
+                                 "-", "ExitAction"};
+const char* const kEditMenu[] = {"SelectAllAction", "-", "SettingsAction", "-", "MoveUpAction",
+                                 "MoveDownAction", ">Sort", "-", "ConvertAction"};
 const char* const kViewMenu[] = {"PreviewAction", "-", "ZoomInAction", "ZoomOutAction",
                                  "ZoomToFitAction"};
 const char* const kHelpMenu[] = {"HelpContents", "TutorialAction", "QuestionsAction", "-",
@@ -119,6 +180,10 @@ const char* const kToolbar[] = {"AddFilesAction", "AddFolderAction", "RemoveActi
                                 "SettingsAction", "PreviewAction", "-", "ZoomInAction",
                                 "ZoomOutAction", "ZoomToFitAction", "-", "ConvertAction", "-",
                                 "HelpContents"};
+
+// The sort menu's entries, in FileList::SortKey order.
+const char* const kSortCaptions[FileList::kSortKeyCount] = {
+    "As &Added", "By &Name", "By &Folder", "By &Type", "By &Size", "By &Date", "By D&imensions"};
 
 QString PlainCaption(const QString& caption) {
   QString plain = caption;
@@ -145,10 +210,15 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent)
   BuildActions();
   BuildPages();
   BuildMenusAndToolbar();
+  CountRefresh();
 
   resize(575, 482);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
+    // A small screen (or a large scale factor) gets a window that fits on it all the same: the
+    // Settings page scrolls.
+    setMinimumSize(minimumSize().boundedTo(area.size()));
+    resize(size().boundedTo(area.size()));
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
 
@@ -166,7 +236,7 @@ void TMainForm::BuildActions() {
   for (const ActionRow& row : kActions) {
     auto* action = new QAction(tr(row.caption), this);
     action->setObjectName(QLatin1String(row.name));
-    if (*row.shortcut) action->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
+    action->setShortcuts(KeysOf(row));
     if (*row.hint) {
       action->setToolTip(tr(row.hint));
       action->setStatusTip(tr(row.hint));
@@ -179,9 +249,45 @@ void TMainForm::BuildActions() {
     if (row.handler != nullptr) {
       connect(action, &QAction::triggered, this, Guarded(this, row.handler));
     }
-    addAction(action);  // the shortcuts work wherever the focus is in the window
+    if (row.scope == KeyScope::Window) {
+      addAction(action);  // the shortcuts work wherever the focus is in the window
+    } else {
+      // Added to the Files page by BuildPages: the keys work while the focus is there.
+      action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
   }
   Action(QStringLiteral("PreviewAction"))->setChecked(true);
+
+  // The sort menu: one choice of the list's order, and the direction.
+  sortGroup_ = new QActionGroup(this);
+  for (int k = 0; k < FileList::kSortKeyCount; ++k) {
+    auto* action = new QAction(tr(kSortCaptions[k]), this);
+    QString word = FileList::SortKeyWord(FileList::SortKey(k));
+    word[0] = word[0].toUpper();
+    action->setObjectName(QStringLiteral("Sort%1Action").arg(word));
+    action->setCheckable(true);
+    action->setData(k);
+    action->setChecked(k == 0);
+    sortGroup_->addAction(action);
+    connect(action, &QAction::triggered, this, [this, k] {
+      TessalyApplication::RunHandler([this, k] {
+        fileList_->SortBy(FileList::SortKey(k),
+                          Action(QStringLiteral("SortDescendingAction"))->isChecked());
+      });
+    });
+  }
+  auto* descending = new QAction(tr("&Descending"), this);
+  descending->setObjectName(QStringLiteral("SortDescendingAction"));
+  descending->setCheckable(true);
+  connect(descending, &QAction::triggered, this, [this](bool on) {
+    TessalyApplication::RunHandler([this, on] { fileList_->SortBy(fileList_->Sort(), on); });
+  });
+}
+
+void TMainForm::ShowSort() {
+  const int key = int(fileList_->Sort());
+  for (QAction* action : sortGroup_->actions()) action->setChecked(action->data().toInt() == key);
+  Action(QStringLiteral("SortDescendingAction"))->setChecked(fileList_->Descending());
 }
 
 void TMainForm::BuildMenusAndToolbar() {
@@ -210,8 +316,20 @@ void TMainForm::BuildMenusAndToolbar() {
     QMenu* menu = menuBar()->addMenu(tr(m.caption));
     menu->setObjectName(QLatin1String(m.name));
     menu->setAccessibleName(PlainCaption(menu->title()));
-    QList<const char*> entries(m.entries, m.entries + m.count);
-    fill(entries, [menu](QAction* a) { menu->addAction(a); }, [menu] { menu->addSeparator(); });
+    for (const char* const* entry = m.entries; entry != m.entries + m.count; ++entry) {
+      if (**entry == '-') {
+        menu->addSeparator();
+      } else if (**entry == '>') {
+        QMenu* sort = menu->addMenu(tr("S&ort List"));
+        sort->setObjectName(QStringLiteral("SortMenu"));
+        sort->setAccessibleName(PlainCaption(sort->title()));
+        sort->addActions(sortGroup_->actions());
+        sort->addSeparator();
+        sort->addAction(Action(QStringLiteral("SortDescendingAction")));
+      } else {
+        menu->addAction(Action(QLatin1String(*entry)));
+      }
+    }
   }
 
   QToolBar* bar = addToolBar(tr("Toolbar"));
@@ -255,6 +373,9 @@ void TMainForm::BuildPages() {
   auto* filesLayout = new QHBoxLayout(filesPage);
   filesLayout->setContentsMargins(2, 2, 2, 2);
   filesLayout->addWidget(splitter_);
+  for (const ActionRow& row : kActions)
+    if (row.scope == KeyScope::FilesPage) filesPage->addAction(Action(QLatin1String(row.name)));
+  connect(fileList_, &FileList::sortChanged, this, [this] { ShowSort(); });
 
   settingsPage_ = new SettingsPage;
   // The effect list's toolbar shows the window's own actions.
@@ -273,12 +394,11 @@ void TMainForm::BuildPages() {
 
   itemsPanel_ = new QLabel;
   itemsPanel_->setObjectName(QStringLiteral("ItemsPanel"));
-  itemsPanel_->setAccessibleName(tr("Items"));
   itemsPanel_->setFixedWidth(100);
   zoomPanel_ = new QLabel;
   zoomPanel_->setObjectName(QStringLiteral("ZoomPanel"));
-  zoomPanel_->setAccessibleName(tr("Zoom"));
   zoomPanel_->setFixedWidth(300);
+  SetPanelText(zoomPanel_, QString());
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
   statusBar()->setSizeGripEnabled(true);
   statusBar()->addWidget(itemsPanel_);
@@ -288,7 +408,8 @@ void TMainForm::BuildPages() {
           Guarded(this, &TMainForm::FileListClick));
   connect(fileList_, &QListWidget::itemDoubleClicked, this,
           Guarded(this, &TMainForm::FileListDblClick));
-  connect(preview_, &PreviewPane::zoomTextChanged, zoomPanel_, &QLabel::setText);
+  connect(preview_, &PreviewPane::zoomTextChanged, zoomPanel_,
+          [this](const QString& text) { SetPanelText(zoomPanel_, text); });
 }
 
 // ---- start-up, pages, exit, About
@@ -375,9 +496,14 @@ void TMainForm::PageControlChange() {
 }
 
 void TMainForm::ExitActionExecute() {
-  // Ends at once: no window is asked to close and nothing is saved.
-  std::fflush(nullptr);
-  std::_Exit(0);
+  // The window closes as by its close button: the list and the window's state are kept for
+  // the next start, and the program ends with its last window.
+  close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  SaveWindowState();
+  QMainWindow::closeEvent(event);
 }
 
 void TMainForm::AboutActionExecute() {
@@ -407,8 +533,9 @@ void TMainForm::ConvertActionExecute() {
   if (fileList_->count() == 0) return;
   ConversionSettings settings = StartupSettings();
   if (!FillConversionSettings(settings)) return;
-  for (int i = 0; i < fileList_->count(); ++i)
-    settings.Files.push_back(fileList_->item(i)->text().toStdString());
+  // The list's order as shown is the run's, the join's and the animation's.
+  for (const QString& path : fileList_->Paths())
+    settings.Files.push_back(QFile::encodeName(path).toStdString());
   ConvertForm()->Execute(settings);
 }
 
@@ -460,8 +587,19 @@ void TMainForm::HelpContentsExecute() {
 
 // ---- the file list
 
-void TMainForm::CountRefresh() {
-  itemsPanel_->setText(tr("Items: %1").arg(fileList_->count()));
+void TMainForm::SetPanelText(QLabel* panel, const QString& text) {
+  panel->setText(text);
+  // Assistive technology reads what the panel shows; an empty panel is named for what it
+  // will show.
+  panel->setAccessibleName(!text.isEmpty()                ? text
+                           : panel == zoomPanel_ ? tr("Zoom: no picture")
+                                                 : tr("Items: 0"));
+}
+
+void TMainForm::CountRefresh() { ShowCount(fileList_->count()); }
+
+void TMainForm::ShowCount(int count) {
+  SetPanelText(itemsPanel_, tr("Items: %1").arg(count));
   itemsPanel_->repaint();
 }
 
@@ -493,22 +631,74 @@ void TMainForm::AddFolderActionExecute() {
 }
 
 void TMainForm::AddFolder(const QString& folder, bool subfolders) {
-  size_t appended = 0;
-  AddFolderFiles(QFile::encodeName(folder).toStdString(), subfolders,
-                 [&](const std::vector<std::string>& found) {
-                   QStringList rows;
-                   for (; appended < found.size(); ++appended)
-                     rows << QFile::decodeName(QByteArray::fromStdString(found[appended]));
-                   fileList_->Append(rows);
-                   CountRefresh();
-                 });
+  AppendScanned({folder}, subfolders);
+}
+
+void TMainForm::AppendScanned(const QStringList& paths, bool subfolders) {
+  std::vector<std::string> inputs;
+  for (const QString& path : paths) inputs.push_back(QFile::encodeName(path).toStdString());
+  std::vector<ScanError> errors;
+  const int before = fileList_->count();
+  // The count shows the files found while a large tree is listed; the rows come in at the end,
+  // in one go, so that a sort is applied once.
+  const std::vector<std::string> found = CollectInputFiles(
+      inputs, subfolders, &errors, nullptr, NaturalNameOrder(),
+      [&](const std::vector<std::string>& sofar) { ShowCount(before + int(sofar.size())); });
+  QStringList rows;
+  rows.reserve(qsizetype(found.size()));
+  for (const std::string& file : found) rows << QFile::decodeName(QByteArray::fromStdString(file));
+  fileList_->Append(rows);
+  fileList_->RefreshWidth();
   CountRefresh();
+  if (!errors.empty()) {
+    QStringList lines;
+    for (const ScanError& e : errors)
+      lines << tr("%1: %2").arg(QFile::decodeName(QByteArray::fromStdString(e.folder)),
+                                QString::fromLocal8Bit(e.reason.c_str()));
+    Prompts().Message(this, UiPrompts::Icon::Warning, tr("Add Folder"),
+                      tr("These folders could not be read:\n%1").arg(lines.join(QLatin1Char('\n'))),
+                      QMessageBox::Ok, QMessageBox::Ok);
+  }
 }
 
 void TMainForm::AppendDropped(const QStringList& paths) {
-  fileList_->Append(paths);
-  fileList_->RefreshWidth();
-  CountRefresh();
+  AppendScanned(paths, settingsPage_->IncludeSubfolders());
+}
+
+QStringList TMainForm::PathsOf(const QMimeData* mime) {
+  QStringList paths;
+  if (mime == nullptr) return paths;
+  if (mime->hasUrls()) {
+    for (const QUrl& url : mime->urls())
+      if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+  }
+  // Text: one path or file URI a line, as a file manager's "Copy" or a terminal gives them.
+  for (const QString& raw : mime->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString line = raw.trimmed();
+    if (line.startsWith(QLatin1String("file:"))) {
+      const QUrl url(line);
+      if (url.isLocalFile()) paths << url.toLocalFile();
+    } else if (line.startsWith(QLatin1Char('/')) && QFileInfo::exists(line)) {
+      paths << QDir::cleanPath(line);
+    }
+  }
+  return paths;
+}
+
+void TMainForm::PasteActionExecute() {
+  const QStringList paths = PathsOf(QGuiApplication::clipboard()->mimeData());
+  if (paths.isEmpty()) {
+    statusBar()->showMessage(tr("The clipboard holds no file or folder paths."), 5000);
+    return;
+  }
+  AppendDropped(paths);
+}
+
+void TMainForm::SelectAllActionExecute() {
+  pages_->setCurrentIndex(0);
+  fileList_->selectAll();
+  fileList_->setFocus();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -518,10 +708,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr || widget->window() != this) return false;
   auto* drop = static_cast<QDropEvent*>(event);
-  QStringList paths;
-  if (drop->mimeData() != nullptr)
-    for (const QUrl& url : drop->mimeData()->urls())
-      if (url.isLocalFile()) paths << url.toLocalFile();
+  // Only files from outside: the list's own rows dragged to a new place are the list's.
+  if (drop->source() != nullptr || drop->mimeData() == nullptr || !drop->mimeData()->hasUrls())
+    return false;
+  const QStringList paths = PathsOf(drop->mimeData());
   if (paths.isEmpty()) return false;  // not files: the control handles it as it would
   drop->setDropAction(Qt::CopyAction);
   drop->accept();
@@ -539,7 +729,7 @@ void TMainForm::RemoveAllActionExecute() {
       Prompts().Message(this, UiPrompts::Icon::Question, tr("Confirm"),
                         tr("Remove all files from Image List?"),
                         QMessageBox::Ok | QMessageBox::Cancel,
-                        QMessageBox::Ok) == QMessageBox::Ok) {
+                        QMessageBox::Cancel) == QMessageBox::Ok) {
     QSignalBlocker block(fileList_);
     fileList_->clear();
   }
@@ -575,3 +765,58 @@ void TMainForm::ZoomOutActionExecute() {
 }
 
 void TMainForm::ZoomToFitActionExecute() { preview_->ZoomToFit(); }
+
+// ---- the window's state between starts
+
+void TMainForm::SetStateStore(QSettings* store) { store_ = store; }
+
+namespace {
+const QLatin1String kGeometryKey("window/geometry");
+const QLatin1String kSplitterKey("window/splitter");
+const QLatin1String kPageKey("window/page");
+const QLatin1String kSortKey("list/sort");
+const QLatin1String kDescendingKey("list/descending");
+const QLatin1String kStartEmptyKey("list/startEmpty");
+const QLatin1String kFilesKey("list/files");
+}  // namespace
+
+void TMainForm::RestoreWindowState() {
+  if (store_ == nullptr) return;
+  QSettings& s = *store_;
+  // A first start keeps the size made for the Settings page (see showEvent).
+  if (s.contains(kGeometryKey) && restoreGeometry(s.value(kGeometryKey).toByteArray()))
+    fitted_ = true;
+  splitter_->restoreState(s.value(kSplitterKey).toByteArray());
+  pages_->setCurrentIndex(std::clamp(s.value(kPageKey, 0).toInt(), 0, pages_->count() - 1));
+  const bool startEmpty = s.value(kStartEmptyKey, false).toBool();
+  Action(QStringLiteral("StartEmptyAction"))->setChecked(startEmpty);
+  // The stored list is the order the user left it in; the sort applies to files added later.
+  if (!startEmpty) {
+    fileList_->Append(s.value(kFilesKey).toStringList());
+    fileList_->RefreshWidth();
+  }
+  {
+    QSignalBlocker block(fileList_);
+    fileList_->SortBy(FileList::SortKeyOfWord(s.value(kSortKey).toString()),
+                      s.value(kDescendingKey, false).toBool());
+  }
+  ShowSort();
+  CountRefresh();
+}
+
+void TMainForm::SaveWindowState() {
+  if (store_ == nullptr) return;
+  QSettings& s = *store_;
+  s.setValue(kGeometryKey, saveGeometry());
+  s.setValue(kSplitterKey, splitter_->saveState());
+  s.setValue(kPageKey, pages_->currentIndex());
+  s.setValue(kSortKey, FileList::SortKeyWord(fileList_->Sort()));
+  s.setValue(kDescendingKey, fileList_->Descending());
+  const bool startEmpty = Action(QStringLiteral("StartEmptyAction"))->isChecked();
+  s.setValue(kStartEmptyKey, startEmpty);
+  if (startEmpty)
+    s.remove(kFilesKey);
+  else
+    s.setValue(kFilesKey, fileList_->Paths());
+  s.sync();
+}

@@ -13,6 +13,9 @@ class EffectDialogs;
 class FileList;
 class PreviewPane;
 class QAction;
+class QActionGroup;
+class QMimeData;
+class QSettings;
 class QLabel;
 class QSplitter;
 class QTabWidget;
@@ -46,9 +49,19 @@ class TMainForm : public QMainWindow {
   TConvertForm* ConvertForm();
   EffectDialogs* Dialogs();
 
-  // Appends paths as a drop from the file manager does: unchanged, in the given order, a folder
-  // as one row.
+  // Appends paths as a drop from the file manager does: files unchanged, in the given order;
+  // a folder's image files in natural name order (its sub-folders' too with Include
+  // Subfolders). Used for drops, pastes and the command line.
   void AppendDropped(const QStringList& paths);
+  // The local paths of a drop or of the clipboard: its file URLs, or else the lines of its
+  // text that are file URIs or absolute paths that exist.
+  static QStringList PathsOf(const QMimeData* mime);
+
+  // Where the window keeps its size, place, splitter, page, sort and file list between starts
+  // (null: nowhere, as in tests that do not ask for it). Restore reads it; closing writes it.
+  void SetStateStore(QSettings* store);
+  void RestoreWindowState();
+  void SaveWindowState();
 
   bool FirstActivationDone() const { return activated_; }
   QString HelpFile() const { return helpFile_; }
@@ -61,6 +74,8 @@ class TMainForm : public QMainWindow {
   // Action handlers.
   void AddFilesActionExecute();
   void AddFolderActionExecute();
+  void PasteActionExecute();
+  void SelectAllActionExecute();
   void RemoveActionExecute();
   void RemoveAllActionExecute();
   void MoveUpActionExecute();
@@ -100,6 +115,7 @@ class TMainForm : public QMainWindow {
 
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   // Drops from the file manager are taken wherever on the window they land, also on controls
   // that take drops of their own.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,7 +125,11 @@ class TMainForm : public QMainWindow {
   void BuildMenusAndToolbar();
   void BuildPages();
   void CountRefresh();
+  void ShowCount(int count);
+  void SetPanelText(QLabel* panel, const QString& text);
+  void ShowSort();
   void AddFolder(const QString& folder, bool subfolders);
+  void AppendScanned(const QStringList& paths, bool subfolders);
   void ShowInPreview();
   SettingsPlaces Places();
   void FitSettingsPage();
@@ -131,5 +151,7 @@ class TMainForm : public QMainWindow {
   TAboutBox* aboutBox_ = nullptr;
   TConvertForm* convertForm_ = nullptr;
   EffectDialogs* dialogs_ = nullptr;
+  QActionGroup* sortGroup_ = nullptr;
+  QSettings* store_ = nullptr;
   std::unique_ptr<EffectDialogs> ownDialogs_;
 };

@@ -4,10 +4,9 @@
 #include <QIcon>
 #include <QString>
 
-// The version the About box shows and the update check sends.
-inline constexpr char kVersionText[] = "3.0.1";
-// The build's own version (the project's version number).
-inline constexpr char kBuildVersion[] = TESSALY_VERSION;
+// The one version number (the project's): the About box, --version, the update check and the
+// package all show it.
+inline constexpr char kVersionText[] = TESSALY_VERSION;
 
 // The folder of the running program, ending in "/".
 QString ProgramFolderPath();

@@ -20,7 +20,6 @@ void ApplyFactoryValues(ConversionSettings& s) {
   s.FileRoots = std::move(roots);
   s.RotateOptimizeRightAngles = optimize;
   // Where the factory values differ from the start-up values.
-  s.TifCompression = 3;
   s.TransColor = ColorWhite;
   s.RepairNiterations = 0;
   s.MedianRadius = 1;

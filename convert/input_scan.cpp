@@ -56,28 +56,41 @@ void ListFolder(const std::string& folder, std::vector<std::string>& files,
   closedir(dir);
 }
 
-void AddSorted(const std::string& folder, bool recursive, std::vector<std::string>& out,
-               std::vector<ScanError>* errors, int depth) {
-  std::vector<std::string> files, folders;
-  ListFolder(folder, files, folders, errors);
-  std::sort(files.begin(), files.end());
-  std::sort(folders.begin(), folders.end());
-  out.insert(out.end(), files.begin(), files.end());
-  if (recursive && depth < kMaxDepth)
-    for (const std::string& sub : folders) AddSorted(sub, true, out, errors, depth + 1);
+struct Scan {
+  bool recursive;
+  std::vector<ScanError>* errors;
+  const NameOrder& order;
+  const std::function<void(const std::vector<std::string>&)>& folderDone;
+  std::vector<std::string>& out;
+};
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+void Sort(std::vector<std::string>& paths, const NameOrder& order) {
+  if (!order) {
+    std::sort(paths.begin(), paths.end());
+    return;
+  }
+  // One folder's entries share the folder part, so their names decide; equal names under the
+  // order (a collator may call two names equal) keep byte order, so the result never depends
+  // on the file system's listing.
+  std::sort(paths.begin(), paths.end(), [&](const std::string& a, const std::string& b) {
+    const std::string na = NameOf(a), nb = NameOf(b);
+    if (order(na, nb)) return true;
+    if (order(nb, na)) return false;
+    return a < b;
+  });
 }
 
-void AddByExtension(const std::string& folder, bool subfolders, std::vector<std::string>& out,
-                    const std::function<void(const std::vector<std::string>&)>& folderDone,
-                    int depth) {
+void AddSorted(const std::string& folder, const Scan& scan, int depth) {
   std::vector<std::string> files, folders;
-  ListFolder(folder, files, folders);
-  for (const std::string& ext : FolderExtensions())
-    for (const std::string& f : files)
-      if (ExtensionOf(f) == ext) out.push_back(f);
-  if (folderDone) folderDone(out);
-  if (subfolders && depth < kMaxDepth)
-    for (const std::string& sub : folders) AddByExtension(sub, true, out, folderDone, depth + 1);
+  ListFolder(folder, files, folders, scan.errors);
+  Sort(files, scan.order);
+  Sort(folders, scan.order);
+  scan.out.insert(scan.out.end(), files.begin(), files.end());
+  if (scan.folderDone) scan.folderDone(scan.out);
+  if (scan.recursive && depth < kMaxDepth)
+    for (const std::string& sub : folders) AddSorted(sub, scan, depth + 1);
 }
 
 }  // namespace
@@ -89,27 +102,21 @@ bool HasImageExtension(const std::string& name) {
   return std::find(known.begin(), known.end(), ext) != known.end();
 }
 
-std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
-                                           bool recursive, std::vector<ScanError>* errors,
-                                           std::vector<std::string>* roots) {
+std::vector<std::string> CollectInputFiles(
+    const std::vector<std::string>& inputs, bool recursive, std::vector<ScanError>* errors,
+    std::vector<std::string>* roots, const NameOrder& order,
+    const std::function<void(const std::vector<std::string>&)>& folderDone) {
   std::vector<std::string> files;
+  const Scan scan{recursive, errors, order, folderDone, files};
   for (const std::string& input : inputs) {
     struct stat st;
     const bool folder = stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (folder) {
-      AddSorted(input, recursive, files, errors, 0);
+      AddSorted(input, scan, 0);
     } else {
       files.push_back(input);  // a missing or unreadable file fails at its load
     }
     if (roots != nullptr) roots->resize(files.size(), folder ? input : "");
   }
-  return files;
-}
-
-std::vector<std::string> AddFolderFiles(
-    const std::string& folder, bool subfolders,
-    const std::function<void(const std::vector<std::string>&)>& folderDone) {
-  std::vector<std::string> files;
-  AddByExtension(folder, subfolders, files, folderDone, 0);
   return files;
 }

@@ -1,7 +1,7 @@
-// The input list: which files a front end adds for the files and folders a user names. The
-// command line takes folders sorted by name; the window's Add Folder takes them grouped by
-// extension in the extension list's order, as the file system lists them. Both never follow a
-// symbolic link to a folder, so a link loop cannot recurse without end.
+// The input list: which files a front end adds for the files and folders a user names. A
+// folder's files come in one order of names (tessaly-batch: byte order; the window: natural,
+// locale-aware order), then its sub-folders in the same order. A symbolic link to a folder is
+// never followed, so a link loop cannot recurse without end.
 #pragma once
 
 #include <functional>
@@ -17,19 +17,18 @@ struct ScanError {
   std::string reason;
 };
 
-// tessaly-batch's inputs: files as given, folders' image files sorted by name, with `recursive`
-// their sub-folders depth first, also sorted. Folders that cannot be listed add nothing and,
-// when `errors` is given, are added to it. `roots`, when given, gets for each file the input
-// folder it was found under, "" for a file given by itself.
-std::vector<std::string> CollectInputFiles(const std::vector<std::string>& inputs,
-                                           bool recursive, std::vector<ScanError>* errors = nullptr,
-                                           std::vector<std::string>* roots = nullptr);
+// True when the name `a` goes before `b` in a folder's listing (plain file or folder names,
+// no path). Empty: byte order.
+using NameOrder = std::function<bool(const std::string& a, const std::string& b)>;
 
-// Add Folder: for each extension of the Add Folder list in its order, the folder's files whose
-// name ends in "." and that extension (any case), in the file system's order; with
-// `subfolders` then every sub-folder the same way, depth first, a folder before its contents.
-// `folderDone` (may be empty) is called after each folder visited with the files found so far,
-// so that a window can refresh its count. A folder that cannot be listed adds nothing.
-std::vector<std::string> AddFolderFiles(
-    const std::string& folder, bool subfolders,
+// The files for the inputs: files as given, folders' image files in `order`, with `recursive`
+// their sub-folders depth first, also in `order`. Folders that cannot be listed add nothing and,
+// when `errors` is given, are added to it. `roots`, when given, gets for each file the input
+// folder it was found under, "" for a file given by itself. `folderDone` (may be empty) is
+// called after each folder listed with the files found so far, so that a window can show
+// its count while a large tree is scanned.
+std::vector<std::string> CollectInputFiles(
+    const std::vector<std::string>& inputs, bool recursive,
+    std::vector<ScanError>* errors = nullptr, std::vector<std::string>* roots = nullptr,
+    const NameOrder& order = {},
     const std::function<void(const std::vector<std::string>&)>& folderDone = {});

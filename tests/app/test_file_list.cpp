@@ -1,6 +1,8 @@
 // The file list: Add Files, Add Folder with and without sub-folders, drops, Remove, Remove All,
 // Move Up and Move Down with contiguous and scattered selections, and clicks into the preview.
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -95,21 +97,22 @@ class TestFileList : public QObject {
     QCOMPARE(filters[25], QStringLiteral("All Files (*)"));
   }
 
-  // Grouped by extension in the table's order, any letter case; a .pgm once; no sub-folder.
+  // Natural name order ("img_2" before "img_10"), letter case aside; image types only; no
+  // sub-folder.
   void addFolderWithoutSubfolders() {
     ScriptedPrompts prompts;
     QTemporaryDir dir;
-    for (const char* name : {"b.png", "a.bmp", "c.BMP", "x.pgm", "notes.txt", "sub/d.gif"})
+    for (const char* name : {"b.png", "img_10.png", "a.bmp", "IMG_3.jpg", "c.BMP", "img_2.png",
+                             "x.pgm", "notes.txt", "sub/d.gif"})
       Touch(dir.filePath(name));
     TMainForm form;
     prompts.folders.push_back(dir.path());
     form.Action("AddFolderAction")->trigger();
-    QStringList names = Names(form.Files()->Paths());
-    QCOMPARE(names.size(), 4);
-    QCOMPARE(QSet<QString>(names.begin(), names.begin() + 2), QSet<QString>({"a.bmp", "c.BMP"}));
-    QCOMPARE(names.mid(2), QStringList({"x.pgm", "b.png"}));
-    QCOMPARE(form.Files()->Paths()[2], dir.filePath("x.pgm"));
-    QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 4"));
+    QCOMPARE(Names(form.Files()->Paths()),
+             QStringList({"a.bmp", "b.png", "c.BMP", "img_2.png", "IMG_3.jpg", "img_10.png",
+                          "x.pgm"}));
+    QCOMPARE(form.Files()->Paths()[6], dir.filePath("x.pgm"));
+    QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 7"));
     QVERIFY(prompts.messages.isEmpty());
     QCOMPARE(prompts.folderRequests[0].title,
              QStringLiteral("Select the folder containing images"));
@@ -150,21 +153,54 @@ class TestFileList : public QObject {
     QCOMPARE(prompts.folderRequests[2].folder, QString());
   }
 
-  // A drop lands wherever it falls on the window: paths unchanged, in order, a folder as one
-  // row; it also reaches a control that takes drops of its own.
-  void dropsAppendFilesAndFolders() {
+  // A drop lands wherever it falls on the window, also on a control that takes drops of its
+  // own: files as they are, in order; a folder as its image files in natural order, with its
+  // sub-folders' when Include Subfolders is checked.
+  void dropsAppendFilesAndExpandFolders() {
+    QTemporaryDir dir;
+    for (const char* name : {"f/img_10.png", "f/img_9.png", "f/readme.txt", "f/sub/s_1.gif"})
+      Touch(dir.filePath(name));
+    const QString folder = dir.filePath("f");
     TMainForm form;
     form.Files()->Append({"/first.png"});
-    DropOn(form.Files()->viewport(), {"/p/z.bmp", "/p/folder", "/p/notes.txt"});
+    DropOn(form.Files()->viewport(), {"/p/z.bmp", folder, "/p/notes.txt"});
     QCOMPARE(form.Files()->Paths(),
-             QStringList({"/first.png", "/p/z.bmp", "/p/folder", "/p/notes.txt"}));
-    QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 4"));
-    DropOn(form.Settings()->IncludeSubfoldersCheck(), {"/q/a.jpg"});
+             QStringList({"/first.png", "/p/z.bmp", folder + "/img_9.png", folder + "/img_10.png",
+                          "/p/notes.txt"}));
+    QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 5"));
+    QCOMPARE(form.ItemsPanel()->accessibleName(), QStringLiteral("Items: 5"));
+    form.Settings()->IncludeSubfoldersCheck()->setChecked(true);
+    DropOn(form.Settings()->IncludeSubfoldersCheck(), {folder});
+    QCOMPARE(Names(form.Files()->Paths().mid(5)),
+             QStringList({"img_9.png", "img_10.png", "s_1.gif"}));
     DropOn(&form, {"/q/b.jpg"});
-    QCOMPARE(form.Files()->Paths().mid(4), QStringList({"/q/a.jpg", "/q/b.jpg"}));
+    QCOMPARE(form.Files()->Paths().last(), QStringLiteral("/q/b.jpg"));
     QFontMetrics metrics(form.Files()->font());
     QCOMPARE(form.Files()->HorizontalExtent(),
-             metrics.horizontalAdvance("/p/notes.txt") + metrics.horizontalAdvance("W"));
+             metrics.horizontalAdvance(folder + "/sub/s_1.gif") + metrics.horizontalAdvance("W"));
+  }
+
+  // Paste takes file URLs, or the lines of a text that are file URIs or existing absolute
+  // paths; other text adds nothing.
+  void pasteAddsFilesAndFolders() {
+    QTemporaryDir dir;
+    for (const char* name : {"f/b_2.png", "f/b_1.png", "one.jpg"}) Touch(dir.filePath(name));
+    TMainForm form;
+    auto* mime = new QMimeData;
+    mime->setText(QUrl::fromLocalFile(dir.filePath("one.jpg")).toString() + "\n  " +
+                  dir.filePath("f") + "  \nnot a path\n/no/such/file.png\n");
+    QGuiApplication::clipboard()->setMimeData(mime);
+    form.Action("PasteAction")->trigger();
+    QCOMPARE(form.Files()->Paths(), QStringList({dir.filePath("one.jpg"), dir.filePath("f/b_1.png"),
+                                                 dir.filePath("f/b_2.png")}));
+    QGuiApplication::clipboard()->setText(QStringLiteral("just words"));
+    form.Action("PasteAction")->trigger();
+    QCOMPARE(form.Files()->count(), 3);
+    auto* urls = new QMimeData;
+    urls->setUrls({QUrl::fromLocalFile("/r/x.tif"), QUrl("https://example.org/y.png")});
+    QGuiApplication::clipboard()->setMimeData(urls);
+    form.Action("PasteAction")->trigger();
+    QCOMPARE(form.Files()->Paths().mid(3), QStringList({"/r/x.tif"}));
   }
 
   void removeTakesTheSelectedRows_data() {
@@ -197,13 +233,16 @@ class TestFileList : public QObject {
     QVERIFY(prompts.messages.isEmpty());
     QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 0"));
     form.Files()->Append(Rows(3));
+    // Unanswered (Enter), the question is Cancel.
+    form.Action("RemoveAllAction")->trigger();
+    QCOMPARE(form.Files()->count(), 3);
     prompts.replies = {QMessageBox::Cancel, QMessageBox::Ok};
     form.Action("RemoveAllAction")->trigger();
     QCOMPARE(form.Files()->count(), 3);
     QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 3"));
     form.Action("RemoveAllAction")->trigger();
     QCOMPARE(form.Files()->count(), 0);
-    QCOMPARE(prompts.messages.size(), 2);
+    QCOMPARE(prompts.messages.size(), 3);
     QCOMPARE(prompts.messages[0].text, QStringLiteral("Remove all files from Image List?"));
     QCOMPARE(prompts.messages[0].icon, UiPrompts::Icon::Question);
     QCOMPARE(prompts.messages[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);

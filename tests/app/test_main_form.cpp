@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -70,7 +71,7 @@ class TestMainForm : public QObject {
     QCOMPARE(form.Pages()->currentIndex(), 0);
     QCOMPARE(form.ItemsPanel()->width(), 100);
     QCOMPARE(form.ZoomPanel()->width(), 300);
-    QVERIFY(form.ItemsPanel()->text().isEmpty());
+    QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 0"));
     QVERIFY(form.ZoomPanel()->text().isEmpty());
     QCheckBox* sub = form.findChild<QCheckBox*>(QStringLiteral("IncludeSubfoldersCheck"));
     QVERIFY(sub != nullptr);
@@ -78,30 +79,38 @@ class TestMainForm : public QObject {
     QVERIFY(!sub->isChecked());
   }
 
+  // Each action's caption, keys (portable text, "; " between them) and hint. The standard
+  // keys are the desktop's; the offscreen platform names the common ones.
   void actionTable_data() {
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("hint");
     QTest::newRow("AddFilesAction") << "&Add Files" << "Ctrl+O" << "Add files";
-    QTest::newRow("AddFolderAction") << "Add &Folder" << "Ctrl+F"
+    QTest::newRow("AddFolderAction") << "Add &Folder" << "Ctrl+Shift+O"
                                      << "Add the contents of a folder and/or subfolders";
-    QTest::newRow("RemoveAction") << "&Remove" << "Ctrl+R" << "Remove selected items";
-    QTest::newRow("RemoveAllAction") << "R&emove All" << "Ctrl+A" << "Remove all items";
-    QTest::newRow("MoveUpAction") << "Move &Up" << "Ctrl+U" << "Move selected items up one position";
-    QTest::newRow("MoveDownAction") << "Move &Down" << "Ctrl+D"
+    QTest::newRow("PasteAction") << "&Paste Files" << "Ctrl+V; Shift+Ins"
+                                 << "Add the files and folders on the clipboard";
+    QTest::newRow("RemoveAction") << "&Remove" << "Del; Backspace" << "Remove selected items";
+    QTest::newRow("RemoveAllAction") << "R&emove All" << "Shift+Del" << "Remove all items";
+    QTest::newRow("SelectAllAction") << "Select &All" << "Ctrl+A" << "Select every file";
+    QTest::newRow("MoveUpAction") << "Move &Up" << "Alt+Up" << "Move selected items up one position";
+    QTest::newRow("MoveDownAction") << "Move &Down" << "Alt+Down"
                                     << "Move selected items down one position";
-    QTest::newRow("SettingsAction") << "&Settings" << "Ctrl+S" << "View Settings";
-    QTest::newRow("PreviewAction") << "&Preview" << "Ctrl+V"
+    QTest::newRow("SettingsAction") << "&Settings" << "F4" << "View Settings";
+    QTest::newRow("PreviewAction") << "&Preview" << "Ctrl+Shift+P"
                                    << "Display picture when mouse is clicked";
-    QTest::newRow("ConvertAction") << "&Convert" << "Ctrl+G" << "Start the conversion";
+    QTest::newRow("ConvertAction") << "&Convert" << "Ctrl+Return" << "Start the conversion";
     QTest::newRow("SettingsUpAction") << "Move Up" << "" << "Move selected effect up one position";
     QTest::newRow("SettingsDownAction") << "Move Down" << ""
                                         << "Move selected effect down one position";
     QTest::newRow("SetSettingsAction") << "Item Settings" << "" << "Edit effects settings";
-    QTest::newRow("ZoomInAction") << "Zoom &In" << "Ctrl+I" << "Zoom In";
-    QTest::newRow("ZoomOutAction") << "Zoom &Out" << "Ctrl+K" << "Zoom Out";
-    QTest::newRow("ZoomToFitAction") << "Zoom To &Fit" << "Ctrl+L" << "Zoom To Fit";
-    QTest::newRow("ExitAction") << "E&xit" << "Ctrl+X" << "";
+    QTest::newRow("ZoomInAction") << "Zoom &In" << "Ctrl++; Ctrl+=" << "Zoom In";
+    QTest::newRow("ZoomOutAction") << "Zoom &Out" << "Ctrl+-" << "Zoom Out";
+    QTest::newRow("ZoomToFitAction") << "Zoom To &Fit" << "Ctrl+9" << "Zoom To Fit";
+    QTest::newRow("StartEmptyAction") << "Start With an &Empty List" << ""
+                                      << "Do not bring back the file list at the next start";
+    QTest::newRow("ExitAction") << "&Quit" << "Ctrl+Q"
+                                << "Quit; the file list comes back next time";
     QTest::newRow("AboutAction") << "About" << "" << "";
     QTest::newRow("TutorialAction") << "Tutorials" << "" << "";
     QTest::newRow("QuestionsAction") << "Questions" << "" << "";
@@ -110,18 +119,88 @@ class TestMainForm : public QObject {
   }
   void actionTable() {
     QFETCH(QString, caption);
-    QFETCH(QString, shortcut);
+    QFETCH(QString, keys);
     QFETCH(QString, hint);
     TMainForm form;
     QAction* action = form.Action(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(action != nullptr);
     QCOMPARE(action->text(), caption);
-    QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    QStringList shown;
+    for (const QKeySequence& key : action->shortcuts())
+      shown << key.toString(QKeySequence::PortableText);
+    QCOMPARE(shown.join(QLatin1String("; ")), keys);
     if (!hint.isEmpty()) QCOMPARE(action->toolTip(), hint);
     QCOMPARE(action->isEnabled(), QByteArray(QTest::currentDataTag()) != "SetSettingsAction");
-    bool checkable = caption == "&Settings" || caption == "&Preview";
+    bool checkable = caption == "&Settings" || caption == "&Preview" ||
+                     caption == "Start With an &Empty List";
     QCOMPARE(action->isCheckable(), checkable);
     QCOMPARE(action->isChecked(), caption == "&Preview");
+  }
+
+  // No key does two things where both could answer it: two actions of the window, or a
+  // window-wide one and one of a page or control, never share a key. A key that is one of the
+  // desktop's standard sequences does what the desktop means by it.
+  void keyMapHasNoCollisions() {
+    TMainForm form;
+    // The standard sequences the window takes, and the action that means each.
+    const QList<QPair<QKeySequence::StandardKey, QString>> meant = {
+        {QKeySequence::Open, "AddFilesAction"},
+        {QKeySequence::Paste, "PasteAction"},
+        {QKeySequence::Delete, "RemoveAction"},
+        {QKeySequence::Backspace, "RemoveAction"},
+        // Backspace is also Back (a browser's); the window has no history to go back in, and
+        // Backspace removes files on the Files page only.
+        {QKeySequence::Back, "RemoveAction"},
+        {QKeySequence::SelectAll, "SelectAllAction"},
+        {QKeySequence::ZoomIn, "ZoomInAction"},
+        {QKeySequence::ZoomOut, "ZoomOutAction"},
+        {QKeySequence::Quit, "ExitAction"},
+        {QKeySequence::HelpContents, "HelpContents"},
+        // Shift+Del is also Cut; Remove All takes it on the Files page only, where nothing is
+        // cut, and asks first.
+        {QKeySequence::Cut, "RemoveAllAction"},
+    };
+    struct Holder {
+      QString name;
+      QString scope;  // "window" or the object name of the widget the keys work in
+    };
+    QMultiHash<QString, Holder> holders;
+    for (QAction* action : form.findChildren<QAction*>()) {
+      QString scope = QStringLiteral("window");
+      if (action->shortcutContext() != Qt::WindowShortcut) {
+        QStringList in;
+        for (QObject* o : action->associatedObjects())
+          if (qobject_cast<QWidget*>(o) != nullptr && qobject_cast<QMenu*>(o) == nullptr &&
+              qobject_cast<QToolBar*>(o) == nullptr && qobject_cast<QToolButton*>(o) == nullptr)
+            in << o->objectName();
+        QCOMPARE(in.size(), 1);
+        scope = in.first();
+      }
+      for (const QKeySequence& key : action->shortcuts())
+        holders.insert(key.toString(QKeySequence::PortableText), {action->objectName(), scope});
+    }
+    for (QShortcut* shortcut : form.findChildren<QShortcut*>())
+      for (const QKeySequence& key : shortcut->keys())
+        holders.insert(key.toString(QKeySequence::PortableText),
+                       {shortcut->objectName(), shortcut->parent()->objectName()});
+    QVERIFY(holders.size() > 15);
+    for (const QString& key : holders.uniqueKeys()) {
+      const QList<Holder> all = holders.values(key);
+      for (int i = 0; i < all.size(); ++i)
+        for (int j = i + 1; j < all.size(); ++j)
+          QVERIFY2(all[i].scope != all[j].scope && all[i].scope != "window" &&
+                       all[j].scope != "window",
+                   qPrintable(key + ": " + all[i].name + " and " + all[j].name));
+      for (int k = 1; k <= QKeySequence::Cancel; ++k) {
+        const auto standard = QKeySequence::StandardKey(k);
+        if (!QKeySequence::keyBindings(standard).contains(QKeySequence(key))) continue;
+        for (const Holder& h : all) {
+          bool allowed = false;
+          for (const auto& m : meant) allowed |= m.first == standard && m.second == h.name;
+          QVERIFY2(allowed, qPrintable(key + " is a standard key, not " + h.name + "'s"));
+        }
+      }
+    }
   }
 
   void menusAndToolbarShareTheActions() {
@@ -131,12 +210,19 @@ class TestMainForm : public QObject {
     QCOMPARE(menus.size(), 4);
     QCOMPARE(menus[0]->title(), QStringLiteral("&File"));
     QCOMPARE(EntryNames(menus[0]->actions()),
-             QStringList({"AddFilesAction", "AddFolderAction", "RemoveAction", "RemoveAllAction",
-                          "-", "ExitAction"}));
+             QStringList({"AddFilesAction", "AddFolderAction", "PasteAction", "-",
+                          "RemoveAction", "RemoveAllAction", "-", "StartEmptyAction", "-",
+                          "ExitAction"}));
     QCOMPARE(menus[1]->title(), QStringLiteral("&Edit"));
     QCOMPARE(EntryNames(menus[1]->actions()),
-             QStringList({"SettingsAction", "-", "MoveUpAction", "MoveDownAction", "-",
-                          "ConvertAction"}));
+             QStringList({"SelectAllAction", "-", "SettingsAction", "-", "MoveUpAction",
+                          "MoveDownAction", "", "-", "ConvertAction"}));
+    QMenu* sort = menus[1]->actions()[6]->menu();
+    QVERIFY(sort != nullptr);
+    QCOMPARE(EntryNames(sort->actions()),
+             QStringList({"SortNoneAction", "SortNameAction", "SortFolderAction",
+                          "SortTypeAction", "SortSizeAction", "SortDateAction",
+                          "SortDimensionsAction", "-", "SortDescendingAction"}));
     QCOMPARE(menus[2]->title(), QStringLiteral("&View"));
     QCOMPARE(EntryNames(menus[2]->actions()),
              QStringList({"PreviewAction", "-", "ZoomInAction", "ZoomOutAction",
@@ -174,7 +260,7 @@ class TestMainForm : public QObject {
     }
   }
 
-  // A tab click moves the Settings action's check with it, so Ctrl+S then goes back to Files.
+  // A tab click moves the Settings action's check with it, so F4 then goes back to Files.
   void pageSwitchingFollowsTheTabs() {
     TMainForm form;
     QAction* settings = form.Action("SettingsAction");
@@ -264,7 +350,8 @@ class TestMainForm : public QObject {
     });
     form.Action("AboutAction")->trigger();
     QVERIFY(shown);
-    QCOMPARE(version, QStringLiteral("Version 3.0.1"));
+    QCOMPARE(version, QStringLiteral("Version " TESSALY_VERSION));  // the project's, as --version
+    QVERIFY(about.findChild<QLabel*>("BuildVersion") == nullptr);  // one number, not two
     QVERIFY(!about.isVisible());
   }
 
@@ -286,12 +373,13 @@ class TestMainForm : public QObject {
     QCOMPARE(prompts.messages[0].icon, UiPrompts::Icon::Error);
     QCOMPARE(prompts.messages[0].text, QStringLiteral("Disk full"));
     form.Files()->Append({"/a.bmp"});
-    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);  // Settings still answers
+    QTest::keyClick(&form, Qt::Key_F4);  // Settings still answers
     QCOMPARE(form.Pages()->currentIndex(), 1);
   }
 
-  // Ctrl+A, Ctrl+V and Ctrl+X stay the text box's while it has the focus; elsewhere they are
-  // Remove All, Preview and Exit.
+  // Ctrl+A, Ctrl+V and Ctrl+X stay the text box's while it has the focus; elsewhere Ctrl+A
+  // selects every row, Ctrl+V pastes files, Ctrl+X does nothing, and Delete removes the
+  // selected rows on the Files page only.
   void textBoxKeepsItsEditingKeys() {
     ScriptedPrompts prompts;
     TMainForm form;
@@ -309,19 +397,30 @@ class TestMainForm : public QObject {
     QCOMPARE(edit->text(), QString());
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), QStringLiteral("1234"));
-    QVERIFY(form.Action("PreviewAction")->isChecked());
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QStringLiteral("234"));
     QCOMPARE(form.Files()->count(), 2);
+    QVERIFY(form.Files()->SelectedRows().isEmpty());
     QVERIFY(prompts.messages.isEmpty());
+    QVERIFY(form.isVisible());
 
     form.Pages()->setCurrentIndex(0);
     form.Files()->setFocus();
     QTRY_VERIFY(form.Files()->hasFocus());
-    prompts.replies.push_back(QMessageBox::Ok);
+    QTest::keyClick(form.Files(), Qt::Key_X, Qt::ControlModifier);  // no longer Exit
+    QVERIFY(form.isVisible());
     QTest::keyClick(form.Files(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(form.Files()->SelectedRows(), QList<int>({0, 1}));
+    QVERIFY(prompts.messages.isEmpty());
+    // Remove All asks, and Enter on the question is Cancel.
+    QTest::keyClick(form.Files(), Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(prompts.MessageTexts(), QStringList{"Remove all files from Image List?"});
+    QCOMPARE(form.Files()->count(), 2);
+    QTest::keyClick(form.Files(), Qt::Key_Delete);
     QCOMPARE(form.Files()->count(), 0);
-    QTest::keyClick(form.Files(), Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(!form.Action("PreviewAction")->isChecked());
+    QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 0"));
   }
 
   void commandLine_data() {

@@ -294,7 +294,7 @@ class SettingsDefaultsTest : public QObject {
     QCOMPARE(prompts.MessageTexts(), QStringList({kResetQuestion, kResetQuestion}));
     QVERIFY(!StoredFile().KeyExists(kSettingsKey));
     QCOMPARE(out->QualityEditbox()->Text(), QStringLiteral("75"));
-    QCOMPARE(out->TifCompRadio()->checkedId(), 3);  // "FAX3"
+    QCOMPARE(out->TifCompRadio()->checkedId(), 5);  // "LZW", as on the command line
     QCOMPARE(out->OutputTypeCombo()->currentText(), QStringLiteral("BMP"));
     QVERIFY(!out->UseTransCheck()->isChecked());
     QVERIFY(!out->UseTransCheck()->isEnabled());

@@ -99,7 +99,7 @@ class SettingsHelpTest : public QObject {
              QList<QUrl>({QUrl(site + "/content/category/6/76/69?a_aid=4711&a_bid=8"),
                           QUrl(site + "/component/option,com_simpleboard/Itemid,52/func,showcat/"
                                       "catid,3?a_aid=4711&a_bid=8"),
-                          QUrl(site + "/cgi-bin/activate.cgi?id=checkversion&prd=tessaly&ver=3.0.1")}));
+                          QUrl(site + "/cgi-bin/activate.cgi?id=checkversion&prd=tessaly&ver=" TESSALY_VERSION)}));
     QVERIFY(prompts.messages.isEmpty());
   }
 };

@@ -391,7 +391,7 @@ class SettingsPanelTest : public QObject {
     QVERIFY(panel.WebpLosslessCheck()->isChecked());
     QCOMPARE(panel.JoinTypeRadio()->checkedId(), 3);
     QCOMPARE(panel.SameFilename()->checkedId(), 0);
-    QCOMPARE(panel.TifCompRadio()->checkedId(), 3);  // factory "FAX3"
+    QCOMPARE(panel.TifCompRadio()->checkedId(), 5);  // factory "LZW"
     QCOMPARE(panel.QualityEditbox()->Text(), QStringLiteral("300"));
     QCOMPARE(panel.OutputTypeCombo()->currentIndex(), -1);
     QCOMPARE(panel.TransColor(), ColorWhite);

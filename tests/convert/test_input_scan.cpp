@@ -1,5 +1,5 @@
 // The folder scan: which files a folder contributes and in which order, for the command line
-// (sorted by name) and for Add Folder (grouped by extension in the Add Folder list's order).
+// (sorted by name) and for the window (an order of names it gives).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,8 +49,19 @@ TEST_F(ScanTest, CommandLineTakesFoldersSortedByName) {
                                       "pic.png/inner.bmp", "sub/f.png"}));
 }
 
-TEST_F(ScanTest, AddFolderGroupsByTheListsOrder) {
-  // emf comes second in the list and wmf last, jpe before pgx before tiff.
-  EXPECT_EQ(Relative(dir, AddFolderFiles(dir.Path(), false)),
-            (std::vector<std::string>{"h.emf", "d.jpe", "b.pgx", "a.TIFF", "g.Wmf"}));
+TEST_F(ScanTest, AnOrderOfNamesSortsFilesAndFolders) {
+  // Longer names last, which byte order would not give; the order sees names, not paths, and
+  // names it calls equal (here: of the same length) keep byte order.
+  const NameOrder shorterFirst = [](const std::string& a, const std::string& b) {
+    return a.size() < b.size();
+  };
+  std::vector<size_t> counts;
+  const auto files = CollectInputFiles(
+      {dir.Path()}, true, nullptr, nullptr, shorterFirst,
+      [&](const std::vector<std::string>& found) { counts.push_back(found.size()); });
+  EXPECT_EQ(Relative(dir, files),
+            (std::vector<std::string>{"b.pgx", "d.jpe", "g.Wmf", "h.emf", "a.TIFF", "sub/f.png",
+                                      "pic.png/inner.bmp"}));
+  // One call per folder listed, with what was found so far.
+  EXPECT_EQ(counts, (std::vector<size_t>{5, 6, 7}));
 }

@@ -46,6 +46,7 @@ TEST(StoredDefaults, RoundTrip) {
   s.TextFont.name = "DejaVu Serif";
   s.TextText = "a\rb";
   s.ReduceBpp = 2;
+  s.TifCompression = 3;  // FAX3: a stored value other than the factory LZW comes back as it is
   EnableEffectNext(s, EffectKind::Rotate);
   EnableEffectNext(s, EffectKind::Resize);
   RegistryStore store;
