@@ -5,6 +5,11 @@
 #include "convert/memory_budget.h"
 #include "convert/plain_run.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/atomic_file.h"
+
 ConversionRun::ConversionRun(const ConversionSettings& settings, RunHost& host)
     : settings_(settings), host_(host), now_([] { return Clock::now(); }) {}
 
@@ -23,6 +28,9 @@ RunOutcome ConversionRun::Run() {
   host_.SetRemainingTime(kNoRunTime);
   host_.SetButtonCaption("Cancel");
 
+  // New outputs are made durable once, when the run ends, instead of one sync each; a file
+  // that replaces another is still synced before its rename.
+  DeferredSync durability;
   switch (context.Settings().JoinType) {
     case JoinKind::Horizontal:
     case JoinKind::Vertical:
@@ -34,6 +42,13 @@ RunOutcome ConversionRun::Run() {
     default:
       PlainRun(context).Run();
       break;
+  }
+
+  std::string unsynced;
+  if (!durability.Finish(&unsynced)) {
+    const int why = errno;
+    context.Log(LogIcon::Error, "Save Error", unsynced, std::strerror(why));
+    ++context.Outcome().saveErrors;
   }
 
   context.SetProgressPosition(0);

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -129,7 +131,57 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// The DeferredSync scopes open, and one folder on each file system that got a new file
+// unsynced while one was open.
+std::mutex gDeferredMutex;
+int gDeferredScopes = 0;
+std::map<dev_t, std::string> gUnsynced;
+
+// Notes the file system of a new file for the open scopes; false (the caller syncs the file
+// itself) when no scope is open.
+bool DeferSync(int fd, const std::string& folder) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  std::lock_guard<std::mutex> lock(gDeferredMutex);
+  if (gDeferredScopes == 0) return false;
+  gUnsynced.emplace(st.st_dev, folder.empty() ? std::string(".") : folder);
+  return true;
+}
+
 }  // namespace
+
+DeferredSync::DeferredSync() {
+  std::lock_guard<std::mutex> lock(gDeferredMutex);
+  ++gDeferredScopes;
+}
+
+DeferredSync::~DeferredSync() {
+  if (open_) Finish();
+}
+
+bool DeferredSync::Finish(std::string* failedFolder) {
+  std::map<dev_t, std::string> folders;
+  {
+    std::lock_guard<std::mutex> lock(gDeferredMutex);
+    if (open_) --gDeferredScopes;
+    open_ = false;
+    folders.swap(gUnsynced);
+  }
+  bool ok = true;
+  int firstError = 0;
+  for (const auto& entry : folders) {
+    const int fd = open(entry.second.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && syncfs(fd) == 0;
+    if (!synced && ok) {
+      firstError = errno;
+      if (failedFolder != nullptr) *failedFolder = entry.second;
+      ok = false;
+    }
+    if (fd >= 0) close(fd);
+  }
+  if (!ok) errno = firstError;
+  return ok;
+}
 
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   resolved_ = ResolveLinks(target_);
@@ -171,13 +223,17 @@ bool AtomicFile::Commit() {
   if (stream_ == nullptr) return false;
   bool ok = fflush(stream_) == 0 && ferror(stream_) == 0;
   const int fd = fd_;
+  bool replacing = false;
   if (ok) {
     struct stat st;
-    mode_t mode = stat(resolved_.c_str(), &st) == 0 ? (st.st_mode & 07777)
-                                                     : (0666 & ~CurrentUmask());
+    replacing = stat(resolved_.c_str(), &st) == 0;
+    mode_t mode = replacing ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
     ok = fchmod(fd, mode) == 0 || errno == EPERM;
   }
-  if (ok) ok = fsync(fd) == 0 || errno == EINVAL;
+  // A file that replaces another is durable before the rename, so that a crash leaves one of
+  // the two whole; a new one may wait for its scope's sync.
+  if (ok && (replacing || !DeferSync(fd, temp_.substr(0, temp_.rfind('/') + 1))))
+    ok = fsync(fd) == 0 || errno == EINVAL;
   if (fclose(stream_) != 0) ok = false;
   stream_ = nullptr;
   fd_ = -1;

@@ -24,7 +24,8 @@ class AtomicFile {
   FILE* Open();
   FILE* Stream() const { return stream_; }
   // Flushes, syncs and closes the temporary file and renames it over the target. False (and
-  // nothing changed at the target) when any of these fails.
+  // nothing changed at the target) when any of these fails. A new file (no target yet) inside a
+  // DeferredSync scope is renamed unsynced; its file system is synced when the scope finishes.
   bool Commit();
   // Closes and removes the temporary file; the target is untouched.
   void Abort();
@@ -37,6 +38,28 @@ class AtomicFile {
   std::string temp_;
   FILE* stream_ = nullptr;
   int fd_ = -1;  // the temporary file's descriptor while stream_ is open
+};
+
+// Durability at the cost of one sync per file system instead of one per file. While a scope is
+// open, AtomicFile::Commit still makes a file that replaces an existing one durable before its
+// rename (a crash leaves the old file or the new one, whole), but renames a new file into place
+// unsynced and notes its file system; Finish syncs each noted file system once (syncfs). A
+// crash before Finish may lose new files of the scope, or leave them empty or cut short; it
+// never touches a file that was there before. Scopes may overlap (the syncs of one cover the
+// files of all); thread-safe.
+class DeferredSync {
+ public:
+  DeferredSync();
+  ~DeferredSync();  // finishes the scope if Finish was not called
+  DeferredSync(const DeferredSync&) = delete;
+  DeferredSync& operator=(const DeferredSync&) = delete;
+
+  // Syncs the file systems of the new files committed so far. False when a sync failed: errno
+  // tells why and `failedFolder` (if given) names a folder on that file system.
+  bool Finish(std::string* failedFolder = nullptr);
+
+ private:
+  bool open_ = true;
 };
 
 // Writes a whole byte string through AtomicFile.

@@ -15,7 +15,7 @@ packages=(
   python3-pil
   webp libheif-examples libavif-bin
   dpkg-dev fakeroot file librsvg2-bin desktop-file-utils appstream lintian man-db groff-base
-  bash-completion shared-mime-info parallel
+  bash-completion shared-mime-info parallel strace
 )
 
 missing=()
