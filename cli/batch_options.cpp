@@ -11,11 +11,13 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "convert/effect_table.h"
 #include "convert/input_scan.h"
 #include "convert/pre_save.h"
 #include "convert/memory_budget.h"
+#include "convert/output_rules.h"
 #include "convert/settings_file.h"
 #include "convert/stored_defaults.h"
 #include "image/format_table.h"
@@ -169,18 +171,11 @@ std::string ChoiceWords(int format, const char* separator) {
   return words;
 }
 
-// True for an output type whose files carry a transparent colour.
-bool CarriesTransparency(const std::string& type) {
-  if (OutputTypeIndex(type) < 0) return false;
-  const FormatRow* row = FindFormat(FormatFromOutputType(type));
-  return row != nullptr && row->transparency;
-}
-
 // The output types that carry transparency, as "GIF, ICO, PNG".
 std::string TransparentTypes() {
   std::string types;
   for (const std::string& n : OutputTypeNames())
-    if (CarriesTransparency(n)) types += (types.empty() ? "" : ", ") + n;
+    if (OutputTypeCarriesTransparency(n)) types += (types.empty() ? "" : ", ") + n;
   return types;
 }
 
@@ -204,34 +199,69 @@ std::string QualityTypes() {
   return text;
 }
 
+// The words --join takes, in join type order.
+const std::vector<std::string>& JoinWords() {
+  static const std::vector<std::string> words = {"none", "horizontal", "vertical", "gif"};
+  return words;
+}
+
+// Why an enabling rule of the Settings page leaves a value unused, as a warning says it: "with
+// --join (-o names the output file)", "without --join horizontal or vertical", "with --inline",
+// "while LoopForever is 1", "for JPG output (only GIF, ICO, PNG and joins carry it)".
+std::string UnusedBecause(const EnabledWhen& rule, const std::map<std::string, std::string>& given,
+                          const ConversionSettings& s) {
+  const std::vector<EffectParam>& table = GeneralSettingTable();
+  if (rule.holds != nullptr) {
+    // A test over the whole record: the output types and the joins it passes for.
+    ConversionSettings probe = s;
+    std::vector<std::string> passing;
+    for (const std::string& type : OutputTypeNames()) {
+      probe.JoinType = JoinKind::None;
+      probe.OutputType = type;
+      if (rule.holds(probe)) passing.push_back(type);
+    }
+    probe.JoinType = JoinKind::Horizontal;
+    std::string only;
+    for (size_t i = 0; i < passing.size(); ++i) only += (i == 0 ? "" : ", ") + passing[i];
+    if (rule.holds(probe)) only += " and joins";
+    return "for " + s.OutputType + " output (only " + only + " carry it)";
+  }
+  if (SameText(rule.key, "jointype")) {
+    if (rule.values == 1u << int(JoinKind::None)) return "with --join (-o names the output file)";
+    if ((rule.values & 1u << int(JoinKind::None)) != 0) {
+      const int join = int(s.JoinType);
+      return "with --join " + (join >= 0 && join < int(JoinWords().size())
+                                   ? JoinWords()[size_t(join)]
+                                   : std::to_string(join));
+    }
+    std::string words;
+    for (size_t v = 0; v < JoinWords().size(); ++v)
+      if ((rule.values >> v & 1u) != 0) words += (words.empty() ? "" : " or ") + JoinWords()[v];
+    return "without --join " + words;
+  }
+  // Another value: the option that set it, or its stored name and value.
+  const EffectParam* on = FindParam(table, rule.key);
+  auto it = given.find(rule.key);
+  if (it != given.end() && it->second.rfind("--set ", 0) != 0) return "with " + it->second;
+  return std::string("while ") + (on != nullptr ? on->storedName : rule.key) + " is " +
+         (on != nullptr ? ValueText(*on, s) : "");
+}
+
 // Warnings for values given on the command line that the run does not use. `given` holds the
 // option as the user wrote it ("--quality", "--set ImageQuality") by the Settings page key it
-// sets.
+// sets. A value warned about once is not warned about again for another reason.
 void WarnUnusedValues(const std::map<std::string, std::string>& given,
                       const ConversionSettings& s, const std::string& outputPath,
                       std::vector<std::string>& warnings) {
-  auto warn = [&](const char* key, const std::string& why) {
+  std::set<std::string> warned;
+  auto warn = [&](const std::string& key, const std::string& why) {
     auto it = given.find(key);
-    if (it != given.end()) warnings.push_back(it->second + " is ignored " + why);
+    if (it != given.end() && warned.insert(key).second)
+      warnings.push_back(it->second + " is ignored " + why);
   };
   // Values of the window that the command line gives otherwise.
   warn("outputdirectory", "(-o gives the output folder or file)");
   warn("includesubfolders", "(-r takes the sub-folders of the folders given)");
-  const bool grid = s.JoinType == JoinKind::Horizontal || s.JoinType == JoinKind::Vertical;
-  if (!grid) {
-    for (const char* key : {"imagesperrow", "inline"})
-      warn(key, "without --join horizontal or vertical");
-  } else if (s.Inline) {
-    warn("imagesperrow", "with --inline (one single row or column)");
-  }
-  if (s.JoinType != JoinKind::GifAnimation) {
-    for (const char* key : {"gifframetime", "gifloops", "loopforever"})
-      warn(key, "without --join gif");
-  } else if (s.LoopForever && s.GifLoops != 0) {
-    warn("gifloops", "while LoopForever is 1 (the animation plays for ever)");
-  }
-  if (s.JoinType != JoinKind::None)
-    warn("copyfolderstructure", "with --join (-o names the output file)");
 
   // The codec options, by the format the output file is written in.
   int format;
@@ -247,27 +277,36 @@ void WarnUnusedValues(const std::map<std::string, std::string>& given,
     const size_t dot = outputPath.find_last_of('.');
     type = Upper(dot == std::string::npos ? "" : outputPath.substr(dot + 1));
   }
-  if (format == ImageFormat::AutoDetect) return;  // the output name is refused later
-  const int choice = CodecChoiceSetting(s, format);
-  if (!UsesQuality(format, choice)) {
-    // The choice the save uses: a stored index out of range means the first.
-    const CodecChoice* used = FindCodecChoice(format, choice);
-    const FormatRow* row = FindFormat(format);
-    std::string shown = type + " output";
-    if (used != nullptr && row != nullptr && row->quality)
-      shown += std::string(" with ") + used->name + " compression";
-    warn("imagequality", "for " + shown + " (only " + QualityTypes() + " use it)");
+  if (format != ImageFormat::AutoDetect) {  // else the output name is refused later
+    const int choice = CodecChoiceSetting(s, format);
+    if (!UsesQuality(format, choice)) {
+      // The choice the save uses: a stored index out of range means the first.
+      const CodecChoice* used = FindCodecChoice(format, choice);
+      const FormatRow* row = FindFormat(format);
+      std::string shown = type + " output";
+      if (used != nullptr && row != nullptr && row->quality)
+        shown += std::string(" with ") + used->name + " compression";
+      warn("imagequality", "for " + shown + " (only " + QualityTypes() + " use it)");
+    }
+    const struct {
+      const char* key;
+      int format;
+    } codecOptions[] = {{"gifcompression", ImageFormat::Gif},
+                        {"tifcompression", ImageFormat::Tif},
+                        {"webplossless", ImageFormat::Webp}};
+    for (const auto& o : codecOptions)
+      if (format != o.format)
+        warn(o.key, "for " + type + " output (only " + FindFormat(o.format)->outputTypes[0] +
+                        std::string(" files use it)"));
   }
-  const struct {
-    const char* key;
-    int format;
-  } codecOptions[] = {{"gifcompression", ImageFormat::Gif},
-                      {"tifcompression", ImageFormat::Tif},
-                      {"webplossless", ImageFormat::Webp}};
-  for (const auto& o : codecOptions)
-    if (format != o.format)
-      warn(o.key, "for " + type + " output (only " + FindFormat(o.format)->outputTypes[0] +
-                      std::string(" files use it)"));
+
+  // The Settings page's rules: a value whose control the window disables for this run.
+  const std::vector<EffectParam>& table = GeneralSettingTable();
+  for (const EffectParam& p : table) {
+    if (p.readWhileDisabled || given.count(p.key) == 0) continue;
+    if (const EnabledWhen* rule = FailingRule(table, p, s))
+      warn(p.key, UnusedBecause(*rule, given, s));
+  }
 }
 
 // The TIFF compression of tessaly-batch: the factory FAX3 would make every photo a fax.
@@ -550,7 +589,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       o.recursive = true;
     } else if (opt == "--join") {
       int join;
-      if (!PickFromList(opt, v, {"none", "horizontal", "vertical", "gif"}, join, error))
+      if (!PickFromList(opt, v, JoinWords(), join, error))
         return false;
       s.JoinType = JoinKind(join);
     } else if (opt == "--per-row") {
@@ -566,7 +605,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     } else if (opt == "--gif-loops") {
       if (!SetGeneral(opt, "gifloops", v, s, error)) return false;
       s.LoopForever = s.GifLoops == 0;
-      given["gifloops"] = opt;
+      // --gif-loops 0 asks for an animation that loops for ever.
+      given[s.LoopForever ? "loopforever" : "gifloops"] = opt;
     } else if (opt == "--suffix") {
       // Part of a file name: a separator would move the output to another folder.
       if (v.find('/') != std::string::npos) {
@@ -700,11 +740,10 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     error = "no input files or folders given";
     return false;
   }
-  if (s.JoinType == JoinKind::None && s.OutputType.empty()) s.OutputType = "BMP";
+  // While joining the window has no output type selected either.
+  s.OutputType = RunOutputType(s.JoinType, s.OutputType);
   if (!o.saveSettingsPath.empty()) {
     o.savedSettings = s;
-    // While joining the window has no output type selected.
-    if (s.JoinType != JoinKind::None) o.savedSettings.OutputType = "";
     if (!o.outputPath.empty()) {
       std::error_code ec;
       std::filesystem::path absolute = std::filesystem::absolute(o.outputPath, ec);
@@ -717,26 +756,11 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
       o.notes.push_back("--save-settings: " + o.saveSettingsPath + " does not hold " + unstored +
                         " (the window has no such settings)");
   }
-  // Transparency is written only for the types that carry it, and for joins.
-  if (s.UseTrans) {
-    bool usable = s.JoinType != JoinKind::None || CarriesTransparency(s.OutputType);
-    if (!usable) {
-      if (given.count("usetrans"))
-        o.warnings.push_back(given["usetrans"] + " is ignored for " + s.OutputType +
-                             " output (only " + TransparentTypes() +
-                             " and joins carry it)");
-      s.UseTrans = false;
-    }
-  }
   WarnUnusedValues(given, s, o.outputPath, o.warnings);
-  if (s.JoinType != JoinKind::None) {
-    if (given.count("outputtype"))
-      o.warnings.push_back(given["outputtype"] + " is ignored with --join (the output file's " +
-                           "extension gives the format)");
-    if (!s.OutputSuffix.empty())
-      o.warnings.push_back("--suffix is ignored with --join (-o names the output file)");
-    s.OutputType = "";
-  }
+  // Transparency is written only for the types that carry it, and for joins.
+  if (!TransparencyApplies(s)) s.UseTrans = false;
+  if (s.JoinType != JoinKind::None && !s.OutputSuffix.empty())
+    o.warnings.push_back("--suffix is ignored with --join (-o names the output file)");
   return true;
 }
 

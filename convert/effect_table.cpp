@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "convert/effect_apply.h"
+#include "convert/output_rules.h"
 
 #define FIELD(member) [](ConversionSettings& s) -> FieldRef { return &s.member; }
 
@@ -80,6 +81,12 @@ EffectParam WithRange(EffectParam param, RangeWhen range) {
 EffectParam About(EffectParam param, const char* about, const char* unit = nullptr) {
   param.about = about;
   param.unit = unit;
+  return param;
+}
+
+// The same parameter, read by the run also while its control is disabled.
+EffectParam ReadWhileDisabled(EffectParam param) {
+  param.readWhileDisabled = true;
   return param;
 }
 
@@ -365,6 +372,7 @@ const std::vector<EffectParam>& GeneralSettingTable() {
   constexpr EnabledWhen kJoining = {"jointype", 1u << 1 | 1u << 2};
   constexpr EnabledWhen kAnimating = {"jointype", 1u << 3};
   constexpr EnabledWhen kNotAnimating = {"jointype", 1u << 0 | 1u << 1 | 1u << 2};
+  constexpr EnabledWhen kTransparencyApplies = {nullptr, 0, TransparencyApplies};
   auto in = [](EffectParam p, const char* group, EnabledWhen andWhen = {}) {
     p.group = group;
     p.andWhen = andWhen;
@@ -395,10 +403,11 @@ const std::vector<EffectParam>& GeneralSettingTable() {
       in(Check("copyfolderstructure", "CopyFolderStructure", FIELD(CopyFolderStructure),
                "CopyFolderStructureCheck", "Copy Folder Structure", kPlain),
          "When Converting"),
-      in(Radio("whenencountername", "WhenEncounterName", K::Int, FIELD(WhenEncounterName),
-               "SameFilename", "When encounter same filename", SameNamePolicyNames(), 1,
-               kPlain),
-         "When encounter same filename"),
+      ReadWhileDisabled(
+          in(Radio("whenencountername", "WhenEncounterName", K::Int, FIELD(WhenEncounterName),
+                   "SameFilename", "When encounter same filename", SameNamePolicyNames(), 1,
+                   kPlain),
+             "When encounter same filename")),
       // The GIF delay and loop count are 16-bit fields of the file.
       in(Number("gifframetime", "GifFrameTime", FIELD(GifFrameTime), "GifTimeEditbox",
                 "GIF Frame Time", {10, 32000}, {0, 65535}, kAnimating),
@@ -419,9 +428,12 @@ const std::vector<EffectParam>& GeneralSettingTable() {
          "TIF Compression"),
       Check("webplossless", "WebpLossless", FIELD(WebpLossless), "WebpLosslessCheck",
             "WebP Lossless"),
-      Check("usetrans", "UseTrans", FIELD(UseTrans), "UseTransCheck", "Use Transparency"),
-      // The swatch, with the button "Transparency" beside it.
-      Swatch("transcolor", "TransColor", FIELD(TransColor), "Transparency"),
+      Check("usetrans", "UseTrans", FIELD(UseTrans), "UseTransCheck", "Use Transparency",
+            kTransparencyApplies),
+      // The swatch, with the button "Transparency" beside it; solid only while transparency is
+      // used.
+      in(Swatch("transcolor", "TransColor", FIELD(TransColor), "Transparency", WhenSet("usetrans")),
+         nullptr, kTransparencyApplies),
   };
   return table;
 }
@@ -595,6 +607,7 @@ std::string RuleText(const std::vector<EffectParam>& table, const EnabledWhen& w
 
 bool RuleHolds(const std::vector<EffectParam>& table, const EnabledWhen& when,
                const ConversionSettings& settings) {
+  if (when.holds != nullptr) return when.holds(settings);
   if (when.key == nullptr) return true;
   const EffectParam* on = FindParam(table, when.key);
   if (on == nullptr) return true;
@@ -794,7 +807,20 @@ int ParamNumber(const EffectParam& param, const ConversionSettings& settings) {
 
 bool IsParamEnabled(const std::vector<EffectParam>& table, const EffectParam& param,
                     const ConversionSettings& settings) {
-  return RuleHolds(table, param.enabledWhen, settings) && RuleHolds(table, param.andWhen, settings);
+  return FailingRule(table, param, settings) == nullptr;
+}
+
+bool HasEnablingRule(const EffectParam& param) {
+  for (const EnabledWhen* when : {&param.enabledWhen, &param.andWhen})
+    if (when->key != nullptr || when->holds != nullptr) return true;
+  return false;
+}
+
+const EnabledWhen* FailingRule(const std::vector<EffectParam>& table, const EffectParam& param,
+                               const ConversionSettings& settings) {
+  for (const EnabledWhen* when : {&param.enabledWhen, &param.andWhen})
+    if (!RuleHolds(table, *when, settings)) return when;
+  return nullptr;
 }
 
 namespace {

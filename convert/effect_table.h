@@ -53,9 +53,14 @@ struct IntRange { int min = 0; int max = 0; };
 
 // "Enabled when the parameter `key` of the same table has one of the values in `values`"
 // (a bit mask: bit v set means value v enables; a flag counts as 0 or 1, a value outside 0..31
-// never enables); key nullptr: always enabled. The rule covers the control, its label and its
-// arrows.
-struct EnabledWhen { const char* key = nullptr; uint32_t values = 0; };
+// never enables), or, with `holds`, when that test of the whole record passes (a rule over
+// several values: "Use Transparency" by the join type and the output type); neither: always
+// enabled. The rule covers the control, its label and its arrows.
+struct EnabledWhen {
+  const char* key = nullptr;
+  uint32_t values = 0;
+  bool (*holds)(const ConversionSettings&) = nullptr;
+};
 
 // The ranges of a number box while another parameter has one of some values (`when`, with the
 // same meaning as an enabling rule): Resize's width and height are percentages in percent mode.
@@ -102,6 +107,9 @@ struct EffectParam {
   // For help texts: what the value means, and its unit ("pixels"), or nullptr for none.
   const char* about = nullptr;
   const char* unit = nullptr;
+  // The run reads the value also where the rules disable its control (a join settles its one
+  // output name by the same-filename policy), so the command line does not call it ignored.
+  bool readWhileDisabled = false;
 };
 
 struct EffectInfo {
@@ -130,8 +138,8 @@ std::vector<std::string> EffectNames();
 const EffectInfo* FindEffect(const std::string& name);
 // The settings of the Settings page that belong to no effect, in the order the stored
 // defaults write them. The key is the stored name in lower case (the Settings page finds its
-// controls by it). Not expressed as a rule here: "Use Transparency" and its swatch depend on the
-// output type or the join type together (the window's output-type rule).
+// controls by it). The rules say which controls the Settings page enables for the join type
+// and the output type; the command line warns about given values they leave unused.
 const std::vector<EffectParam>& GeneralSettingTable();
 
 // The list names of the interpolation kernels, overflow methods and Add Text anchors.
@@ -159,10 +167,16 @@ const EffectParam* FindParam(const std::vector<EffectParam>& table, const std::s
 const std::vector<EffectParam>* TableOf(const EffectParam& param);
 // The field's value as a number: ints as they are, flags 0/1; 0 for other kinds.
 int ParamNumber(const EffectParam& param, const ConversionSettings& settings);
-// Whether the parameter's control is enabled for the record's values, by its enabledWhen rule
-// over the other parameters of the same table.
+// Whether the parameter's control is enabled for the record's values, by its enabledWhen and
+// andWhen rules over the other parameters of the same table.
 bool IsParamEnabled(const std::vector<EffectParam>& table, const EffectParam& param,
                     const ConversionSettings& settings);
+// Whether the parameter has an enabling rule at all (else its control is always enabled).
+bool HasEnablingRule(const EffectParam& param);
+// The first of the parameter's rules that does not hold for the record, or null when it is
+// enabled.
+const EnabledWhen* FailingRule(const std::vector<EffectParam>& table, const EffectParam& param,
+                               const ConversionSettings& settings);
 // The arrows' range of a number box for the record's values: its otherRange while that rule
 // holds, else its own.
 IntRange ArrowRange(const std::vector<EffectParam>& table, const EffectParam& param,

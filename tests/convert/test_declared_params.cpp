@@ -206,6 +206,17 @@ TEST(DeclaredParams, EnablingRulesFollowTheValuesTheyDependOn) {
       {general, "jointype=1", "", "whenencountername", false},
       {general, "jointype=0", "", "copyfolderstructure", true},
       {general, "jointype=3", "", "imagequality", true},
+      // "Use Transparency" by the output type's format, and for every join.
+      {general, "outputtype=gif", "", "usetrans", true},
+      {general, "outputtype=png", "", "usetrans", true},
+      {general, "outputtype=ico", "", "usetrans", true},
+      {general, "outputtype=bmp", "", "usetrans", false},
+      {general, "outputtype=webp", "", "usetrans", false},
+      {general, "outputtype=bmp", "jointype=2", "usetrans", true},
+      {general, "outputtype=jpg", "jointype=3", "usetrans", true},
+      {general, "outputtype=png", "usetrans=1", "transcolor", true},
+      {general, "outputtype=png", "usetrans=0", "transcolor", false},
+      {general, "outputtype=tif", "usetrans=1", "transcolor", false},
   };
   for (const Case& c : cases) {
     ConversionSettings s = FactorySettings();
