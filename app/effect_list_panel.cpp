@@ -3,17 +3,41 @@
 #include <QAction>
 #include <QIcon>
 #include <QLabel>
+#include <QShortcut>
 #include <QListWidget>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/effect_row_text.h"
 #include "convert/effect_table.h"
 #include "dialogs/effect_dialogs.h"
 
 namespace {
 
 constexpr int kEffectRole = Qt::UserRole;
+
+// A row shows its effect's values as its dialog holds them now, so that it is never stale
+// (after OK, a load of the stored defaults, Reset Defaults).
+class EffectItem : public QListWidgetItem {
+ public:
+  EffectItem(EffectKind kind, const EffectDialogs* const* dialogs)
+      : kind_(kind), dialogs_(dialogs) {
+    setData(kEffectRole, int(kind));
+  }
+  QVariant data(int role) const override {
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
+      const EffectDialog* dialog = *dialogs_ != nullptr ? (*dialogs_)->Dialog(kind_) : nullptr;
+      return EffectRowText(kind_, dialog != nullptr ? &dialog->Held() : nullptr);
+    }
+    return QListWidgetItem::data(role);
+  }
+  QListWidgetItem* clone() const override { return new EffectItem(*this); }
+
+ private:
+  EffectKind kind_;
+  const EffectDialogs* const* dialogs_;
+};
 
 QAction* MakeAction(QWidget* owner, const char* name, const QString& caption, const QString& hint,
                     const char* theme, QStyle::StandardPixmap fallback) {
@@ -31,16 +55,28 @@ QAction* MakeAction(QWidget* owner, const char* name, const QString& caption, co
 EffectListPanel::EffectListPanel(QWidget* parent)
     : QWidget(parent), list_(new QListWidget(this)), toolbar_(new QToolBar(this)) {
   setObjectName(QStringLiteral("EffectListPanel"));
-  auto* heading = new QLabel(tr("Effects &"), this);
+  auto* heading = new QLabel(tr("Effects"), this);
   heading->setObjectName(QStringLiteral("EffectsLabel"));
   heading->setTextFormat(Qt::PlainText);
 
   list_->setObjectName(QStringLiteral("EffectList"));
   list_->setAccessibleName(tr("Effects"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Rows are dragged to new places as well as moved by the arrows.
+  list_->setDragDropMode(QAbstractItemView::InternalMove);
+  list_->setDefaultDropAction(Qt::MoveAction);
+  list_->setDropIndicatorShown(true);
   // A narrow panel: as wide as the captions, however wide the page grows.
   list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
   list_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+  // Never narrower than a row with a short value; a longer one is cut with "…" and shown whole
+  // in its tooltip.
+  list_->setTextElideMode(Qt::ElideRight);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setMinimumWidth(list_->fontMetrics().horizontalAdvance(
+                             QStringLiteral("Thumbnail — 1000 × 1000")) +
+                         list_->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                         list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24);
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   for (const EffectInfo& info : EffectTable()) AppendRow(info.kind, false);
 
@@ -59,8 +95,16 @@ EffectListPanel::EffectListPanel(QWidget* parent)
                          QStyle::SP_FileDialogDetailedView);
   UseActions(up_, down_, settings_);
 
-  auto* explanation = new QLabel(tr("* - Item has settings"), this);
+  auto* explanation = new QLabel(tr("Space: on or off; Enter or F2: settings"), this);
   explanation->setObjectName(QStringLiteral("HasSettingsLabel"));
+  explanation->setWordWrap(true);
+  // Enter and F2 open the selected row's settings, as a double-click does.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                                  QKeySequence(Qt::Key_F2)}) {
+    auto* shortcut = new QShortcut(key, list_, nullptr, nullptr, Qt::WidgetShortcut);
+    shortcut->setObjectName(QStringLiteral("EffectSettingsKey"));
+    connect(shortcut, &QShortcut::activated, this, &EffectListPanel::EffectListDblClick);
+  }
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -103,13 +147,29 @@ void EffectListPanel::UseActions(QAction* up, QAction* down, QAction* settings) 
 void EffectListPanel::SetDialogs(EffectDialogs* dialogs) {
   // One set of dialogs at a time: a second call replaces the first, so a row never opens two.
   disconnect(dialogsConnection_);
+  dialogs_ = dialogs;
   if (dialogs != nullptr)
     dialogsConnection_ = connect(this, &EffectListPanel::SettingsRequested, this,
-                                 [dialogs](EffectKind kind) { dialogs->Execute(kind); });
+                                 [this, dialogs](EffectKind kind) {
+                                   dialogs->Execute(kind);
+                                   // OK means "use these": the effect runs from now on.
+                                   const EffectDialog* dialog = dialogs->Dialog(kind);
+                                   if (dialog != nullptr && dialog->result() == QDialog::Accepted)
+                                     Tick(kind);
+                                   list_->viewport()->update();
+                                 });
+  list_->viewport()->update();
+}
+
+void EffectListPanel::Tick(EffectKind kind) {
+  for (int r = 0; r < list_->count(); ++r)
+    if (list_->item(r)->data(kEffectRole).toInt() == int(kind))
+      list_->item(r)->setCheckState(Qt::Checked);
 }
 
 bool EffectListPanel::HasSettings(const QListWidgetItem* item) {
-  return item != nullptr && item->text().endsWith(QLatin1Char('*'));
+  return item != nullptr &&
+         EffectInfoOf(EffectKind(item->data(kEffectRole).toInt())).dialogClass != nullptr;
 }
 
 int EffectListPanel::SelectedRow() const {
@@ -129,8 +189,7 @@ std::vector<EffectListPanel::Row> EffectListPanel::Rows() const {
 void EffectListPanel::Clear() { list_->clear(); }
 
 void EffectListPanel::AppendRow(EffectKind kind, bool checked) {
-  auto* item = new QListWidgetItem(QString::fromUtf8(EffectInfoOf(kind).caption));
-  item->setData(kEffectRole, int(kind));
+  auto* item = new EffectItem(kind, &dialogs_);
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
   item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
   list_->addItem(item);

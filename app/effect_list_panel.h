@@ -1,5 +1,7 @@
-// The effect list of the Settings page: one checkable row per effect, in chain order, with a
-// small toolbar that moves the selected row and opens its settings dialog. The check marks and
+// The effect list of the Settings page: one checkable row per effect, in chain order, each
+// showing its values, with a small toolbar that moves the selected row and opens its settings
+// dialog (as do Enter, F2 and a double-click; OK there ticks the row). Rows also drag to new
+// places. The check marks and
 // row positions are what a conversion runs (Do and Place of the record).
 #pragma once
 
@@ -61,6 +63,7 @@ class EffectListPanel : public QWidget {
   void SettingsDownActionExecute();
   void SetSettingsActionExecute();
   void MoveSelected(int by);
+  void Tick(EffectKind kind);
   static bool HasSettings(const QListWidgetItem* item);
   // The selected row, or -1.
   int SelectedRow() const;
@@ -71,4 +74,5 @@ class EffectListPanel : public QWidget {
   QAction* down_;
   QAction* settings_;
   QMetaObject::Connection dialogsConnection_;
+  EffectDialogs* dialogs_ = nullptr;
 };

@@ -151,6 +151,9 @@ class TestMainForm : public QObject {
         // Backspace is also Back (a browser's); the window has no history to go back in, and
         // Backspace removes files on the Files page only.
         {QKeySequence::Back, "RemoveAction"},
+        // Enter is a text's line break; in the effect list (a list, no text) it opens the
+        // selected row's settings, as Enter activates an item in any list.
+        {QKeySequence::InsertParagraphSeparator, "EffectSettingsKey"},
         {QKeySequence::SelectAll, "SelectAllAction"},
         {QKeySequence::ZoomIn, "ZoomInAction"},
         {QKeySequence::ZoomOut, "ZoomOutAction"},

@@ -7,13 +7,17 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QPushButton>
+#include <functional>
 
 #include "convert/effect_chain.h"
 #include "dialogs/effect_dialogs.h"
+#include "convert/effect_table.h"
 #include "app/effect_list_panel.h"
 #include "tests/app/scripted_prompts.h"
 
 Q_DECLARE_METATYPE(EffectKind)
+Q_DECLARE_METATYPE(std::function<void(ConversionSettings&)>)
 
 namespace {
 
@@ -60,9 +64,9 @@ class EffectListPanelTest : public QObject {
   void startsInEffectOrderUncheckedWithItemSettingsOff() {
     EffectListPanel panel;
     const QStringList captions = {
-        "Resize*",    "Flip",        "Mirror",  "BPP*",    "Rotate*",   "Crop*",     "Thumbnail*",
-        "Add Text*",  "Repair*",     "Adjust RGB*", "Gamma*", "Median*", "Dilate*",  "Erode*",
-        "Light*",     "Colorize*",   "Threshold*",  "Negative", "Grayscale", "Dither"};
+        "Resize",    "Flip",      "Mirror", "BPP",    "Rotate",   "Crop",     "Thumbnail",
+        "Add Text",  "Repair",    "Adjust RGB", "Gamma", "Median", "Dilate",  "Erode",
+        "Light",     "Colorize",  "Threshold",  "Negative", "Grayscale", "Dither"};
     QListWidget* list = panel.EffectList();
     QCOMPARE(list->count(), 20);
     for (int r = 0; r < 20; ++r) {
@@ -72,9 +76,9 @@ class EffectListPanelTest : public QObject {
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     QVERIFY(list->selectedItems().isEmpty());
     QVERIFY(!panel.SetSettingsAction()->isEnabled());
-    QCOMPARE(panel.findChild<QLabel*>("EffectsLabel")->text(), QString("Effects &"));
+    QCOMPARE(panel.findChild<QLabel*>("EffectsLabel")->text(), QString("Effects"));
     QCOMPARE(panel.findChild<QLabel*>("HasSettingsLabel")->text(),
-             QString("* - Item has settings"));
+             QString("Space: on or off; Enter or F2: settings"));
     QCOMPARE(panel.SettingsUpAction()->objectName(), QString("SettingsUpAction"));
     QCOMPARE(panel.SettingsDownAction()->toolTip(),
              QString("Move selected effect down one position"));
@@ -178,6 +182,150 @@ class EffectListPanelTest : public QObject {
     QCOMPARE(opened, QStringList{"TGammaForm"});
   }
 
+  // Each row says its values in words, from its dialog's held values as they are now: the
+  // main value and the number boxes always, other values where they differ from the factory's,
+  // a check when it is on, nothing a rule disables.
+  void rowTextsOfEveryEffect_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<std::function<void(ConversionSettings&)>>("change");
+    QTest::addColumn<QString>("text");
+    auto none = [](ConversionSettings&) {};
+    QTest::newRow("resize") << int(E::Resize) << std::function<void(ConversionSettings&)>(none)
+                            << "Resize — Both 100 × 100";
+    QTest::newRow("resize fit") << int(E::Resize)
+                                << std::function<void(ConversionSettings&)>([](ConversionSettings& s) {
+                                     s.ResizeMode = 3;
+                                     s.ResizeWidth = s.ResizeHeight = 1600;
+                                     s.ResizeKernel = 5;
+                                   })
+                                << "Resize — Fit inside 1600 × 1600, Lanczos";
+    QTest::newRow("resize percent") << int(E::Resize)
+                                    << std::function<void(ConversionSettings&)>([](ConversionSettings& s) {
+                                         s.ResizeMode = 4;
+                                         s.ResizeWidth = 50;
+                                         s.ResizeHeight = 25;
+                                         s.ResizeShrinkOnly = true;
+                                       })
+                                    << "Resize — Percent 50% × 25%, Only shrink larger pictures";
+    QTest::newRow("resize by height") << int(E::Resize)
+                                      << std::function<void(ConversionSettings&)>([](ConversionSettings& s) {
+                                           s.ResizeMode = 2;
+                                           s.ResizeHeight = 900;
+                                         })
+                                      << "Resize — Y 900 high";
+    QTest::newRow("flip") << int(E::Flip) << std::function<void(ConversionSettings&)>(none) << "Flip";
+    QTest::newRow("bpp") << int(E::Bpp)
+                         << std::function<void(ConversionSettings&)>([](ConversionSettings& s) { s.ReduceBpp = 2; })
+                         << "BPP — 8 bpp";
+    QTest::newRow("rotate") << int(E::Rotate) << std::function<void(ConversionSettings&)>(none)
+                            << "Rotate — 90°";
+    QTest::newRow("rotate kept size") << int(E::Rotate)
+                                      << std::function<void(ConversionSettings&)>([](ConversionSettings& s) {
+                                           s.RotateDegrees = -45;
+                                           s.RotateKeepOriginalSize = true;
+                                           s.RotateBackgroundColor = 0x0000FF;
+                                         })
+                                      << "Rotate — -45°, Background Color #FF0000, Keep Original Size";
+    QTest::newRow("crop") << int(E::Crop) << std::function<void(ConversionSettings&)>(none)
+                          << "Crop — Left 0, Top 0, Right 100, Bottom 100";
+    QTest::newRow("thumbnail") << int(E::Thumbnail) << std::function<void(ConversionSettings&)>(none)
+                               << "Thumbnail — 100 × 100";
+    QTest::newRow("add text") << int(E::AddText)
+                              << std::function<void(ConversionSettings&)>([](ConversionSettings& s) {
+                                   s.TextText = "Holiday\nin the hills of the north";
+                                 })
+                              << "Add Text — “Holiday in the hills of…”, Position X 10, Position Y 10";
+    QTest::newRow("gamma") << int(E::Gamma)
+                           << std::function<void(ConversionSettings&)>([](ConversionSettings& s) { s.GammaGamma = 1.5; })
+                           << "Gamma — 1.5";
+    QTest::newRow("light") << int(E::Light) << std::function<void(ConversionSettings&)>(none)
+                           << "Light — Brightness 0, Contrast 0%";
+  }
+  void rowTextsOfEveryEffect() {
+    QFETCH(int, kind);
+    QFETCH(std::function<void(ConversionSettings&)>, change);
+    QFETCH(QString, text);
+    EffectListPanel panel;
+    EffectDialogs dialogs(&panel);
+    panel.SetDialogs(&dialogs);
+    ConversionSettings s = FactorySettings();
+    change(s);
+    dialogs.SetHeld(s);
+    QListWidgetItem* item = panel.EffectList()->item(RowOf(panel, EffectKind(kind)));
+    QCOMPARE(item->text(), text);
+    QCOMPARE(item->data(Qt::AccessibleTextRole).toString(), text);
+  }
+
+  // Every effect with settings names at least one value; none without.
+  void everyRowWithSettingsShowsValues() {
+    EffectListPanel panel;
+    EffectDialogs dialogs(&panel);
+    panel.SetDialogs(&dialogs);
+    dialogs.SetHeld(FactorySettings());
+    for (const EffectInfo& info : EffectTable()) {
+      const QString text = panel.EffectList()->item(RowOf(panel, info.kind))->text();
+      QCOMPARE(text.contains(QStringLiteral(" — ")), info.dialogClass != nullptr && !info.params.empty() &&
+                                                         text != QString::fromUtf8(info.dialogCaption));
+    }
+  }
+
+  // Enter and F2 open the selected row's dialog; OK there ticks the row, Cancel leaves it.
+  void enterAndF2OpenAndOkTicks() {
+    ScriptedPrompts prompts;
+    EffectListPanel panel;
+    EffectDialogs dialogs(&panel);
+    panel.SetDialogs(&dialogs);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QListWidget* list = panel.EffectList();
+    list->setFocus();
+    list->setCurrentRow(RowOf(panel, E::Gamma));
+    bool accept = false;
+    QStringList opened;
+    QTimer answerer;
+    answerer.setInterval(0);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        opened << modal->objectName();
+        if (accept)
+          modal->findChild<QPushButton*>("OKButton")->click();
+        else
+          modal->reject();
+      }
+    });
+    answerer.start();
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(opened, QStringList{"TGammaForm"});
+    QVERIFY(!panel.Rows()[size_t(RowOf(panel, E::Gamma))].checked);
+    accept = true;
+    panel.activateWindow();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_F2);
+    answerer.stop();
+    QCOMPARE(opened, QStringList({"TGammaForm", "TGammaForm"}));
+    QVERIFY(panel.Rows()[size_t(RowOf(panel, E::Gamma))].checked);
+    // A row without settings opens nothing.
+    list->setCurrentRow(RowOf(panel, E::Flip));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(opened.size(), 2);
+  }
+
+  // A row dragged to a new place (the list moves it through its model) keeps its effect and
+  // check mark, and the chain follows.
+  void rowsDragToNewPlaces() {
+    EffectListPanel panel;
+    QListWidget* list = panel.EffectList();
+    QVERIFY(list->dragDropMode() == QAbstractItemView::InternalMove);
+    Check(panel, E::Crop, true);
+    QVERIFY(list->model()->moveRow(QModelIndex(), RowOf(panel, E::Crop), QModelIndex(), 0));
+    QCOMPARE(panel.Rows()[0], (EffectListPanel::Row{E::Crop, true}));
+    QCOMPARE(panel.Rows()[1], (EffectListPanel::Row{E::Resize, false}));
+    ConversionSettings s;
+    panel.FillChain(s);
+    QCOMPARE(EffectRows(s)[0], E::Crop);
+  }
+
   // The rows become Do and Place of the record; the run applies the checked effects in row order
   // and leaves the unchecked ones out.
   void chainReachesTheRunInRowOrder() {
@@ -236,7 +384,7 @@ class EffectListPanelTest : public QObject {
     QCOMPARE(panel.Rows()[0], (EffectListPanel::Row{E::Dither, true}));
     QCOMPARE(panel.Rows()[1], (EffectListPanel::Row{E::Rotate, true}));
     QCOMPARE(panel.Rows()[2], (EffectListPanel::Row{E::Resize, false}));
-    QCOMPARE(panel.EffectList()->item(1)->text(), QString("Rotate*"));
+    QCOMPARE(panel.EffectList()->item(1)->text(), QString("Rotate"));  // no dialogs: no values
     QVERIFY(panel.EffectList()->selectedItems().isEmpty());
     // Nothing is selected, so there is nothing for Item Settings to open.
     QVERIFY(!panel.SetSettingsAction()->isEnabled());
