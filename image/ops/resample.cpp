@@ -557,6 +557,20 @@ bool ResizeSampled(Image& target, Image& out, const Sampler& s, const std::vecto
 }
 
 // Shrinking with averaging: the area average at each destination position.
+// floor(n / d) for sums of bytes (0 <= n <= 255 × d) by one multiply and a shift instead of a
+// division: with m = ceil(2^40 / d) the error n × (m - 2^40 / d) / 2^40 stays below 1 / d, so
+// the quotient is exact while d < 65536; larger divisors divide.
+class WholeDivider {
+ public:
+  explicit WholeDivider(uint64_t d)
+      : d_(d), m_(d > 0 && d < 65536 ? ((uint64_t(1) << 40) + d - 1) / d : 0) {}
+  uint64_t Divide(uint64_t n) const { return m_ != 0 ? (n * m_) >> 40 : n / d_; }
+
+ private:
+  uint64_t d_;
+  uint64_t m_;
+};
+
 bool ResizeAveraged(Image& target, Image& out, const Sampler& s, const std::vector<float>& xs,
                     const std::vector<float>& ys, float sX, float sY) {
   const int newW = out.Width(), newH = out.Height();
@@ -595,6 +609,42 @@ bool ResizeAveraged(Image& target, Image& out, const Sampler& s, const std::vect
       direct24 && out.Bpp() == 24 && area >= 1.0 && area < 2147483648.0 && area == std::floor(area)
           ? uint64_t(area)
           : 0;
+  const WholeDivider byArea(wholeArea);
+  // Whole ratios on both sides (3000 × 2000 to 1500 × 1000): every box is kx × ky whole pixels
+  // at (j·kx, i·ky). Each output row adds its ky source rows into column sums, then kx columns
+  // per pixel: the same integer sums and quotients as the general path below, at a fraction
+  // of its work.
+  const int kx = int(sX), ky = int(sY);
+  if (wholeArea != 0 && float(kx) == sX && float(ky) == sY && int64_t(kx) * newW == W &&
+      int64_t(ky) * newH == H) {
+    const size_t rowValues = 3 * size_t(W);
+    std::vector<uint32_t> columns(rowValues);
+    for (int i = 0; i < newH; ++i) {
+      SetProgress(target, i, newH);
+      if (Escaped(target)) return false;
+      uint32_t* __restrict sums = columns.data();
+      const uint8_t* first = pixels + size_t(i) * size_t(ky) * rowBytes;
+      for (size_t c = 0; c < rowValues; ++c) sums[c] = first[c];
+      for (int r = 1; r < ky; ++r) {
+        const uint8_t* __restrict p = first + size_t(r) * rowBytes;
+        for (size_t c = 0; c < rowValues; ++c) sums[c] += p[c];
+      }
+      uint8_t* dst = out.RowPointer(i);
+      const uint32_t* a = columns.data();
+      for (int j = 0; j < newW; ++j, dst += 3) {
+        uint32_t b = 0, gr = 0, r = 0;
+        for (int t = 0; t < kx; ++t, a += 3) {
+          b += a[0];
+          gr += a[1];
+          r += a[2];
+        }
+        dst[0] = uint8_t(std::min<uint64_t>(255, byArea.Divide(b)));
+        dst[1] = uint8_t(std::min<uint64_t>(255, byArea.Divide(gr)));
+        dst[2] = uint8_t(std::min<uint64_t>(255, byArea.Divide(r)));
+      }
+    }
+    return true;
+  }
   for (int i = 0; i < newH; ++i) {
     SetProgress(target, i, newH);
     if (Escaped(target)) return false;
@@ -631,9 +681,9 @@ bool ResizeAveraged(Image& target, Image& out, const Sampler& s, const std::vect
         if (wholeArea != 0) {
           // Whole sums over a whole area: the truncated quotient is the integer quotient.
           uint8_t* d = dst + 3 * size_t(j);
-          d[0] = uint8_t(std::min<uint64_t>(255, b / wholeArea));
-          d[1] = uint8_t(std::min<uint64_t>(255, gr / wholeArea));
-          d[2] = uint8_t(std::min<uint64_t>(255, r / wholeArea));
+          d[0] = uint8_t(std::min<uint64_t>(255, byArea.Divide(b)));
+          d[1] = uint8_t(std::min<uint64_t>(255, byArea.Divide(gr)));
+          d[2] = uint8_t(std::min<uint64_t>(255, byArea.Divide(r)));
           continue;
         }
         sums.v[0] = double(b);
