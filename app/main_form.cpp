@@ -410,6 +410,13 @@ void TMainForm::BuildPages() {
           Guarded(this, &TMainForm::FileListDblClick));
   connect(preview_, &PreviewPane::zoomTextChanged, zoomPanel_,
           [this](const QString& text) { SetPanelText(zoomPanel_, text); });
+  // Zoom In and Zoom Out are offered while the ladder has a step left that way.
+  auto zoomSteps = [this] {
+    Action(QStringLiteral("ZoomInAction"))->setEnabled(preview_->CanZoomIn());
+    Action(QStringLiteral("ZoomOutAction"))->setEnabled(preview_->CanZoomOut());
+  };
+  connect(preview_, &PreviewPane::zoomChanged, this, zoomSteps);
+  zoomSteps();
 }
 
 // ---- start-up, pages, exit, About
@@ -752,17 +759,9 @@ void TMainForm::ShowInPreview() {
 
 // ---- zoom
 
-void TMainForm::ZoomInActionExecute() {
-  if (!preview_->ZoomIn()) return;
-  Action(QStringLiteral("ZoomInAction"))->setEnabled(preview_->Zoom() != 16);
-  Action(QStringLiteral("ZoomOutAction"))->setEnabled(true);
-}
+void TMainForm::ZoomInActionExecute() { preview_->ZoomIn(); }
 
-void TMainForm::ZoomOutActionExecute() {
-  if (!preview_->ZoomOut()) return;
-  Action(QStringLiteral("ZoomOutAction"))->setEnabled(preview_->Zoom() != 0.00015);
-  Action(QStringLiteral("ZoomInAction"))->setEnabled(true);
-}
+void TMainForm::ZoomOutActionExecute() { preview_->ZoomOut(); }
 
 void TMainForm::ZoomToFitActionExecute() { preview_->ZoomToFit(); }
 

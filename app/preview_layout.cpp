@@ -5,12 +5,15 @@
 double RoundZoom(double zoom) { return std::nearbyint(zoom / 0.00001) * 0.00001; }
 
 double ZoomInStep(double zoom) {
+  // A picture fitted below the ladder can still be zoomed in: up to its first level.
+  if (zoom < kZoomLadder.front()) return kZoomLadder.front();
   for (size_t i = 0; i + 1 < kZoomLadder.size(); ++i)
     if (kZoomLadder[i] <= zoom && zoom < kZoomLadder[i + 1]) return kZoomLadder[i + 1];
   return zoom;
 }
 
 double ZoomOutStep(double zoom) {
+  if (zoom > kZoomLadder.back()) return kZoomLadder.back();
   for (size_t i = 0; i + 1 < kZoomLadder.size(); ++i)
     if (kZoomLadder[i] < zoom && zoom <= kZoomLadder[i + 1]) return kZoomLadder[i];
   return zoom;

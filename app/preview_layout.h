@@ -37,7 +37,8 @@ inline constexpr std::array<double, 33> kZoomLadder = {
     0.02,    0.03,    0.04,   0.05,  0.0625, 0.0833, 0.125, 0.167, 0.25, 0.33, 0.5,
     0.667,   1,       2,      3,     4,     5,     6,     7,     8,     12,    16};
 
-// The next level up from `zoom` (unchanged below the first level or at the last and above).
+// The next level up from `zoom` (the first level from below it; unchanged at the last and above).
 double ZoomInStep(double zoom);
-// The next level down from `zoom` (unchanged at the first level and below or above the last).
+// The next level down from `zoom` (the last level from above it; unchanged at the first and
+// below).
 double ZoomOutStep(double zoom);

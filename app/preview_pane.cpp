@@ -1,19 +1,27 @@
 #include "app/preview_pane.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <thread>
 #include <vector>
 
-#include "dialogs/ui_prompts.h"
+#include "convert/image_ops.h"
 #include "image/image.h"
 #include "image/image_file.h"
+#include "image/image_metadata.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -39,31 +47,75 @@ void InBands(int lines, const Band& band) {
   for (std::thread& t : workers) t.join();
 }
 
-QImage::Format DisplayFormat(const Image& image) {
-  return image.HasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+// How opaque a palette picture's pixels of each colour table entry are: from the table's alpha
+// (PNG's tRNS) or a transparent index (GIF). `used` is false when every entry is opaque and for
+// pictures that carry an alpha plane of their own.
+struct PaletteAlpha {
+  bool used = false;
+  uint8_t of[256];
+};
+
+PaletteAlpha PaletteAlphaOf(const Image& image) {
+  PaletteAlpha alpha;
+  std::fill(std::begin(alpha.of), std::end(alpha.of), uint8_t(255));
+  if (!image.HasPalette() || image.HasAlpha()) return alpha;
+  const int n = std::min(image.PaletteSize(), 256);
+  if (image.Settings().alphaPalette) {
+    for (int i = 0; i < n; ++i) alpha.of[i] = image.PaletteEntry(i).rgbReserved;
+  } else if (image.TransparentIndex() >= 0 && image.TransparentIndex() < n) {
+    alpha.of[image.TransparentIndex()] = 0;
+  }
+  // Indices past the table show its first entry.
+  for (int i = n; i < 256; ++i) alpha.of[i] = alpha.of[0];
+  alpha.used = std::any_of(std::begin(alpha.of), std::end(alpha.of), [](uint8_t a) { return a < 255; });
+  return alpha;
 }
 
-// The image as the screen shows it.
-QImage DisplayImage(const Image& image) {
+bool HasTransparency(const Image& image, const PaletteAlpha& palette) {
+  return image.HasAlpha() || palette.used;
+}
+
+// Lines of the image as 0xAARRGGBB (not premultiplied), with a palette picture's transparency.
+void DisplayLines(const Image& image, const PaletteAlpha& palette, uint32_t* out, size_t stride,
+                  int first, int count) {
+  image.ToDisplayLines(out, stride, first, count);
+  if (!palette.used) return;
+  const int w = image.Width(), bpp = image.Bpp();
+  for (int line = first; line < first + count; ++line) {
+    const uint8_t* row = image.RowPointer(image.Height() - 1 - line);  // rows are stored bottom-up
+    uint32_t* dst = out + size_t(line - first) * stride;
+    for (int x = 0; x < w; ++x) {
+      const int index = bpp == 8   ? row[x]
+                        : bpp == 4 ? ((x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4))
+                                   : (row[x >> 3] >> (7 - (x & 7))) & 1;
+      dst[x] = (dst[x] & 0x00FFFFFFu) | (uint32_t(palette.of[index]) << 24);
+    }
+  }
+}
+
+// The image as the screen shows it, premultiplied where it has transparency.
+QImage DisplayImage(const Image& image, const PaletteAlpha& palette) {
   if (!image.HasBlock()) return {};
-  QImage display(image.Width(), image.Height(), DisplayFormat(image));
+  const bool alpha = HasTransparency(image, palette);
+  QImage display(image.Width(), image.Height(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (display.isNull()) return {};
   auto* bits = reinterpret_cast<uint32_t*>(display.bits());
   const size_t stride = size_t(display.bytesPerLine()) / 4;
   InBands(image.Height(), [&](int first, int count) {
-    image.ToDisplayLines(bits + size_t(first) * stride, stride, first, count);
+    DisplayLines(image, palette, bits + size_t(first) * stride, stride, first, count);
   });
-  if (image.HasAlpha()) display.convertTo(QImage::Format_ARGB32_Premultiplied);
+  if (alpha) display.convertTo(QImage::Format_ARGB32_Premultiplied);
   return display;
 }
 
 // The image shrunk to `size` straight from its rows, each screen pixel the average of the image
-// pixels it covers; this is what the first paint of a fitted picture needs, long before the
-// whole display copy is made.
-QImage ShrinkImage(const Image& image, QSize size) {
+// pixels it covers, weighted by their opacity (a transparent pixel's colour adds nothing); this
+// is what the first paint of a fitted picture needs, long before the whole display copy is made.
+QImage ShrinkImage(const Image& image, const PaletteAlpha& palette, QSize size) {
   const int w = image.Width(), h = image.Height(), ow = size.width(), oh = size.height();
   if (!image.HasBlock() || ow <= 0 || oh <= 0 || ow > w || oh > h) return {};
-  QImage out(ow, oh, DisplayFormat(image));
+  const bool alpha = HasTransparency(image, palette);
+  QImage out(ow, oh, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   if (out.isNull()) return {};
   // Which screen column each image column falls in, and how many image columns each one has.
   std::vector<int> column(static_cast<size_t>(w));
@@ -80,14 +132,15 @@ QImage ShrinkImage(const Image& image, QSize size) {
       const int y1 = int((int64_t(oy + 1) * h + oh - 1) / oh);
       std::fill(sums.begin(), sums.end(), 0);
       for (int y = y0; y < y1; ++y) {
-        image.ToDisplayLines(line.data(), line.size(), y, 1);
+        DisplayLines(image, palette, line.data(), line.size(), y, 1);
         for (int x = 0; x < w; ++x) {
           const uint32_t p = line[size_t(x)];
+          const uint64_t a = p >> 24;
           uint64_t* s = &sums[size_t(column[size_t(x)]) * 4];
-          s[0] += p >> 24;
-          s[1] += (p >> 16) & 255;
-          s[2] += (p >> 8) & 255;
-          s[3] += p & 255;
+          s[0] += a;
+          s[1] += ((p >> 16) & 255) * a;
+          s[2] += ((p >> 8) & 255) * a;
+          s[3] += (p & 255) * a;
         }
       }
       auto* dst = reinterpret_cast<uint32_t*>(out.scanLine(oy));
@@ -95,13 +148,35 @@ QImage ShrinkImage(const Image& image, QSize size) {
       for (int ox = 0; ox < ow; ++ox) {
         const uint64_t n = rows * std::max<uint64_t>(1, columns[size_t(ox)]);
         const uint64_t* s = &sums[size_t(ox) * 4];
-        dst[ox] = uint32_t(s[0] / n) << 24 | uint32_t(s[1] / n) << 16 | uint32_t(s[2] / n) << 8 |
-                  uint32_t(s[3] / n);
+        // Premultiplied: each channel's weighted sum over n pixels at full opacity (255).
+        const uint64_t whole = n * 255;
+        dst[ox] = uint32_t(s[0] / n) << 24 | uint32_t(s[1] / whole) << 16 |
+                  uint32_t(s[2] / whole) << 8 | uint32_t(s[3] / whole);
       }
     }
   });
-  if (image.HasAlpha()) out.convertTo(QImage::Format_ARGB32_Premultiplied);
   return out;
+}
+
+// The pattern behind transparent parts: 8-pixel squares of light grey and white.
+const QPixmap& Checkerboard() {
+  static const QPixmap tile = [] {
+    QPixmap p(16, 16);
+    p.fill(QColor(255, 255, 255));
+    QPainter painter(&p);
+    painter.fillRect(0, 0, 8, 8, QColor(204, 204, 204));
+    painter.fillRect(8, 8, 8, 8, QColor(204, 204, 204));
+    return p;
+  }();
+  return tile;
+}
+
+// Why a file cannot be shown: the reader's text, else the system's reason it cannot be opened.
+QString LoadFailureReason(const Image& image, const std::string& path) {
+  std::string reason = image.LastError();
+  if (reason.empty()) reason = OpenFailureReason(path);
+  if (reason.empty()) return PreviewPane::tr("The file is not a picture this program reads.");
+  return QString::fromStdString(reason);
 }
 
 QImage ShrinkSmoothly(const QImage& picture, QSize size) {
@@ -116,6 +191,9 @@ struct PreviewPane::LoadResult {
   QString path;
   std::shared_ptr<Image> image;
   bool ok = false;
+  QString error;        // the reader's reason when it could not read the file
+  int turnedFrom = 0;   // the EXIF orientation the picture was turned upright from
+  bool transparent = false;
   QImage display;
   QImage scaled;
 };
@@ -134,7 +212,14 @@ void PreviewSurface::paintEvent(QPaintEvent*) {
   emit painted();
 }
 
-void PreviewSurface::resizeEvent(QResizeEvent*) { pane_->RedrawCurrent(); }
+void PreviewSurface::resizeEvent(QResizeEvent*) {
+  // After a zoom the picture's point stays at its anchor while scroll bars come or go; otherwise
+  // the scrolled position is kept.
+  if (pane_->zoomAnchor_.has_value() && pane_->image_ && !pane_->fit_)
+    pane_->RedrawAround(*pane_->zoomAnchor_);
+  else
+    pane_->RedrawCurrent();
+}
 
 void PreviewSurface::mousePressEvent(QMouseEvent* event) {
   pane_->dragging_ = true;
@@ -150,6 +235,8 @@ void PreviewSurface::mouseReleaseEvent(QMouseEvent*) {
   pane_->dragging_ = false;
   unsetCursor();
 }
+
+void PreviewSurface::wheelEvent(QWheelEvent* event) { pane_->Wheel(event); }
 
 PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("PreviewPanel"));
@@ -172,7 +259,10 @@ PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent) {
     bar->setSingleStep(1);
     bar->setPageStep(20);
     bar->hide();
-    connect(bar, &QScrollBar::valueChanged, this, [this] { RedrawCurrent(); });
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      zoomAnchor_.reset();
+      RedrawCurrent();
+    });
   }
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -209,24 +299,35 @@ void PreviewPane::Load(const QString& path) {
     result->path = path;
     result->image = std::make_shared<Image>();
     Image& image = *result->image;
-    // JPEG is the first guess whatever the extension; the load goes on by content.
-    result->ok = LoadImageFile(image, QFile::encodeName(path).constData(), ImageFormat::Jpg);
-    if (!result->ok) result->image = std::make_shared<Image>();
+    // The extension is the first guess, as in a run; the load goes on by content.
+    const std::string file = QFile::encodeName(path).toStdString();
+    result->ok = LoadImageFile(image, file.c_str(), FormatFromExtension(file)) && image.HasBlock();
+    if (!result->ok) {
+      result->error = tr("Couldn't load %1").arg(QFileInfo(path).fileName()) + "\n" +
+                      LoadFailureReason(image, file);
+      result->image.reset();
+    }
     // A fitted picture that is shrunk is shown from a shrunk copy made straight from the
     // image; the whole display copy, which zooming needs, follows.
     if (result->ok) {
+      // Shown upright, by the same rule as a run's Auto-orient.
+      const int orientation =
+          image.Settings().metadata ? ExifOrientationOf(image.Settings().metadata->exif) : 0;
+      if (AutoOrientImage(image)) result->turnedFrom = orientation;
+      const PaletteAlpha palette = PaletteAlphaOf(image);
+      result->transparent = HasTransparency(image, palette);
       PreviewLayout fitted =
           ComputePreviewLayout({image.Width(), image.Height(), pane.width(), pane.height()});
       QRect inner = PictureRect(fitted.rect);
       if (SmoothAt(fitted.zoom) && !inner.isEmpty())
-        result->scaled = ShrinkImage(image, inner.size());
-      if (result->scaled.isNull()) result->display = DisplayImage(image);
+        result->scaled = ShrinkImage(image, palette, inner.size());
+      if (result->scaled.isNull()) result->display = DisplayImage(image, palette);
     }
     QMetaObject::invokeMethod(
         this, [this, generation, result] { FinishLoad(generation, result); },
         Qt::QueuedConnection);
     if (result->ok && result->display.isNull() && generation == generation_.load()) {
-      QImage whole = DisplayImage(*result->image);
+      QImage whole = DisplayImage(*result->image, PaletteAlphaOf(*result->image));
       QMetaObject::invokeMethod(
           this, [this, generation, whole] { DisplayReady(generation, whole); },
           Qt::QueuedConnection);
@@ -249,29 +350,110 @@ void PreviewPane::FinishLoad(quint64 generation, std::shared_ptr<LoadResult> res
   image_ = result->image;
   display_ = result->display;
   scaled_ = result->scaled;
-  Redraw(true, 1, 0, 0);
-  if (!result->ok)
-    Prompts().Message(window(), UiPrompts::Icon::Error, tr("Error"), tr("Couldn't Load Image"),
-                      QMessageBox::Ok, QMessageBox::Ok);
+  errorText_ = result->error;
+  turnedFrom_ = result->turnedFrom;
+  transparent_ = result->transparent;
+  wheelZoom_ = 0;
+  zoomAnchor_.reset();
+  // The reason a file cannot be read is told in the pane, also to assistive technology.
+  surface_->setAccessibleDescription(errorText_);
+  if (image_) {
+    Redraw(true, 1, 0, 0);
+  } else {
+    zoom_ = -1;
+    layout_ = PreviewLayout();
+    for (QScrollBar* bar : {scrollX_, scrollY_}) {
+      QSignalBlocker block(bar);
+      bar->setMaximum(0);
+      bar->hide();
+    }
+    ShowZoomText();
+    surface_->update();
+    emit zoomChanged();
+  }
   emit loadFinished(result->path, result->ok);
 }
 
-bool PreviewPane::ZoomIn() {
+bool PreviewPane::CanZoomIn() const { return image_ && zoom_ < kZoomLadder.back(); }
+bool PreviewPane::CanZoomOut() const { return image_ && zoom_ > kZoomLadder.front(); }
+
+bool PreviewPane::ZoomIn() { return ZoomAround(ZoomInStep(zoom_), std::nullopt); }
+
+bool PreviewPane::ZoomOut() { return ZoomAround(ZoomOutStep(zoom_), std::nullopt); }
+
+bool PreviewPane::ZoomAt(double zoom, QPointF anchor) { return ZoomAround(zoom, anchor); }
+
+bool PreviewPane::ZoomAround(double zoom, std::optional<QPointF> at) {
   if (!image_) return false;
-  zoom_ = ZoomInStep(zoom_);
-  Redraw(false, zoom_, scrollX_->value(), scrollY_->value());
+  if (!fit_ && zoom == zoom_) return true;
+  // The picture's point under the anchor, in image pixels, at the zoom it is drawn at now.
+  const QPointF place = at ? *at : SurfaceMiddle();
+  const PreviewRect& r = layout_.rect;
+  const double shown = layout_.shownZoom > 0 ? layout_.shownZoom : 1;
+  ZoomAnchor anchor{QPointF((place.x() - r.left) / shown, (place.y() - r.top) / shown), at};
+  // Around the middle, a side the picture does not fill is centred: its middle is the
+  // picture's own (without the rounding of the drawn size).
+  if (!at && !layout_.showScrollX) anchor.image.setX(image_->Width() / 2.0);
+  if (!at && !layout_.showScrollY) anchor.image.setY(image_->Height() / 2.0);
+  // Steps around the same place, with no scrolling between them, keep the exact point on a side
+  // that scrolls, so that the whole-pixel offsets do not let it wander.
+  if (zoomAnchor_ && zoomAnchor_->at == at) {
+    if (layout_.showScrollX) anchor.image.setX(zoomAnchor_->image.x());
+    if (layout_.showScrollY) anchor.image.setY(zoomAnchor_->image.y());
+  }
+  zoom_ = zoom;
+  fit_ = false;
+  // Kept first: a scroll bar shown by the redraw may resize the surface at once.
+  zoomAnchor_ = anchor;
+  RedrawAround(anchor);
   return true;
 }
 
-bool PreviewPane::ZoomOut() {
-  if (!image_) return false;
-  zoom_ = ZoomOutStep(zoom_);
-  Redraw(false, zoom_, scrollX_->value(), scrollY_->value());
-  return true;
+QPointF PreviewPane::SurfaceMiddle() const {
+  return QPointF(surface_->width() / 2.0, surface_->height() / 2.0);
+}
+
+void PreviewPane::RedrawAround(const ZoomAnchor& anchor) {
+  // The offsets that put the picture's point under its place again; the layout holds them
+  // inside the scroll range (and centres a picture smaller than the pane).
+  const QPointF place = anchor.at ? *anchor.at : SurfaceMiddle();
+  const int offsetX = std::max(0, int(std::lround(anchor.image.x() * zoom_ - place.x())));
+  const int offsetY = std::max(0, int(std::lround(anchor.image.y() * zoom_ - place.y())));
+  Redraw(false, zoom_, offsetX, offsetY);
+}
+
+void PreviewPane::Wheel(QWheelEvent* event) {
+  if (!image_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (event->modifiers() & Qt::ControlModifier) {
+    // One step of the ladder per notch (120); a fine-grained wheel adds up to a notch first.
+    const QPoint turn = event->angleDelta();
+    wheelZoom_ += turn.y() != 0 ? turn.y() : turn.x();
+    double zoom = zoom_;
+    for (; wheelZoom_ >= 120; wheelZoom_ -= 120) zoom = ZoomInStep(zoom);
+    for (; wheelZoom_ <= -120; wheelZoom_ += 120) zoom = ZoomOutStep(zoom);
+    if (zoom != zoom_ || fit_) ZoomAt(zoom, event->position());
+    return;
+  }
+  // A touchpad gives pixels; a wheel gives notches, each scrolling the desktop's lines of 20
+  // pixels. Shift turns the wheel to the horizontal.
+  QPoint pixels = event->pixelDelta();
+  if (pixels.isNull())
+    pixels = event->angleDelta() * QApplication::wheelScrollLines() * 20 / 120;
+  if ((event->modifiers() & Qt::ShiftModifier) && pixels.x() == 0)
+    pixels = QPoint(pixels.y(), 0);
+  if (pixels.isNull()) return;
+  zoomAnchor_.reset();
+  Redraw(fit_, zoom_, std::max(0, scrollX_->value() - pixels.x()),
+         std::max(0, scrollY_->value() - pixels.y()));
 }
 
 bool PreviewPane::ZoomToFit() {
   if (!image_) return false;
+  zoomAnchor_.reset();
   Redraw(true, 1, 0, 0);
   return true;
 }
@@ -306,15 +488,25 @@ void PreviewPane::Redraw(bool fit, double zoom, int offsetX, int offsetY) {
     scrollY_->setVisible(layout_.showScrollY);
   }
 
-  QString text = FormatZoom(layout_.shownZoom);
+  ShowZoomText();
+  surface_->update();
+  emit zoomChanged();
+}
+
+void PreviewPane::ShowZoomText() {
+  QString text;
+  if (image_) {
+    text = FormatZoom(layout_.shownZoom);
+    if (turnedFrom_ != 0) text += tr(" \u00b7 turned upright by EXIF");
+  }
   if (text != zoomText_) {
     zoomText_ = text;
     emit zoomTextChanged(text);
   }
-  surface_->update();
 }
 
 void PreviewPane::DragTo(QPoint position) {
+  zoomAnchor_.reset();
   {
     QSignalBlocker blockX(scrollX_), blockY(scrollY_);
     scrollX_->setValue(anchor_.x() + scrollX_->value() - position.x());
@@ -326,7 +518,21 @@ void PreviewPane::DragTo(QPoint position) {
 void PreviewPane::Paint(QPainter& painter) {
   const QRect area = surface_->rect();
   painter.fillRect(area, Qt::white);
-  if (!image_) return;
+  if (!image_) {
+    if (errorText_.isEmpty()) return;
+    // The file's name and the reader's reason, under a warning sign, in the middle of the pane.
+    const int side = 48;
+    const QRect text = area.adjusted(12, 12 + side + 8, -12, -12);
+    const QRect needed =
+        painter.fontMetrics().boundingRect(text, Qt::AlignHCenter | Qt::TextWordWrap, errorText_);
+    const int top = std::max(12, area.center().y() - (side + 8 + needed.height()) / 2);
+    const QIcon sign = surface_->style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    painter.drawPixmap(area.center().x() - side / 2, top, sign.pixmap(side, side));
+    painter.setPen(surface_->palette().color(QPalette::WindowText));
+    painter.drawText(QRect(text.left(), top + side + 8, text.width(), area.bottom() - top - side),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, errorText_);
+    return;
+  }
   const PreviewRect& r = layout_.rect;
   if (r.Width() < 1 || r.Height() < 1) return;
   painter.setPen(QPen(Qt::black, 0));
@@ -336,6 +542,11 @@ void PreviewPane::Paint(QPainter& painter) {
   const QRect inner = PictureRect(r);
   const QRect shown = inner.intersected(area);
   if (shown.isEmpty()) return;
+  if (transparent_) {
+    // The squares move with the picture, as in an image viewer.
+    painter.setBrushOrigin(inner.topLeft());
+    painter.fillRect(shown, QBrush(Checkerboard()));
+  }
 
   if (SmoothAt(zoom_)) {
     if (scaled_.size() != inner.size() && !display_.isNull())

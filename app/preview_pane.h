@@ -1,20 +1,26 @@
-// The preview on the "Files" page: one picture of the file list, fitted when it is loaded, with
-// the zoom ladder, scroll bars and drag panning. Loading runs on a worker thread so that a large
-// file never freezes the window; a newer load supersedes an older one.
+// The preview on the "Files" page: one picture of the file list as an image viewer shows it:
+// fitted when it is loaded, upright by its EXIF orientation, a checkerboard behind transparent
+// parts, the zoom ladder (around the pane's centre from the keyboard, around the pointer with
+// Ctrl and the wheel), the wheel and drag panning and scroll bars. A file that cannot be read
+// shows its name and the reader's reason in the pane. Loading runs on a worker thread so that a
+// large file never freezes the window; a newer load supersedes an older one.
 #pragma once
 
 #include <QFrame>
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "app/preview_layout.h"
 
 class Image;
 class QScrollBar;
+class QWheelEvent;
 class PreviewPane;
 
 // The drawing surface: paints the picture the pane laid out and reports the mouse to it.
@@ -32,6 +38,7 @@ class PreviewSurface : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   PreviewPane* pane_;
@@ -43,19 +50,33 @@ class PreviewPane : public QFrame {
   explicit PreviewPane(QWidget* parent = nullptr);
   ~PreviewPane() override;
 
-  // Starts loading `path` (a full path); the picture replaces the shown one when it is read.
+  // Starts loading `path` (a full path); the picture replaces the shown one when it is read, or
+  // the reason it cannot be read does.
   void Load(const QString& path);
   bool HasImage() const { return image_ != nullptr; }
+  // The file name and the reader's reason the pane shows for a file it could not read; empty
+  // while a picture is shown.
+  QString ErrorText() const { return errorText_; }
+  // The EXIF orientation (2 to 8) the shown picture was turned upright from; 0 when it was not
+  // turned.
+  int TurnedFrom() const { return turnedFrom_; }
+  // The shown picture has transparent or semi-transparent parts (drawn over a checkerboard).
+  bool ShowsTransparency() const { return transparent_; }
   bool Loading() const { return !pendingPath_.isEmpty(); }
   // True once the whole display copy of the shown picture is made (zooming draws from it).
   bool HasDisplayCopy() const { return !display_.isNull(); }
   const Image* PreviewImage() const { return image_.get(); }
 
   // The zoom steps; they do nothing while there is no preview image and report whether they
-  // acted.
+  // acted. In and out keep the picture's point at the pane's centre where it is.
   bool ZoomIn();
   bool ZoomOut();
   bool ZoomToFit();
+  // Zooms to `zoom`, keeping the picture's point under `anchor` (surface coordinates) there.
+  bool ZoomAt(double zoom, QPointF anchor);
+  // A step up or down the ladder is left from the current zoom.
+  bool CanZoomIn() const;
+  bool CanZoomOut() const;
 
   double Zoom() const { return zoom_; }
   bool FitMode() const { return fit_; }
@@ -71,6 +92,8 @@ class PreviewPane : public QFrame {
 
  signals:
   void zoomTextChanged(const QString& text);
+  // The zoom, or whether there is a picture to zoom, changed (CanZoomIn and CanZoomOut follow).
+  void zoomChanged();
   // A load ended (after its error box, if any); superseded loads report nothing.
   void loadFinished(const QString& path, bool ok);
 
@@ -84,6 +107,17 @@ class PreviewPane : public QFrame {
   void DisplayReady(quint64 generation, const QImage& display);
   void Paint(QPainter& painter);
   void DragTo(QPoint position);
+  void Wheel(QWheelEvent* event);
+  // Where a zoom keeps the picture: its point `image` (in image pixels) at the surface point
+  // `at`, or at the surface's middle when `at` is empty.
+  struct ZoomAnchor {
+    QPointF image;
+    std::optional<QPointF> at;
+  };
+  bool ZoomAround(double zoom, std::optional<QPointF> at);
+  void RedrawAround(const ZoomAnchor& anchor);
+  QPointF SurfaceMiddle() const;
+  void ShowZoomText();
 
   PreviewSurface* surface_;
   QScrollBar* scrollX_;
@@ -96,6 +130,13 @@ class PreviewPane : public QFrame {
   bool fit_ = true;
   PreviewLayout layout_;
   QString zoomText_;
+  QString errorText_;
+  int turnedFrom_ = 0;
+  bool transparent_ = false;
+  int wheelZoom_ = 0;
+  // The last zoom's anchor, kept while the surface settles (scroll bars coming and going) and
+  // dropped by any scrolling.
+  std::optional<ZoomAnchor> zoomAnchor_;  // Ctrl+wheel turn not yet used up by a zoom step (120 per step)
 
   bool dragging_ = false;
   QPoint anchor_;

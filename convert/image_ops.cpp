@@ -26,18 +26,18 @@ bool QuantizeTo(Image& image, int colors, int bits) {
 
 void DitherToOneBit(Image& image) { DitherImage(image, 0); }
 
-void AutoOrientImage(Image& image) {
+bool AutoOrientImage(Image& image) {
   // The TIFF and HEIF readers turn their pictures upright themselves.
-  if (image.Format() == ImageFormat::Tif || image.Format() == ImageFormat::Heif) return;
+  if (image.Format() == ImageFormat::Tif || image.Format() == ImageFormat::Heif) return false;
   ImageSettings& settings = image.Settings();
-  if (!settings.metadata) return;
+  if (!settings.metadata) return false;
   const int orientation = ExifOrientationOf(settings.metadata->exif);
-  if (orientation < 2 || orientation > 8) return;
+  if (orientation < 2 || orientation > 8) return false;
   // The tag that is written with the picture says it is upright now, so that a viewer does not
   // turn it a second time.
-  if (ApplyTiffOrientation(image, orientation)) {
-    settings.metadata = WithUprightOrientation(settings.metadata);
-    // Orientations 5 to 8 turn the picture by a quarter: so does the size it was decoded from.
-    if (orientation >= 5) std::swap(settings.fileWidth, settings.fileHeight);
-  }
+  if (!ApplyTiffOrientation(image, orientation)) return false;
+  settings.metadata = WithUprightOrientation(settings.metadata);
+  // Orientations 5 to 8 turn the picture by a quarter: so does the size it was decoded from.
+  if (orientation >= 5) std::swap(settings.fileWidth, settings.fileHeight);
+  return true;
 }

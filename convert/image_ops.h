@@ -17,5 +17,5 @@ bool QuantizeTo(Image& image, int colors, int bits);
 void DitherToOneBit(Image& image);
 // Turns a loaded picture upright from the orientation tag of its EXIF block and sets the tag
 // to 1; pictures without the tag, and TIFF and HEIF pictures (their readers turn them), are
-// left alone.
-void AutoOrientImage(Image& image);
+// left alone. True when the picture was turned.
+bool AutoOrientImage(Image& image);

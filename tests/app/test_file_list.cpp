@@ -293,7 +293,7 @@ class TestFileList : public QObject {
     form.Files()->Append({dir.filePath("a.bmp"), dir.filePath("b.bmp"), dir.filePath("c.bmp")});
     PreviewPane* preview = form.Preview();
     QSignalSpy loads(preview, &PreviewPane::loadFinished);
-    ScriptedPrompts prompts;  // the files are missing: each load ends in the error box
+    ScriptedPrompts prompts;  // the files are missing: each load ends with its reason in the pane
 
     form.Action("PreviewAction")->setChecked(false);
     form.Files()->item(1)->setSelected(true);
@@ -311,7 +311,8 @@ class TestFileList : public QObject {
     QVERIFY(loads.wait());
     QCOMPARE(loads.last().at(0).toString(), dir.filePath("c.bmp"));
     QCOMPARE(loads.size(), 3);
-    QCOMPARE(prompts.MessageTexts(), QStringList(3, "Couldn't Load Image"));
+    QVERIFY(prompts.MessageTexts().isEmpty());
+    QVERIFY(preview->ErrorText().startsWith("Couldn't load c.bmp\n"));
   }
 };
 

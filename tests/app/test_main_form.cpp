@@ -130,7 +130,10 @@ class TestMainForm : public QObject {
       shown << key.toString(QKeySequence::PortableText);
     QCOMPARE(shown.join(QLatin1String("; ")), keys);
     if (!hint.isEmpty()) QCOMPARE(action->toolTip(), hint);
-    QCOMPARE(action->isEnabled(), QByteArray(QTest::currentDataTag()) != "SetSettingsAction");
+    // Without a picture in the preview there is nothing to zoom.
+    const QByteArray name(QTest::currentDataTag());
+    QCOMPARE(action->isEnabled(),
+             name != "SetSettingsAction" && name != "ZoomInAction" && name != "ZoomOutAction");
     bool checkable = caption == "&Settings" || caption == "&Preview" ||
                      caption == "Start With an &Empty List";
     QCOMPARE(action->isCheckable(), checkable);

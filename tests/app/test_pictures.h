@@ -36,6 +36,12 @@ inline std::string WritePicture(const QTemporaryDir& dir, const QString& name, Q
   return path.toStdString();
 }
 
+// A little-endian EXIF block of one directory holding the orientation tag.
+inline std::vector<uint8_t> OrientationExif(int orientation) {
+  return {'I', 'I', 42, 0, 8, 0, 0, 0,  1, 0,  0x12, 0x01, 3, 0, 1, 0, 0, 0,
+          uint8_t(orientation), 0, 0, 0,  0, 0, 0, 0};
+}
+
 // A file with a picture's name that no codec reads.
 inline std::string WriteJunk(const QTemporaryDir& dir, const QString& name) {
   const QString path = dir.filePath(name);

@@ -1,6 +1,9 @@
 // The preview: the layout arithmetic, the zoom ladder and its enabling, the status text in two
 // locales, loading off the user-interface thread, scroll bars, drag and the painted picture.
 #include <QAction>
+#include <QApplication>
+#include <QWheelEvent>
+#include <cmath>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -15,7 +18,9 @@
 #include "app_test_main.h"
 #include "image/image.h"
 #include "image/image_file.h"
+#include "image/image_metadata.h"
 #include "scripted_prompts.h"
+#include "test_pictures.h"
 
 namespace {
 
@@ -34,6 +39,56 @@ QString WritePicture(const QTemporaryDir& dir, const QString& name, int w, int h
   QString path = dir.filePath(name);
   if (!SaveImageFile(image, QFile::encodeName(path).constData(), ImageFormat::Bmp)) return {};
   return path;
+}
+
+// A wheel turn over the preview surface at `at`: `notches` of 120 (positive away from the user).
+void Wheel(QWidget* surface, QPoint at, int notches, Qt::KeyboardModifiers modifiers = {},
+           QPoint pixels = {}) {
+  QWheelEvent event(at, surface->mapToGlobal(at), pixels, QPoint(0, 120 * notches), Qt::NoButton,
+                    modifiers, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(surface, &event);
+}
+
+// The picture's point (in image pixels) drawn under `at` on the surface.
+QPointF ImagePointAt(const PreviewPane* pane, QPointF at) {
+  const PreviewRect& r = pane->Layout().rect;
+  return (at - QPointF(r.left, r.top)) / pane->Layout().shownZoom;
+}
+
+// A BMP of four coloured quarters (top left, top right, bottom left, bottom right).
+const QColor kQuarters[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+QString WriteQuarters(const QTemporaryDir& dir, int w, int h) {
+  Image image(w, h, 24, ImageFormat::Bmp);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = image.RowPointer(y);  // rows are stored bottom-up
+    for (int x = 0; x < w; ++x) {
+      const QColor& c = kQuarters[(y < h / 2 ? 2 : 0) + (x < w / 2 ? 0 : 1)];
+      row[3 * x] = uint8_t(c.blue());
+      row[3 * x + 1] = uint8_t(c.green());
+      row[3 * x + 2] = uint8_t(c.red());
+    }
+  }
+  QString path = dir.filePath("quarters.bmp");
+  return SaveImageFile(image, QFile::encodeName(path).constData(), ImageFormat::Bmp) ? path
+                                                                                     : QString();
+}
+
+// The colour a pixel of `color` at `alpha` shows over the checkerboard's grey or white square.
+QColor OverSquare(QColor color, int alpha, bool grey) {
+  const int back = grey ? 204 : 255;
+  auto mix = [&](int c) { return (c * alpha + back * (255 - alpha) + 127) / 255; };
+  return QColor(mix(color.red()), mix(color.green()), mix(color.blue()));
+}
+
+bool Near(QColor a, QColor b, int tolerance = 3) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The checkerboard square at surface point `p` for a picture drawn in `r` (8-pixel squares from
+// the corner inside the outline, grey first).
+bool GreySquare(const PreviewRect& r, QPoint p) {
+  return ((p.x() - r.left - 1) / 8 + (p.y() - r.top - 1) / 8) % 2 == 0;
 }
 
 // A main window whose preview surface is exactly `pane` big (once the window is laid out).
@@ -122,8 +177,9 @@ class TestPreview : public QObject {
     QTest::newRow("top") << 16.0 << 16.0 << 12.0;
     QTest::newRow("second") << 0.00025 << 0.0005 << 0.00015;
     QTest::newRow("bottom") << 0.00015 << 0.00025 << 0.00015;
-    QTest::newRow("below the ladder") << 0.0001 << 0.0001 << 0.0001;
-    QTest::newRow("above the ladder") << 20.0 << 20.0 << 20.0;
+    // A huge picture fitted below the ladder can still be zoomed in.
+    QTest::newRow("below the ladder") << 0.0001 << 0.00015 << 0.0001;
+    QTest::newRow("above the ladder") << 20.0 << 20.0 << 16.0;
   }
   void zoomLadder() {
     QFETCH(double, zoom);
@@ -208,14 +264,23 @@ class TestPreview : public QObject {
     QCOMPARE(steps, 31);  // from 12 down to the first level
     QCOMPARE(w.Pane()->Zoom(), 0.00015);
 
-    // Zoom To Fit and a new load leave the enabled states as they are.
+    // After Zoom To Fit and a new load both ways are open again.
     w.Trigger("ZoomToFitAction");
     QVERIFY(w.Pane()->FitMode());
     QTRY_COMPARE(w.Pane()->Zoom(), 0.5);  // refitted once the scroll bars are gone
-    QVERIFY(!w.form.Action("ZoomOutAction")->isEnabled());
+    QVERIFY(w.form.Action("ZoomOutAction")->isEnabled());
+    QVERIFY(w.form.Action("ZoomInAction")->isEnabled());
+    w.Trigger("ZoomOutAction");
+    w.Trigger("ZoomToFitAction");
     QVERIFY(w.Load(WritePicture(dir, "small.bmp", 100, 50)));
-    QVERIFY(!w.form.Action("ZoomOutAction")->isEnabled());
+    QVERIFY(w.form.Action("ZoomOutAction")->isEnabled());
+    QVERIFY(w.form.Action("ZoomInAction")->isEnabled());
     QCOMPARE(w.form.ZoomPanel()->text(), QStringLiteral("Zoom: 100%"));
+    // A file that cannot be read leaves nothing to zoom.
+    QVERIFY(w.Load(dir.filePath("missing.bmp")));
+    QVERIFY(!w.form.Action("ZoomInAction")->isEnabled());
+    QVERIFY(!w.form.Action("ZoomOutAction")->isEnabled());
+    QVERIFY(w.form.ZoomPanel()->text().isEmpty());
   }
 
   // The outline is black, the picture inside it, the rest of the pane white.
@@ -246,65 +311,260 @@ class TestPreview : public QObject {
   }
 
   // The fitted first paint and the zoomed one keep the picture the right way round: a
-  // picture of four coloured quarters shows them in their places both ways.
-  void quartersStayInPlace() {
+  // picture of four coloured quarters shows them in their places both ways. Keyboard zoom keeps
+  // the picture's centre in the pane's centre, up to square pixels.
+  void quartersStayInPlaceAndZoomKeepsTheCentre() {
     QTemporaryDir dir;
-    const int w = 3000, h = 1500;
-    Image image(w, h, 24, ImageFormat::Bmp);
-    const QColor quarters[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};  // TL TR BL BR
-    for (int y = 0; y < h; ++y) {
-      uint8_t* row = image.RowPointer(y);  // rows are stored bottom-up
-      for (int x = 0; x < w; ++x) {
-        const QColor& c = quarters[(y < h / 2 ? 2 : 0) + (x < w / 2 ? 0 : 1)];
-        row[3 * x] = uint8_t(c.blue());
-        row[3 * x + 1] = uint8_t(c.green());
-        row[3 * x + 2] = uint8_t(c.red());
-      }
-    }
-    QString path = dir.filePath("quarters.bmp");
-    QVERIFY(SaveImageFile(image, QFile::encodeName(path).constData(), ImageFormat::Bmp));
+    QString path = WriteQuarters(dir, 3000, 1500);
+    QVERIFY(!path.isEmpty());
     Window window;
     QVERIFY(window.Load(path));
     auto check = [&](const PreviewRect& r) {
       QImage shot = window.Pane()->Surface()->grab().toImage();
       int x1 = r.left + r.Width() / 4, x2 = r.left + 3 * r.Width() / 4;
       int y1 = r.top + r.Height() / 4, y2 = r.top + 3 * r.Height() / 4;
-      QCOMPARE(QColor(shot.pixel(x1, y1)), quarters[0]);
-      QCOMPARE(QColor(shot.pixel(x2, y1)), quarters[1]);
-      QCOMPARE(QColor(shot.pixel(x1, y2)), quarters[2]);
-      QCOMPARE(QColor(shot.pixel(x2, y2)), quarters[3]);
+      QCOMPARE(QColor(shot.pixel(x1, y1)), kQuarters[0]);
+      QCOMPARE(QColor(shot.pixel(x2, y1)), kQuarters[1]);
+      QCOMPARE(QColor(shot.pixel(x1, y2)), kQuarters[2]);
+      QCOMPARE(QColor(shot.pixel(x2, y2)), kQuarters[3]);
     };
     check(window.Pane()->Layout().rect);
     QTRY_VERIFY(window.Pane()->HasDisplayCopy());
-    window.Trigger("ZoomInAction");  // 0.1667 -> 0.25, smoothly shrunk from the display copy
+    window.Trigger("ZoomInAction");  // 0.16667 -> 0.167, smoothly shrunk from the display copy
     check(window.Pane()->Layout().rect);
-    window.Pane()->ScrollBarX()->setValue(0);
-    for (int i = 0; i < 5; ++i) window.Trigger("ZoomInAction");  // 4: square pixels
+    for (int i = 0; i < 8; ++i) {
+      window.Trigger("ZoomInAction");  // up to 4: square pixels
+      PreviewPane* pane = window.Pane();
+      QTRY_COMPARE(window.Surface(),
+                   QSize(500 - (pane->ScrollBarY()->isVisible() ? pane->ScrollBarY()->width() : 0),
+                         400 - (pane->ScrollBarX()->isVisible() ? pane->ScrollBarX()->height() : 0)));
+      // The picture's middle stays in the middle of the surface, also when scroll bars came in
+      // after the zoom.
+      const QPointF middle = ImagePointAt(
+          window.Pane(), QPointF(window.Surface().width() / 2.0, window.Surface().height() / 2.0));
+      QVERIFY2(std::abs(middle.x() - 1500) * window.Pane()->Zoom() <= 1 &&
+                   std::abs(middle.y() - 750) * window.Pane()->Zoom() <= 1,
+               qPrintable(QString("%1, %2 at %3").arg(middle.x()).arg(middle.y()).arg(window.Pane()->Zoom())));
+    }
+    QCOMPARE(window.Pane()->Zoom(), 4.0);
+    const QPoint c(window.Surface().width() / 2, window.Surface().height() / 2);
     QImage shot = window.Pane()->Surface()->grab().toImage();
-    QCOMPARE(QColor(shot.pixel(10, 10)), quarters[0]);
+    QCOMPARE(QColor(shot.pixel(c + QPoint(-30, -30))), kQuarters[0]);
+    QCOMPARE(QColor(shot.pixel(c + QPoint(30, -30))), kQuarters[1]);
+    QCOMPARE(QColor(shot.pixel(c + QPoint(-30, 30))), kQuarters[2]);
+    QCOMPARE(QColor(shot.pixel(c + QPoint(30, 30))), kQuarters[3]);
+    // Zooming out keeps it too.
+    window.Trigger("ZoomOutAction");
+    const QPointF middle = ImagePointAt(window.Pane(), QPointF(c));
+    QVERIFY(std::abs(middle.x() - 1500) < 4 && std::abs(middle.y() - 750) < 4);
   }
 
-  void unreadableFileShowsTheErrorBox() {
+  // The wheel scrolls (Shift: sideways), a touchpad scrolls by its pixels; Ctrl+wheel zooms a
+  // step per notch around the point under the pointer. Fitted, the wheel has nothing to scroll.
+  void wheelScrollsAndCtrlWheelZoomsAtThePointer() {
+    QTemporaryDir dir;
+    Window w;
+    QVERIFY(w.Load(WriteQuarters(dir, 1000, 500)));
+    QWidget* surface = w.Pane()->Surface();
+    Wheel(surface, {100, 100}, -1);
+    QVERIFY(w.Pane()->FitMode());
+    QCOMPARE(w.Pane()->Layout().rect.left, 0);
+
+    const QPoint pointer(120, 150);
+    QPointF under = ImagePointAt(w.Pane(), pointer);
+    Wheel(surface, pointer, 1, Qt::ControlModifier);  // 0.5 -> 0.667
+    QCOMPARE(w.Pane()->Zoom(), 0.667);
+    QVERIFY(!w.Pane()->FitMode());
+    // Sideways the point stays under the pointer; 333 high, the picture is still centred.
+    QPointF now = ImagePointAt(w.Pane(), pointer);
+    QVERIFY2(std::abs(now.x() - under.x()) < 2, qPrintable(QString::number(now.x())));
+    QTRY_COMPARE(w.Pane()->Layout().rect.top, w.Surface().height() / 2 - 333 / 2);
+    under = now;
+    Wheel(surface, pointer, 2, Qt::ControlModifier);  // two notches: two steps, to 2
+    QCOMPARE(w.Pane()->Zoom(), 2.0);
+    now = ImagePointAt(w.Pane(), pointer);
+    QVERIFY2(std::abs(now.x() - under.x()) < 1 && std::abs(now.y() - under.y()) < 1,
+             qPrintable(QString("%1,%2 -> %3,%4").arg(under.x()).arg(under.y()).arg(now.x()).arg(now.y())));
+    // A fine-grained wheel: half a notch does nothing, the second half steps.
+    QWheelEvent half(QPointF(pointer), surface->mapToGlobal(QPointF(pointer)), QPoint(),
+                     QPoint(0, -60), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(surface, &half);
+    QCOMPARE(w.Pane()->Zoom(), 2.0);
+    QApplication::sendEvent(surface, &half);
+    QCOMPARE(w.Pane()->Zoom(), 1.0);
+    now = ImagePointAt(w.Pane(), pointer);
+    QVERIFY(std::abs(now.x() - under.x()) < 1 && std::abs(now.y() - under.y()) < 1);
+    QCOMPARE(w.form.ZoomPanel()->text(), QStringLiteral("Zoom: 100%"));
+
+    // At 100 % the 1000 x 500 picture scrolls both ways; a notch is three lines of 20 pixels.
+    QScrollBar* x = w.Pane()->ScrollBarX();
+    QScrollBar* y = w.Pane()->ScrollBarY();
+    QTRY_VERIFY(y->isVisible());
+    x->setValue(0);
+    y->setValue(0);
+    const int lines = QApplication::wheelScrollLines();
+    Wheel(surface, pointer, -1);
+    QCOMPARE(y->value(), std::min(y->maximum(), 20 * lines));
+    QCOMPARE(w.Pane()->Layout().rect.top, -y->value());
+    Wheel(surface, pointer, 1);
+    QCOMPARE(y->value(), 0);
+    Wheel(surface, pointer, -1, Qt::ShiftModifier);
+    QCOMPARE(x->value(), 20 * lines);
+    QCOMPARE(y->value(), 0);
+    Wheel(surface, pointer, -50);  // held at the end
+    QCOMPARE(y->value(), y->maximum());
+    Wheel(surface, pointer, 0, {}, QPoint(7, 5));  // a touchpad's pixels
+    QCOMPARE(x->value(), 20 * lines - 7);
+    QCOMPARE(y->value(), y->maximum() - 5);
+  }
+
+  // Transparent parts show the checkerboard and half-transparent ones blend with it, for an
+  // alpha plane, a GIF's transparent index and a fitted picture shrunk from its rows (where a
+  // transparent pixel's colour must not bleed into its neighbours).
+  void transparencyOverACheckerboard() {
+    QTemporaryDir dir;
+    Window w;
+    // Left half fully transparent (green under it), right half red at alpha 128.
+    QImage rgba(200, 100, QImage::Format_ARGB32);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x)
+        rgba.setPixel(x, y, x < 100 ? qRgba(0, 255, 0, 0) : qRgba(255, 0, 0, 128));
+    QVERIFY(rgba.save(dir.filePath("half.png")));
+    QVERIFY(w.Load(dir.filePath("half.png")));
+    QVERIFY(w.Pane()->ShowsTransparency());
+    PreviewRect r = w.Pane()->Layout().rect;
+    QImage shot = w.Pane()->Surface()->grab().toImage();
+    for (QPoint p : {QPoint(152, 152), QPoint(160, 152), QPoint(161, 161), QPoint(200, 190)})
+      QCOMPARE(QColor(shot.pixel(p)), GreySquare(r, p) ? QColor(204, 204, 204) : QColor(Qt::white));
+    for (QPoint p : {QPoint(255, 152), QPoint(263, 152), QPoint(300, 190)})
+      QVERIFY2(Near(shot.pixel(p), OverSquare(Qt::red, 128, GreySquare(r, p))),
+               qPrintable(QColor(shot.pixel(p)).name()));
+    QCOMPARE(QColor(shot.pixel(50, 50)), QColor(Qt::white));  // outside the picture
+
+    // A palette picture whose transparent entry is black.
+    Image gif(40, 20, 8, ImageFormat::Gif);
+    gif.SetPaletteEntry(0, 0, 0, 255, 0);
+    gif.SetPaletteEntry(1, 0, 0, 0, 0);
+    gif.SetTransparentIndex(1);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) gif.WriteIndex(x, y, x < 20 ? 1 : 0);
+    const QString gifPath = dir.filePath("index.gif");
+    QVERIFY(SaveImageFile(gif, QFile::encodeName(gifPath).constData(), ImageFormat::Gif));
+    QVERIFY(w.Load(gifPath));
+    QVERIFY(w.Pane()->ShowsTransparency());
+    r = w.Pane()->Layout().rect;
+    shot = w.Pane()->Surface()->grab().toImage();
+    const QPoint left(r.left + 5, r.top + 5), right(r.right - 5, r.top + 5);
+    QCOMPARE(QColor(shot.pixel(left)), GreySquare(r, left) ? QColor(204, 204, 204) : QColor(Qt::white));
+    QCOMPARE(QColor(shot.pixel(right)), QColor(Qt::blue));
+
+    // Shrunk four to one: two transparent green columns and two opaque red ones make red at half
+    // opacity, with no green in it.
+    QImage stripes(2000, 1000, QImage::Format_ARGB32);
+    for (int y = 0; y < 1000; ++y)
+      for (int x = 0; x < 2000; ++x)
+        stripes.setPixel(x, y, x % 2 ? qRgba(255, 0, 0, 255) : qRgba(0, 255, 0, 0));
+    QVERIFY(stripes.save(dir.filePath("stripes.png")));
+    QVERIFY(w.Load(dir.filePath("stripes.png")));
+    QCOMPARE(w.Pane()->Zoom(), 0.25);
+    r = w.Pane()->Layout().rect;
+    shot = w.Pane()->Surface()->grab().toImage();
+    for (QPoint p : {QPoint(100, 150), QPoint(108, 150)})
+      QVERIFY2(Near(shot.pixel(p), OverSquare(Qt::red, 128, GreySquare(r, p)), 4),
+               qPrintable(QColor(shot.pixel(p)).name()));
+
+    // An opaque picture shows no checkerboard.
+    QVERIFY(w.Load(WritePicture(dir, "opaque.bmp", 100, 50, 10, 120, 230)));
+    QVERIFY(!w.Pane()->ShowsTransparency());
+  }
+
+  // A photograph is shown upright by its EXIF orientation and the status says it was turned;
+  // the file itself is left as it is.
+  void photographShownUpright_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<QColor>("top");  // the colour of the shown top half (or left half)
+    QTest::newRow("6: turned clockwise") << 6 << QSize(20, 40) << QColor(Qt::red);
+    QTest::newRow("8: turned anticlockwise") << 8 << QSize(20, 40) << QColor(Qt::blue);
+    QTest::newRow("3: half a turn") << 3 << QSize(40, 20) << QColor(Qt::blue);
+    QTest::newRow("1: upright already") << 1 << QSize(40, 20) << QColor(Qt::red);
+  }
+  void photographShownUpright() {
+    QFETCH(int, orientation);
+    QFETCH(QSize, shown);
+    QFETCH(QColor, top);
+    QTemporaryDir dir;
+    // 40 x 20 as stored: red left half, blue right half.
+    Image photo(40, 20, 24, ImageFormat::Jpg);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) photo.WriteColor(x, y, x < 20 ? RGBQUAD{0, 0, 255, 0} : RGBQUAD{255, 0, 0, 0}, false);
+    photo.Settings().metadata = MakeMetadata(OrientationExif(orientation), {}, {});
+    const QString path = dir.filePath("phone.jpg");
+    QVERIFY(SaveImageFile(photo, QFile::encodeName(path).constData(), ImageFormat::Jpg));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    Window w;
+    QVERIFY(w.Load(path));
+    QCOMPARE(QSize(w.Pane()->PreviewImage()->Width(), w.Pane()->PreviewImage()->Height()), shown);
+    const bool turned = orientation != 1;
+    QCOMPARE(w.Pane()->TurnedFrom(), turned ? orientation : 0);
+    QCOMPARE(w.form.ZoomPanel()->text(),
+             turned ? QString::fromUtf8("Zoom: 100% \u00b7 turned upright by EXIF") : QString("Zoom: 100%"));
+    const PreviewRect& r = w.Pane()->Layout().rect;
+    QImage shot = w.Pane()->Surface()->grab().toImage();
+    const bool portrait = shown.height() > shown.width();
+    const QPoint first = portrait ? QPoint(r.left + 10, r.top + 6) : QPoint(r.left + 6, r.top + 10);
+    const QPoint second = portrait ? QPoint(r.left + 10, r.bottom - 6) : QPoint(r.right - 6, r.top + 10);
+    const QColor other = top == QColor(Qt::red) ? QColor(Qt::blue) : QColor(Qt::red);
+    QVERIFY2(Near(shot.pixel(first), top, 40), qPrintable(QColor(shot.pixel(first)).name()));
+    QVERIFY2(Near(shot.pixel(second), other, 40), qPrintable(QColor(shot.pixel(second)).name()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+  }
+
+  // A file that cannot be read shows its name and the reader's reason in the pane, without a
+  // message box; the next good file replaces it.
+  void unreadableFileShowsItsReasonInThePane() {
     ScriptedPrompts prompts;
     QTemporaryDir dir;
-    QFile bad(dir.filePath("bad.jpg"));
+    QFile bad(dir.filePath("bad.png"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("this is no picture at all");
     bad.close();
     Window w;
+    QVERIFY(w.Load(WritePicture(dir, "good.bmp", 100, 50)));
     QSignalSpy done(w.Pane(), &PreviewPane::loadFinished);
     w.Pane()->Load(bad.fileName());
     QVERIFY(done.wait());
     QCOMPARE(done.last().at(1).toBool(), false);
-    QCOMPARE(prompts.messages.size(), 1);
-    QCOMPARE(prompts.messages[0].icon, UiPrompts::Icon::Error);
-    QCOMPARE(prompts.messages[0].text, QStringLiteral("Couldn't Load Image"));
-    QCOMPARE(prompts.messages[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(w.form.ZoomPanel()->text(), QStringLiteral("Zoom: 100%"));
-    QVERIFY(w.Pane()->HasImage());
-    QVERIFY(!w.Pane()->PreviewImage()->HasBlock());
+    QVERIFY(prompts.messages.isEmpty());
+    QVERIFY(!w.Pane()->HasImage());
+    // The PNG reader's own words, as a run logs them for this file.
+    Image probe;
+    QVERIFY(!LoadImageFile(probe, QFile::encodeName(bad.fileName()).constData(), ImageFormat::Png));
+    const QString reason = QString::fromUtf8(probe.LastError());
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(w.Pane()->ErrorText(), "Couldn't load bad.png\n" + reason);
+    QCOMPARE(w.Pane()->Surface()->accessibleDescription(), w.Pane()->ErrorText());
+    // The text is painted in the middle of the pane: dark pixels there, none of the old picture.
     QImage shot = w.Pane()->Surface()->grab().toImage();
-    QCOMPARE(QColor(shot.pixel(250, 200)), QColor(Qt::white));
+    int dark = 0;
+    for (int y = 200; y < 300; ++y)
+      for (int x = 0; x < 500; ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
+    QCOMPARE(QColor(shot.pixel(5, 5)), QColor(Qt::white));
+
+    // A file that is not there gives the system's reason.
+    QVERIFY(w.Load(dir.filePath("gone.jpg")));
+    QCOMPARE(w.Pane()->ErrorText(), QStringLiteral("Couldn't load gone.jpg\nNo such file or directory"));
+    QVERIFY(w.Load(WritePicture(dir, "good2.bmp", 100, 50, 10, 120, 230)));
+    QVERIFY(w.Pane()->ErrorText().isEmpty());
+    QVERIFY(w.Pane()->Surface()->accessibleDescription().isEmpty());
+    QCOMPARE(QColor(w.Pane()->Surface()->grab().toImage().pixel(250, 200)), QColor(10, 120, 230));
+    QVERIFY(prompts.messages.isEmpty());
   }
 
   // A newer load supersedes an older one still on its way: only the newer one is shown.
@@ -347,6 +607,8 @@ class TestPreview : public QObject {
     QScrollBar* x = w.Pane()->ScrollBarX();
     QScrollBar* y = w.Pane()->ScrollBarY();
     QTRY_COMPARE(x->maximum(), 1000 - w.Surface().width());
+    x->setValue(0);
+    y->setValue(0);
     QTest::mousePress(surface, Qt::RightButton, {}, QPoint(100, 100));  // any button drags
     QTest::mouseMove(surface, QPoint(80, 90));
     QCOMPARE(x->value(), 20);

@@ -57,12 +57,6 @@ QByteArray Bytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A little-endian EXIF block of one directory holding the orientation tag.
-std::vector<uint8_t> OrientationExif(int orientation) {
-  return {'I', 'I', 42, 0, 8, 0, 0, 0,  1, 0,  0x12, 0x01, 3, 0, 1, 0, 0, 0,
-          uint8_t(orientation), 0, 0, 0,  0, 0, 0, 0};
-}
-
 // A display profile for RGB pictures: a header that PNG's checks accept (size, classes, D50
 // illuminant, 'acsp') and one private tag of varied bytes, so that it is not all zeros.
 std::vector<uint8_t> RgbProfile() {
