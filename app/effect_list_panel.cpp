@@ -126,6 +126,14 @@ void EffectListPanel::UseActions(QAction* up, QAction* down, QAction* settings) 
   down_ = down;
   settings_ = settings;
   toolbar_->clear();
+  // Alt+Up and Alt+Down move the selected effect while the list has the focus (the file list's
+  // moves take the same keys on the Files page).
+  up_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+  down_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+  for (QAction* action : {up_, down_}) {
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    list_->addAction(action);
+  }
   toolbar_->addAction(up_);
   toolbar_->addAction(down_);
   toolbar_->addSeparator();

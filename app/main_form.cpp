@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QGroupBox>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -25,6 +27,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "app/about_box.h"
@@ -57,7 +60,8 @@ auto Guarded(TMainForm* form, void (TMainForm::*handler)()) {
 // Where an action's keys work: anywhere in the window, or on the Files page only (keys a text
 // box or a check box on the Settings page means otherwise, and that would act on a list the
 // user does not see).
-enum class KeyScope { Window, FilesPage };
+// The effect list's actions get their keys from the list (EffectListPanel::UseActions).
+enum class KeyScope { Window, FilesPage, EffectList };
 
 // One row per action: the toolbar, the menus and the shortcuts all show these. The keys are the
 // desktop's standard sequence where there is one (`standard`, QKeySequence::UnknownKey for
@@ -80,6 +84,7 @@ using SK = QKeySequence::StandardKey;
 constexpr SK kNoStandard = QKeySequence::UnknownKey;
 constexpr KeyScope kWindow = KeyScope::Window;
 constexpr KeyScope kFiles = KeyScope::FilesPage;
+constexpr KeyScope kEffects = KeyScope::EffectList;
 
 const ActionRow kActions[] = {
     {"AddFilesAction", "&Add Files", SK::Open, "", kWindow, "Add files",
@@ -108,13 +113,13 @@ const ActionRow kActions[] = {
      "Display picture when mouse is clicked", nullptr, "image-x-generic", "preview", true, true},
     {"ConvertAction", "&Convert", kNoStandard, "Ctrl+Return", kWindow, "Start the conversion",
      &TMainForm::ConvertActionExecute, "media-playback-start", "convert", false, true},
-    {"SettingsUpAction", "Move Up", kNoStandard, "", kWindow,
+    {"SettingsUpAction", "Move Up", kNoStandard, "", kEffects,
      "Move selected effect up one position", &TMainForm::SettingsUpActionExecute, "go-up",
      "move-up", false, true},
-    {"SettingsDownAction", "Move Down", kNoStandard, "", kWindow,
+    {"SettingsDownAction", "Move Down", kNoStandard, "", kEffects,
      "Move selected effect down one position", &TMainForm::SettingsDownActionExecute, "go-down",
      "move-down", false, true},
-    {"SetSettingsAction", "Item Settings", kNoStandard, "", kWindow, "Edit effects settings",
+    {"SetSettingsAction", "Item Settings", kNoStandard, "", kEffects, "Edit effects settings",
      &TMainForm::SetSettingsActionExecute, "document-properties", "settings", false, false},
     {"ZoomInAction", "Zoom &In", SK::ZoomIn, "Ctrl+=", kWindow, "Zoom In",
      &TMainForm::ZoomInActionExecute, "zoom-in", "zoom-in", false, true},
@@ -122,6 +127,8 @@ const ActionRow kActions[] = {
      &TMainForm::ZoomOutActionExecute, "zoom-out", "zoom-out", false, true},
     {"ZoomToFitAction", "Zoom To &Fit", kNoStandard, "Ctrl+9", kWindow, "Zoom To Fit",
      &TMainForm::ZoomToFitActionExecute, "zoom-fit-best", "zoom-fit", false, true},
+    {"ZoomActualAction", "&Actual Size", kNoStandard, "Ctrl+0", kWindow, "Zoom to 100 %",
+     &TMainForm::ZoomActualActionExecute, "zoom-original", "", false, true},
     {"StartEmptyAction", "Start With an &Empty List", kNoStandard, "", kWindow,
      "Do not bring back the file list at the next start", nullptr, "", "", true, true},
     {"ExitAction", "&Quit", SK::Quit, "", kWindow, "Quit; the file list comes back next time",
@@ -170,9 +177,9 @@ const char* const kFileMenu[] = {"AddFilesAction", "AddFolderAction", "PasteActi
                                  "RemoveAction", "RemoveAllAction", "-", "StartEmptyAction",
                                  "-", "ExitAction"};
 const char* const kEditMenu[] = {"SelectAllAction", "-", "SettingsAction", "-", "MoveUpAction",
-                                 "MoveDownAction", ">Sort", "-", "ConvertAction"};
+                                 "MoveDownAction", ">Sort", ">Effect", "-", "ConvertAction"};
 const char* const kViewMenu[] = {"PreviewAction", "-", "ZoomInAction", "ZoomOutAction",
-                                 "ZoomToFitAction"};
+                                 "ZoomActualAction", "ZoomToFitAction"};
 const char* const kHelpMenu[] = {"HelpContents", "TutorialAction", "QuestionsAction", "-",
                                  "UpdateAction", "AboutAction"};
 const char* const kToolbar[] = {"AddFilesAction", "AddFolderAction", "RemoveAction",
@@ -252,7 +259,8 @@ void TMainForm::BuildActions() {
     if (row.scope == KeyScope::Window) {
       addAction(action);  // the shortcuts work wherever the focus is in the window
     } else {
-      // Added to the Files page by BuildPages: the keys work while the focus is there.
+      // Added to the Files page by BuildPages, or to the effect list by its panel: the keys
+      // work while the focus is there.
       action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
   }
@@ -319,6 +327,13 @@ void TMainForm::BuildMenusAndToolbar() {
     for (const char* const* entry = m.entries; entry != m.entries + m.count; ++entry) {
       if (**entry == '-') {
         menu->addSeparator();
+      } else if (std::strcmp(*entry, ">Effect") == 0) {
+        // The effect list's actions, so that they are reachable from the menus too.
+        QMenu* effect = menu->addMenu(tr("Selected E&ffect"));
+        effect->setObjectName(QStringLiteral("EffectMenu"));
+        effect->setAccessibleName(PlainCaption(effect->title()));
+        for (const char* name : {"SetSettingsAction", "SettingsUpAction", "SettingsDownAction"})
+          effect->addAction(Action(QLatin1String(name)));
       } else if (**entry == '>') {
         QMenu* sort = menu->addMenu(tr("S&ort List"));
         sort->setObjectName(QStringLiteral("SortMenu"));
@@ -378,6 +393,10 @@ void TMainForm::BuildPages() {
   connect(fileList_, &FileList::sortChanged, this, [this] { ShowSort(); });
 
   settingsPage_ = new SettingsPage;
+  // The scroll area is no stop of its own for Tab: the controls inside it are (and a control
+  // that takes the focus is scrolled into view).
+  if (auto* scroll = settingsPage_->findChild<QScrollArea*>(QStringLiteral("SettingsScroll")))
+    scroll->setFocusPolicy(Qt::NoFocus);
   // The effect list's toolbar shows the window's own actions.
   settingsPage_->Effects()->UseActions(Action(QStringLiteral("SettingsUpAction")),
                                        Action(QStringLiteral("SettingsDownAction")),
@@ -499,6 +518,7 @@ void TMainForm::SettingsActionExecute() {
 }
 
 void TMainForm::PageControlChange() {
+  OrderTabs(pages_->currentWidget());
   Action(QStringLiteral("SettingsAction"))->setChecked(pages_->currentWidget() == settingsPage_);
 }
 
@@ -764,6 +784,69 @@ void TMainForm::ZoomInActionExecute() { preview_->ZoomIn(); }
 void TMainForm::ZoomOutActionExecute() { preview_->ZoomOut(); }
 
 void TMainForm::ZoomToFitActionExecute() { preview_->ZoomToFit(); }
+
+void TMainForm::ZoomActualActionExecute() {
+  // 100 % is a step of the zoom ladder: the zoom walks there step by step.
+  if (!preview_->HasImage()) return;
+  for (int step = 0; step < 64 && (preview_->FitMode() || preview_->Zoom() != 1); ++step) {
+    const bool in = preview_->Zoom() < 1 || (preview_->FitMode() && preview_->Zoom() == 1);
+    const double before = preview_->Zoom();
+    if (in) ZoomInActionExecute(); else ZoomOutActionExecute();
+    if (preview_->Zoom() == before && !preview_->FitMode()) break;
+  }
+}
+
+// ---- keyboard order
+
+void TMainForm::OrderTabs(QWidget* page) {
+  // Tab follows what the eye reads: the page's parts left to right (the output options, the
+  // effect list, the buttons), in a part its columns left to right, each top to bottom, and a
+  // row of controls left to right. A control's column is where its outermost group box starts
+  // (or the control itself without one), taken to the nearest column start on its left.
+  QList<QWidget*> controls;
+  for (QWidget* w : page->findChildren<QWidget*>())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->focusProxy() == nullptr &&
+        qobject_cast<QAbstractScrollArea*>(w->parentWidget()) == nullptr)
+      controls << w;
+  if (controls.size() < 2) return;
+  // The widget that holds them all, and each control's part: its ancestor right below it.
+  QWidget* content = controls.first()->parentWidget();
+  while (content != page && !std::all_of(controls.begin(), controls.end(), [content](QWidget* w) {
+           return content->isAncestorOf(w);
+         }))
+    content = content->parentWidget();
+  auto part = [content](QWidget* w) {
+    while (w->parentWidget() != nullptr && w->parentWidget() != content) w = w->parentWidget();
+    return w;
+  };
+  auto outer = [page](QWidget* w) {
+    QWidget* group = w;
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != page; p = p->parentWidget())
+      if (qobject_cast<QGroupBox*>(p) != nullptr) group = p;
+    return group;
+  };
+  auto x = [page](QWidget* w) { return w->mapTo(page, QPoint(0, 0)).x(); };
+  QHash<QWidget*, QList<int>> starts;  // column starts of each part
+  for (QWidget* w : controls)
+    if (QWidget* g = outer(w); g != w) starts[part(w)] << x(g);
+  auto column = [&](QWidget* w) {
+    const int at = x(outer(w));
+    int c = at;
+    for (int start : starts.value(part(w)))
+      if (start <= at && (c == at || start > c)) c = start;
+    return c;
+  };
+  std::stable_sort(controls.begin(), controls.end(), [&](QWidget* a, QWidget* b) {
+    QWidget *ra = part(a), *rb = part(b);
+    if (ra != rb) return x(ra) < x(rb);
+    const int ca = column(a), cb = column(b);
+    if (ca != cb) return ca < cb;
+    const QPoint pa = a->mapTo(page, QPoint(0, 0)), pb = b->mapTo(page, QPoint(0, 0));
+    if (pa.y() != pb.y()) return pa.y() < pb.y();
+    return pa.x() < pb.x();
+  });
+  for (qsizetype i = 0; i + 1 < controls.size(); ++i) setTabOrder(controls[i], controls[i + 1]);
+}
 
 // ---- the window's state between starts
 

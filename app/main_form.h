@@ -88,6 +88,7 @@ class TMainForm : public QMainWindow {
   void ZoomInActionExecute();
   void ZoomOutActionExecute();
   void ZoomToFitActionExecute();
+  void ZoomActualActionExecute();
   void ExitActionExecute();
   void AboutActionExecute();
   void TutorialActionExecute();
@@ -128,6 +129,7 @@ class TMainForm : public QMainWindow {
   void ShowCount(int count);
   void SetPanelText(QLabel* panel, const QString& text);
   void ShowSort();
+  void OrderTabs(QWidget* page);
   void AddFolder(const QString& folder, bool subfolders);
   void AppendScanned(const QStringList& paths, bool subfolders);
   void ShowInPreview();

@@ -100,13 +100,15 @@ class TestMainForm : public QObject {
     QTest::newRow("PreviewAction") << "&Preview" << "Ctrl+Shift+P"
                                    << "Display picture when mouse is clicked";
     QTest::newRow("ConvertAction") << "&Convert" << "Ctrl+Return" << "Start the conversion";
-    QTest::newRow("SettingsUpAction") << "Move Up" << "" << "Move selected effect up one position";
-    QTest::newRow("SettingsDownAction") << "Move Down" << ""
+    QTest::newRow("SettingsUpAction") << "Move Up" << "Alt+Up"
+                                      << "Move selected effect up one position";
+    QTest::newRow("SettingsDownAction") << "Move Down" << "Alt+Down"
                                         << "Move selected effect down one position";
     QTest::newRow("SetSettingsAction") << "Item Settings" << "" << "Edit effects settings";
     QTest::newRow("ZoomInAction") << "Zoom &In" << "Ctrl++; Ctrl+=" << "Zoom In";
     QTest::newRow("ZoomOutAction") << "Zoom &Out" << "Ctrl+-" << "Zoom Out";
     QTest::newRow("ZoomToFitAction") << "Zoom To &Fit" << "Ctrl+9" << "Zoom To Fit";
+    QTest::newRow("ZoomActualAction") << "&Actual Size" << "Ctrl+0" << "Zoom to 100 %";
     QTest::newRow("StartEmptyAction") << "Start With an &Empty List" << ""
                                       << "Do not bring back the file list at the next start";
     QTest::newRow("ExitAction") << "&Quit" << "Ctrl+Q"
@@ -172,6 +174,7 @@ class TestMainForm : public QObject {
     };
     QMultiHash<QString, Holder> holders;
     for (QAction* action : form.findChildren<QAction*>()) {
+      if (action->shortcuts().isEmpty()) continue;
       QString scope = QStringLiteral("window");
       if (action->shortcutContext() != Qt::WindowShortcut) {
         QStringList in;
@@ -179,7 +182,7 @@ class TestMainForm : public QObject {
           if (qobject_cast<QWidget*>(o) != nullptr && qobject_cast<QMenu*>(o) == nullptr &&
               qobject_cast<QToolBar*>(o) == nullptr && qobject_cast<QToolButton*>(o) == nullptr)
             in << o->objectName();
-        QCOMPARE(in.size(), 1);
+        QVERIFY2(in.size() == 1, qPrintable(action->objectName() + ": " + in.join(' ')));
         scope = in.first();
       }
       for (const QKeySequence& key : action->shortcuts())
@@ -222,7 +225,7 @@ class TestMainForm : public QObject {
     QCOMPARE(menus[1]->title(), QStringLiteral("&Edit"));
     QCOMPARE(EntryNames(menus[1]->actions()),
              QStringList({"SelectAllAction", "-", "SettingsAction", "-", "MoveUpAction",
-                          "MoveDownAction", "", "-", "ConvertAction"}));
+                          "MoveDownAction", "", "", "-", "ConvertAction"}));
     QMenu* sort = menus[1]->actions()[6]->menu();
     QVERIFY(sort != nullptr);
     QCOMPARE(EntryNames(sort->actions()),
@@ -232,7 +235,9 @@ class TestMainForm : public QObject {
     QCOMPARE(menus[2]->title(), QStringLiteral("&View"));
     QCOMPARE(EntryNames(menus[2]->actions()),
              QStringList({"PreviewAction", "-", "ZoomInAction", "ZoomOutAction",
-                          "ZoomToFitAction"}));
+                          "ZoomActualAction", "ZoomToFitAction"}));
+    QCOMPARE(EntryNames(menus[1]->actions()[7]->menu()->actions()),
+             QStringList({"SetSettingsAction", "SettingsUpAction", "SettingsDownAction"}));
     QCOMPARE(menus[3]->title(), QStringLiteral("&Help"));
     QCOMPARE(EntryNames(menus[3]->actions()),
              QStringList({"HelpContents", "TutorialAction", "QuestionsAction", "-",

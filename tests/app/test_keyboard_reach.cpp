@@ -1,0 +1,97 @@
+// What a keyboard-only user and assistive technology get: every control has a name, Tab
+// visits the controls in the order they are seen, and every action is in a menu.
+#include <QAccessible>
+#include <QAction>
+#include <QLabel>
+#include <QSet>
+#include <QTabBar>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+
+#include "app/main_form.h"
+#include "app/preview_pane.h"
+#include "app/settings_page.h"
+#include "app_test_main.h"
+
+class TestKeyboardReach : public QObject {
+  Q_OBJECT
+ private slots:
+  // Tab from the page's tab: the controls it stops at, with their accessible names.
+  static QList<QWidget*> TabChain(TMainForm& form) {
+    QList<QWidget*> chain;
+    QWidget* w = form.Pages()->tabBar();
+    for (int i = 0; i < 400; ++i) {
+      w = w->nextInFocusChain();
+      if (w == form.Pages()->tabBar() || w == form.Pages()) break;
+      if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && form.isAncestorOf(w)) chain << w;
+    }
+    return chain;
+  }
+
+  void everyControlHasANameAndTabFollowsTheEye() {
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (int page = 0; page < 2; ++page) {
+      form.Pages()->setCurrentIndex(page);
+      const QList<QWidget*> chain = TabChain(form);
+      QVERIFY(chain.size() >= (page == 0 ? 1 : 20));
+      for (QWidget* w : chain) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(a != nullptr && !a->text(QAccessible::Name).isEmpty(),
+                 qPrintable(w->metaObject()->className() + QStringLiteral(" ") + w->objectName()));
+      }
+    }
+    // The Settings page: the left column top to bottom (the same-filename choice above the
+    // joining), then the right column, then the effect list, then the buttons below it.
+    const QList<QWidget*> chain = TabChain(form);
+    QStringList names;
+    for (QWidget* w : chain) names << w->objectName();
+    const QStringList seen = {"OutputTypeCombo",        "OutputDirectoryEdit",   "SameFilenameItem0",
+                              "JoinTypeRadioItem0",     "LoopForeverCheck",      "GIFCompRadioItem0",
+                              "TifCompRadioItem0",      "IncludeSubfoldersCheck", "WebpLosslessCheck",
+                              "EffectList",             "ResetDefaultsButton",   "SaveDefaultButton"};
+    int last = -1;
+    for (const QString& name : seen) {
+      const int at = int(names.indexOf(name));
+      QVERIFY2(at > last, qPrintable(name + " is out of order: " + names.join(' ')));
+      last = at;
+    }
+    QCOMPARE(names.last(), QStringLiteral("SaveDefaultButton"));
+  }
+
+  // Every action is in a menu (the menus open from the keyboard) or has a key.
+  void everyActionCanBeReachedByKeyboard() {
+    TMainForm form;
+    QSet<QAction*> inMenus;
+    QList<QMenu*> menus;
+    for (QAction* a : form.menuBar()->actions())
+      if (a->menu() != nullptr) menus << a->menu();
+    while (!menus.isEmpty()) {
+      QMenu* menu = menus.takeFirst();
+      for (QAction* a : menu->actions()) {
+        inMenus.insert(a);
+        if (a->menu() != nullptr) menus << a->menu();
+      }
+    }
+    for (QAction* a : form.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (a->isSeparator() || a->objectName().isEmpty()) continue;
+      QVERIFY2(inMenus.contains(a) || !a->shortcuts().isEmpty(), qPrintable(a->objectName()));
+    }
+  }
+
+  // The status panels are named by what they show.
+  void statusPanelsAreNamedByTheirText() {
+    TMainForm form;
+    QCOMPARE(form.ItemsPanel()->accessibleName(), QStringLiteral("Items: 0"));
+    form.AppendDropped({"/p/a.png", "/p/b.png"});
+    QCOMPARE(form.ItemsPanel()->accessibleName(), QStringLiteral("Items: 2"));
+    emit form.Preview()->zoomTextChanged(QStringLiteral("Zoom: 25%"));
+    QCOMPARE(form.ZoomPanel()->text(), QStringLiteral("Zoom: 25%"));
+    QCOMPARE(form.ZoomPanel()->accessibleName(), QStringLiteral("Zoom: 25%"));
+  }
+};
+
+TESSALY_QT_TEST_MAIN(TestKeyboardReach)
+#include "test_keyboard_reach.moc"
