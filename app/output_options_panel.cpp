@@ -8,9 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,73 +16,44 @@
 
 #include "app/application.h"
 #include "convert/effect_table.h"
-#include "dialogs/effect_dialog.h"
+#include "convert/output_rules.h"
 #include "dialogs/number_box.h"
 #include "dialogs/ui_prompts.h"
 
 namespace {
 
-const EffectParam& Setting(const char* key) {
-  const EffectParam* p = FindParam(GeneralSettingTable(), key);
-  Q_ASSERT(p != nullptr);
-  return *p;
+// A real number in a number box of the main window, refused as a whole number is.
+bool ReadRealNumberBox(NumberBox* box, double& value) {
+  if (ParseRealText(box->Text(), value)) return true;
+  TessalyApplication::ShowError(QObject::tr("'%1' is not a valid number").arg(box->Text()));
+  return false;
 }
 
-QString Label(const EffectParam& p) { return QString::fromUtf8(p.label); }
+// The page's number check: the first refused box stops the reading.
+const NumberCheck kPageNumbers = {ReadWholeNumberBox, ReadRealNumberBox, true};
 
-QCheckBox* MakeCheck(const char* key, QWidget* parent) {
-  const EffectParam& p = Setting(key);
-  auto* check = new QCheckBox(Label(p), parent);
-  check->setObjectName(QString::fromLatin1(p.control));
-  check->setAccessibleName(Label(p));
-  return check;
-}
+// Where the groups of the rows stand: the output on top (in one line with the Save button); the
+// naming policy and joining on the left; the codec options, the folder options and the controls
+// of no group ("") on the right. A group named nowhere here goes at the end of the right column.
+const char* const kOutputGroup = "Output";
+const char* const kLeftGroups[] = {"When encounter same filename", "Image Joining"};
+const char* const kRightGroups[] = {"GIF Compression", "TIF Compression", "When Converting", ""};
 
-// A number box with its label before it, named and ranged as the table says.
-NumberBox* MakeNumber(const char* key, QWidget* parent, QGridLayout* grid, int row) {
-  const EffectParam& p = Setting(key);
-  auto* label = new QLabel(Label(p), parent);
-  auto* box = new NumberBox(parent);
-  box->setObjectName(QString::fromLatin1(p.control));
-  box->SetLabel(Label(p));
-  box->SetArrowRange(p.arrows.min, p.arrows.max);
-  label->setBuddy(box->Edit());
-  label->setObjectName(QString::fromLatin1(p.control) + QStringLiteral("Label"));
-  grid->addWidget(label, row, 0);
-  grid->addWidget(box, row, 1);
-  return box;
-}
+QString Caption(const EffectParam& p) { return QString::fromUtf8(p.group != nullptr ? p.group : ""); }
 
-// An option group over the table's items, laid out in its columns and filled column by column
-// (the first items go down the first column). Button ids are the item indexes.
-QButtonGroup* MakeRadioGroup(const char* key, QGroupBox* box) {
-  const EffectParam& p = Setting(key);
-  box->setTitle(Label(p));
-  box->setObjectName(QString::fromLatin1(p.control));
-  box->setAccessibleName(Label(p));
-  auto* group = new QButtonGroup(box);
-  group->setObjectName(QString::fromLatin1(p.control));
-  auto* grid = new QGridLayout(box);
-  grid->setContentsMargins(6, 2, 6, 4);
-  grid->setVerticalSpacing(0);
-  const int count = int(p.choices->size());
-  const int columns = std::max(1, p.columns);
-  const int perColumn = (count + columns - 1) / columns;
-  for (int i = 0; i < count; ++i) {
-    QString text = QString::fromUtf8((*p.choices)[size_t(i)].c_str());
-    auto* button = new QRadioButton(text, box);
-    button->setObjectName(QStringLiteral("%1Item%2").arg(QString::fromLatin1(p.control)).arg(i));
-    button->setAccessibleName(text);
-    group->addButton(button, i);
-    grid->addWidget(button, i % perColumn, i / perColumn);
+// A control in a two-column grid: a label before its box, a colour button before its swatch,
+// anything else across both columns.
+void Place(QGridLayout* grid, const ParamControl& c) {
+  const int row = grid->rowCount();
+  if (c.swatch != nullptr) {
+    grid->addWidget(c.button, row, 0);
+    grid->addWidget(c.swatch, row, 1);
+  } else if (c.label != nullptr) {
+    grid->addWidget(c.label, row, 0);
+    grid->addWidget(c.Main(), row, 1);
+  } else {
+    grid->addWidget(c.Main(), row, 0, 1, 2);
   }
-  return group;
-}
-
-void CheckItem(QButtonGroup* group, int index) {
-  const int count = int(group->buttons().size());
-  index = std::clamp(index, 0, count - 1);
-  group->button(index)->setChecked(true);
 }
 
 }  // namespace
@@ -95,142 +64,83 @@ bool ReadWholeNumberBox(NumberBox* box, int& value) {
   return false;
 }
 
-TransparencySwatch::TransparencySwatch(QWidget* parent) : QWidget(parent) {
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setMinimumSize(32, 20);
-}
-
-void TransparencySwatch::ShowSolid(const QColor& color) {
-  hatched_ = false;
-  color_ = color;
-  update();
-}
-
-void TransparencySwatch::ShowHatched() {
-  hatched_ = true;
-  update();
-}
-
-void TransparencySwatch::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  QRect r = rect().adjusted(0, 0, -1, -1);
-  if (hatched_)
-    painter.fillRect(r, QBrush(Qt::white, Qt::BDiagPattern));
-  else
-    painter.fillRect(r, color_);
-  painter.setPen(palette().color(QPalette::Dark));
-  painter.drawRect(r);
-}
-
-OutputOptionsPanel::OutputOptionsPanel(QWidget* parent) : QWidget(parent) {
+OutputOptionsPanel::OutputOptionsPanel(QWidget* parent)
+    : QWidget(parent), controls_(GeneralSettingTable()) {
   setObjectName(QStringLiteral("OutputOptionsPanel"));
 
-  // "Output": the type, the output box and its Save button.
+  // "Output": the type, the output box and its Save button in one line; the group's caption
+  // names them.
   auto* output = new QGroupBox(tr("Output"), this);
   output->setObjectName(QStringLiteral("OutputGroup"));
-  outputType_ = new QComboBox(output);
-  {
-    const EffectParam& p = Setting("outputtype");
-    outputType_->setObjectName(QString::fromLatin1(p.control));
-    for (const std::string& name : *p.choices) outputType_->addItem(QString::fromStdString(name));
-    outputType_->setToolTip(tr("Select the output type"));
-    outputType_->setAccessibleName(Label(p));
-  }
-  outputDirectory_ = new QLineEdit(output);
-  {
-    const EffectParam& p = Setting("outputdirectory");
-    outputDirectory_->setObjectName(QString::fromLatin1(p.control));
-    outputDirectory_->setReadOnly(true);
-    outputDirectory_->setAccessibleName(Label(p));
-  }
+  auto* outputLine = new QHBoxLayout(output);
+  outputLine->setContentsMargins(6, 2, 6, 4);
   saveButton_ = new QToolButton(output);
   saveButton_->setObjectName(QStringLiteral("SaveButton"));
   saveButton_->setIcon(QIcon::fromTheme(QStringLiteral("document-open-folder"),
                                         style()->standardIcon(QStyle::SP_DirOpenIcon)));
   saveButton_->setToolTip(tr("Select an output folder or filename"));
   saveButton_->setAccessibleName(tr("Select an output folder or filename"));
-  {
-    auto* layout = new QHBoxLayout(output);
-    layout->setContentsMargins(6, 2, 6, 4);
-    layout->addWidget(outputType_);
-    layout->addWidget(outputDirectory_, 1);
-    layout->addWidget(saveButton_);
+
+  // Every other group is a box with a grid, made when its first row comes; an option group
+  // whose box is its only caption stands by itself.
+  struct Section {
+    QString caption;
+    QWidget* widget;
+    QGridLayout* grid;
+  };
+  std::vector<Section> sections;
+  auto sectionFor = [&](const QString& caption) -> Section& {
+    for (Section& section : sections)
+      if (section.caption == caption) return section;
+    QWidget* box = caption.isEmpty() ? new QWidget(this) : new QGroupBox(caption, this);
+    box->setObjectName(QString(caption).remove(QLatin1Char(' ')) + QStringLiteral("Group"));
+    auto* grid = new QGridLayout(box);
+    if (caption.isEmpty()) grid->setContentsMargins(0, 0, 0, 0);
+    else grid->setContentsMargins(6, 2, 6, 4);
+    grid->setVerticalSpacing(1);
+    grid->setColumnStretch(1, 1);
+    sections.push_back({caption, box, grid});
+    return sections.back();
+  };
+  sections.reserve(GeneralSettingTable().size());
+  for (const EffectParam& p : GeneralSettingTable()) {
+    if (p.control == nullptr) continue;
+    const QString caption = Caption(p);
+    if (caption == QLatin1String(kOutputGroup)) {
+      const ParamControl& c = controls_.Add(p, output, ControlLook::PageUnlabelled);
+      outputLine->addWidget(c.Main(), c.text != nullptr ? 1 : 0);
+      continue;
+    }
+    if (p.controlKind == ControlKind::RadioGroup && caption == QString::fromUtf8(p.label)) {
+      const ParamControl& c = controls_.Add(p, this, ControlLook::Page);
+      sections.push_back({caption, c.group, nullptr});
+      continue;
+    }
+    Section& section = sectionFor(caption);
+    Place(section.grid, controls_.Add(p, section.widget, ControlLook::Page));
   }
+  outputLine->addWidget(saveButton_);
+  OutputTypeCombo()->setToolTip(tr("Select the output type"));
+  // The output box changes only by the chooser, the join-type rule and the stored defaults.
+  OutputDirectoryEdit()->setReadOnly(true);
 
-  // "Image Joining": the join type and the options of joining and animating.
-  auto* joining = new QGroupBox(tr("Image Joining"), this);
-  joining->setObjectName(QStringLiteral("ImageJoiningGroup"));
-  auto* joinBox = new QGroupBox(joining);
-  joinType_ = MakeRadioGroup("jointype", joinBox);
-  auto* joinGrid = new QGridLayout;
-  joinGrid->setVerticalSpacing(1);
-  imagesPerRow_ = MakeNumber("imagesperrow", joining, joinGrid, 0);
-  inline_ = MakeCheck("inline", joining);
-  joinGrid->addWidget(inline_, 1, 0, 1, 2);
-  gifTime_ = MakeNumber("gifframetime", joining, joinGrid, 2);
-  gifLoops_ = MakeNumber("gifloops", joining, joinGrid, 3);
-  loopForever_ = MakeCheck("loopforever", joining);
-  joinGrid->addWidget(loopForever_, 4, 0, 1, 2);
-  joinGrid->setColumnStretch(1, 1);
-  {
-    auto* layout = new QVBoxLayout(joining);
-    layout->setContentsMargins(6, 2, 6, 4);
-    layout->setSpacing(2);
-    layout->addWidget(joinBox);
-    layout->addLayout(joinGrid);
-  }
-
-  auto* sameBox = new QGroupBox(this);
-  sameFilename_ = MakeRadioGroup("whenencountername", sameBox);
-  auto* gifBox = new QGroupBox(this);
-  gifCompression_ = MakeRadioGroup("gifcompression", gifBox);
-  auto* tifBox = new QGroupBox(this);
-  tifCompression_ = MakeRadioGroup("tifcompression", tifBox);
-
-  auto* converting = new QGroupBox(tr("When Converting"), this);
-  converting->setObjectName(QStringLiteral("WhenConvertingGroup"));
-  includeSubfolders_ = MakeCheck("includesubfolders", converting);
-  copyFolderStructure_ = MakeCheck("copyfolderstructure", converting);
-  {
-    auto* layout = new QVBoxLayout(converting);
-    layout->setContentsMargins(6, 2, 6, 4);
-    layout->setSpacing(0);
-    layout->addWidget(includeSubfolders_);
-    layout->addWidget(copyFolderStructure_);
-  }
-
-  // Quality and transparency stand on the page itself.
-  auto* qualityGrid = new QGridLayout;
-  quality_ = MakeNumber("imagequality", this, qualityGrid, 0);
-  qualityGrid->setColumnStretch(1, 1);
-  webpLossless_ = MakeCheck("webplossless", this);
-  useTrans_ = MakeCheck("usetrans", this);
-  colorButton_ = new QPushButton(Label(Setting("transcolor")), this);
-  colorButton_->setObjectName(QStringLiteral("ColorButton"));
-  colorButton_->setAccessibleName(Label(Setting("transcolor")));
-  colorShape_ = new TransparencySwatch(this);
-  colorShape_->setObjectName(QString::fromLatin1(Setting("transcolor").control));
-  colorShape_->setAccessibleName(tr("Transparency colour"));
-  auto* colorRow = new QHBoxLayout;
-  colorRow->addWidget(colorButton_);
-  colorRow->addWidget(colorShape_, 1);
-
-  // The output on top; the naming policy and joining on the left, the codec options, the
-  // folder options and transparency on the right.
   auto* left = new QVBoxLayout;
   left->setSpacing(4);
-  left->addWidget(sameBox);
-  left->addWidget(joining);
-  left->addStretch(1);
   auto* right = new QVBoxLayout;
   right->setSpacing(4);
-  right->addWidget(gifBox);
-  right->addWidget(tifBox);
-  right->addWidget(converting);
-  right->addLayout(qualityGrid);
-  right->addWidget(webpLossless_);
-  right->addWidget(useTrans_);
-  right->addLayout(colorRow);
+  std::vector<bool> placed(sections.size(), false);
+  auto place = [&](QVBoxLayout* column, const QString& caption) {
+    for (size_t i = 0; i < sections.size(); ++i)
+      if (!placed[i] && sections[i].caption == caption) {
+        column->addWidget(sections[i].widget);
+        placed[i] = true;
+      }
+  };
+  for (const char* caption : kLeftGroups) place(left, QString::fromUtf8(caption));
+  for (const char* caption : kRightGroups) place(right, QString::fromUtf8(caption));
+  for (size_t i = 0; i < sections.size(); ++i)
+    if (!placed[i]) right->addWidget(sections[i].widget);
+  left->addStretch(1);
   right->addStretch(1);
   auto* columns = new QHBoxLayout;
   columns->addLayout(left, 1);
@@ -245,74 +155,77 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent) : QWidget(parent) {
   ShowValues(StartupSettings());
   JoinTypeRadioClick();
 
-  connect(outputType_, &QComboBox::activated, this, [this] { OutputTypeComboChange(); });
-  connect(useTrans_, &QCheckBox::clicked, this, [this] { OutputTypeComboChange(); });
-  connect(joinType_, &QButtonGroup::idClicked, this, [this] { JoinTypeRadioClick(); });
-  connect(inline_, &QCheckBox::clicked, this, [this] { JoinTypeRadioClick(); });
-  connect(loopForever_, &QCheckBox::clicked, this, [this] { JoinTypeRadioClick(); });
+  controls_.OnChange(this, [this] { OutputTypeComboChange(); });
+  connect(JoinTypeRadio(), &QButtonGroup::idClicked, this, [this] { JoinTypeRadioClick(); });
+  connect(InlineCheck(), &QCheckBox::clicked, this, [this] { JoinTypeRadioClick(); });
+  connect(LoopForeverCheck(), &QCheckBox::clicked, this, [this] { JoinTypeRadioClick(); });
   connect(saveButton_, &QToolButton::clicked, this, [this] { SaveButtonClick(); });
-  connect(colorButton_, &QPushButton::clicked, this, [this] { ColorButtonClick(); });
 }
+
+const ParamControl& OutputOptionsPanel::Control(const char* key) const {
+  const ParamControl* c = controls_.Of(key);
+  Q_ASSERT(c != nullptr);
+  return *c;
+}
+
+QComboBox* OutputOptionsPanel::OutputTypeCombo() const { return Control("outputtype").list; }
+QLineEdit* OutputOptionsPanel::OutputDirectoryEdit() const {
+  return Control("outputdirectory").text;
+}
+QButtonGroup* OutputOptionsPanel::SameFilename() const {
+  return Control("whenencountername").choices;
+}
+QButtonGroup* OutputOptionsPanel::JoinTypeRadio() const { return Control("jointype").choices; }
+NumberBox* OutputOptionsPanel::ImagesPerRowEdit() const { return Control("imagesperrow").box; }
+QCheckBox* OutputOptionsPanel::InlineCheck() const { return Control("inline").check; }
+NumberBox* OutputOptionsPanel::GifTimeEditbox() const { return Control("gifframetime").box; }
+NumberBox* OutputOptionsPanel::GifLoopsEditbox() const { return Control("gifloops").box; }
+QCheckBox* OutputOptionsPanel::LoopForeverCheck() const { return Control("loopforever").check; }
+QButtonGroup* OutputOptionsPanel::GIFCompRadio() const {
+  return Control("gifcompression").choices;
+}
+QButtonGroup* OutputOptionsPanel::TifCompRadio() const {
+  return Control("tifcompression").choices;
+}
+QCheckBox* OutputOptionsPanel::IncludeSubfoldersCheck() const {
+  return Control("includesubfolders").check;
+}
+QCheckBox* OutputOptionsPanel::CopyFolderStructureCheck() const {
+  return Control("copyfolderstructure").check;
+}
+NumberBox* OutputOptionsPanel::QualityEditbox() const { return Control("imagequality").box; }
+QCheckBox* OutputOptionsPanel::WebpLosslessCheck() const { return Control("webplossless").check; }
+QCheckBox* OutputOptionsPanel::UseTransCheck() const { return Control("usetrans").check; }
+QPushButton* OutputOptionsPanel::ColorButton() const { return Control("transcolor").button; }
+ColorSwatch* OutputOptionsPanel::ColorShape() const { return Control("transcolor").swatch; }
 
 QGroupBox* OutputOptionsPanel::GroupOf(QButtonGroup* group) const {
   return qobject_cast<QGroupBox*>(group->parent());
 }
 
-int OutputOptionsPanel::JoinType() const { return std::max(0, joinType_->checkedId()); }
+int OutputOptionsPanel::JoinType() const { return std::max(0, JoinTypeRadio()->checkedId()); }
 
-bool OutputOptionsPanel::IncludeSubfolders() const { return includeSubfolders_->isChecked(); }
+uint32_t OutputOptionsPanel::TransColor() const { return ColorShape()->Value(); }
 
-void OutputOptionsPanel::SetGroupEnabled(QButtonGroup* group, bool enabled) {
-  GroupOf(group)->setEnabled(enabled);
-}
+bool OutputOptionsPanel::IncludeSubfolders() const { return IncludeSubfoldersCheck()->isChecked(); }
 
-void OutputOptionsPanel::SetNumberEnabled(NumberBox* box, bool enabled) {
-  box->setEnabled(enabled);
-  if (auto* label = findChild<QLabel*>(box->objectName() + QStringLiteral("Label")))
-    label->setEnabled(enabled);
+ConversionSettings OutputOptionsPanel::Shown() const {
+  ConversionSettings shown;
+  controls_.ReadChoices(shown);
+  return shown;
 }
 
 void OutputOptionsPanel::JoinTypeRadioClick() {
-  const int join = JoinType();
-  const bool none = join == 0;
-  const bool line = join == 1 || join == 2;
-  const bool animation = join == 3;
-
-  if (none) {
-    outputType_->setEnabled(true);
-    if (outputType_->currentIndex() < 0) outputType_->setCurrentIndex(0);  // "BMP"
-  } else {
-    outputType_->setCurrentIndex(-1);
-    outputType_->setEnabled(false);
-  }
-  inline_->setEnabled(line);
-  SetNumberEnabled(imagesPerRow_, line && !inline_->isChecked());
-  SetNumberEnabled(gifTime_, animation);
-  SetNumberEnabled(gifLoops_, animation && !loopForever_->isChecked());
-  loopForever_->setEnabled(animation);
-  SetGroupEnabled(sameFilename_, none);
-  SetGroupEnabled(tifCompression_, !animation);
-  copyFolderStructure_->setEnabled(none);
-
+  QComboBox* type = OutputTypeCombo();
+  type->setCurrentIndex(OutputTypeIndex(
+      RunOutputType(JoinKind(JoinType()), type->currentText().toStdString())));
+  OutputTypeComboChange();
   // A folder does not name a picture and a picture's name is no folder: the output box only
   // keeps what it holds for the join type it was chosen for.
-  if (join != storedJoinType_) outputDirectory_->clear();
-  OutputTypeComboChange();
+  if (JoinType() != storedJoinType_) OutputDirectoryEdit()->clear();
 }
 
-void OutputOptionsPanel::OutputTypeComboChange() {
-  const QString type = outputType_->currentText();
-  const bool usable = type.isEmpty() || type == QLatin1String("GIF") ||
-                      type == QLatin1String("ICO") || type == QLatin1String("PNG");
-  useTrans_->setEnabled(usable);
-  if (usable && useTrans_->isChecked()) {
-    colorShape_->ShowSolid(SettingsToQColor(transColor_, palette()));
-    colorButton_->setEnabled(true);
-  } else {
-    colorShape_->ShowHatched();
-    colorButton_->setEnabled(false);
-  }
-}
+void OutputOptionsPanel::OutputTypeComboChange() { controls_.ApplyEnabling(Shown()); }
 
 void OutputOptionsPanel::SaveButtonClick() {
   QString chosen;
@@ -337,83 +250,25 @@ void OutputOptionsPanel::SaveButtonClick() {
                                   QStringLiteral("gif"));
       break;
   }
-  if (!chosen.isEmpty()) outputDirectory_->setText(chosen);
-}
-
-void OutputOptionsPanel::ColorButtonClick() {
-  std::optional<QColor> chosen = Prompts().Color(this, SettingsToQColor(transColor_, palette()));
-  if (!chosen) return;
-  transColor_ = QColorToSettings(*chosen);
-  colorShape_->ShowSolid(*chosen);
-}
-
-bool OutputOptionsPanel::ReadNumbers(ConversionSettings& s) {
-  return ReadWholeNumberBox(imagesPerRow_, s.ImagesPerRow) &&
-         ReadWholeNumberBox(gifTime_, s.GifFrameTime) &&
-         ReadWholeNumberBox(gifLoops_, s.GifLoops) &&
-         ReadWholeNumberBox(quality_, s.ImageQuality);
+  if (!chosen.isEmpty()) OutputDirectoryEdit()->setText(chosen);
 }
 
 bool OutputOptionsPanel::FillRunSettings(ConversionSettings& s) {
-  s.OutputType = outputType_->currentText().toStdString();
-  if (outputDirectory_->text().isEmpty()) SaveButtonClick();
-  if (outputDirectory_->text().isEmpty()) return false;
-  s.OutputDirectory = outputDirectory_->text().toStdString();
-  s.JoinType = JoinKind(JoinType());
+  if (OutputDirectoryEdit()->text().isEmpty()) SaveButtonClick();
+  if (OutputDirectoryEdit()->text().isEmpty()) return false;
   // The boxes are read whatever their enabled state: a bad number in a box that does not
   // apply to this run still stops it.
-  if (!ReadWholeNumberBox(imagesPerRow_, s.ImagesPerRow)) return false;
-  s.Inline = inline_->isChecked();
-  s.CopyFolderStructure = copyFolderStructure_->isChecked();
-  s.WhenEncounterName = SameNamePolicy(std::max(0, sameFilename_->checkedId()));
-  if (!ReadWholeNumberBox(gifTime_, s.GifFrameTime) ||
-      !ReadWholeNumberBox(gifLoops_, s.GifLoops))
-    return false;
-  s.LoopForever = loopForever_->isChecked();
-  if (!ReadWholeNumberBox(quality_, s.ImageQuality)) return false;
-  s.GifCompression = std::max(0, gifCompression_->checkedId());
-  s.TifCompression = std::max(0, tifCompression_->checkedId());
-  s.WebpLossless = webpLossless_->isChecked();
-  s.UseTrans = useTrans_->isChecked() && useTrans_->isEnabledTo(this);
-  s.TransColor = transColor_;
-  s.IncludeSubfolders = includeSubfolders_->isChecked();
+  if (!ReadStoredValues(s)) return false;
+  if (!TransparencyApplies(s)) s.UseTrans = false;
   return true;
 }
 
 bool OutputOptionsPanel::ReadStoredValues(ConversionSettings& s) {
-  if (!ReadNumbers(s)) return false;
-  s.OutputType = outputType_->currentText().toStdString();
-  s.OutputDirectory = outputDirectory_->text().toStdString();
-  s.JoinType = JoinKind(JoinType());
-  s.Inline = inline_->isChecked();
-  s.IncludeSubfolders = includeSubfolders_->isChecked();
-  s.CopyFolderStructure = copyFolderStructure_->isChecked();
-  s.WhenEncounterName = SameNamePolicy(std::max(0, sameFilename_->checkedId()));
-  s.LoopForever = loopForever_->isChecked();
-  s.GifCompression = std::max(0, gifCompression_->checkedId());
-  s.TifCompression = std::max(0, tifCompression_->checkedId());
-  s.WebpLossless = webpLossless_->isChecked();
-  s.UseTrans = useTrans_->isChecked();
-  s.TransColor = colorShape_->IsHatched() ? ColorWhite : transColor_;
+  if (!controls_.ReadNumbers(s, kPageNumbers)) return false;
+  controls_.ReadChoices(s);
   return true;
 }
 
 void OutputOptionsPanel::ShowValues(const ConversionSettings& s) {
-  outputType_->setCurrentIndex(OutputTypeIndex(s.OutputType));
-  outputDirectory_->setText(QString::fromStdString(s.OutputDirectory));
-  CheckItem(joinType_, int(s.JoinType));
-  imagesPerRow_->ShowWhole(s.ImagesPerRow);
-  inline_->setChecked(s.Inline);
-  includeSubfolders_->setChecked(s.IncludeSubfolders);
-  copyFolderStructure_->setChecked(s.CopyFolderStructure);
-  CheckItem(sameFilename_, int(s.WhenEncounterName));
-  gifTime_->ShowWhole(s.GifFrameTime);
-  gifLoops_->ShowWhole(s.GifLoops);
-  loopForever_->setChecked(s.LoopForever);
-  quality_->ShowWhole(s.ImageQuality);
-  CheckItem(gifCompression_, s.GifCompression);
-  CheckItem(tifCompression_, s.TifCompression);
-  webpLossless_->setChecked(s.WebpLossless);
-  useTrans_->setChecked(s.UseTrans);
-  transColor_ = s.TransColor;
+  controls_.Show(s, OutOfRange::Nearest);
 }

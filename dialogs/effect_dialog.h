@@ -5,40 +5,14 @@
 
 #include <QColor>
 #include <QDialog>
-#include <QFrame>
 #include <vector>
 
 #include "convert/conversion_settings.h"
 #include "convert/effect_table.h"
+#include "dialogs/param_controls.h"
 
-class NumberBox;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
 class QGridLayout;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
-
-// The colour swatch beside a "Color" button.
-class ColorSwatch : public QFrame {
-  Q_OBJECT
-
- public:
-  explicit ColorSwatch(QWidget* parent = nullptr);
-  QColor Color() const { return color_; }
-  void SetColor(const QColor& color);
-
- private:
-  QColor color_;
-};
-
-// Colours of the settings (red in the lowest byte) and the window's colours. The window-text
-// system colour shows as the palette's window-text colour.
-QColor SettingsToQColor(uint32_t color, const QPalette& palette);
-uint32_t QColorToSettings(const QColor& color);
 
 class EffectDialog : public QDialog {
   Q_OBJECT
@@ -68,20 +42,7 @@ class EffectDialog : public QDialog {
 
  protected:
   // The widgets of one parameter.
-  struct Control {
-    const EffectParam* param = nullptr;
-    QWidget* cell = nullptr;  // the label and the control together
-    QLabel* label = nullptr;
-    NumberBox* box = nullptr;
-    QCheckBox* check = nullptr;
-    QComboBox* list = nullptr;
-    QGroupBox* group = nullptr;
-    QButtonGroup* choices = nullptr;
-    ColorSwatch* swatch = nullptr;
-    QPushButton* button = nullptr;  // "Color" or "Font"
-    QLineEdit* text = nullptr;
-    bool wide = false;  // takes a whole row
-  };
+  using Control = ParamControl;
 
   const Control* ControlOf(const char* key) const;
   // Places the cells two to a row; a wide cell takes a row of its own.
@@ -99,15 +60,10 @@ class EffectDialog : public QDialog {
 
  private:
   void Build();
-  Control MakeControl(const EffectParam& param);
-  void ColorButtonClick(const Control& control);
-  // Takes what the choices, checks, colours and texts show into the record; number boxes are
-  // left to OK.
-  void ReadChoicesInto(ConversionSettings& into) const;
   // The enabling rules, and the arrows' ranges that depend on another control.
   void ApplyEnabling();
 
   const EffectInfo& info_;
-  std::vector<Control> controls_;
+  ParamControls controls_;
   QVBoxLayout* body_ = nullptr;
 };

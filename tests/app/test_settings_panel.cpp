@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/output_options_panel.h"
+#include "convert/effect_table.h"
 #include "app_test_main.h"
 #include "dialogs/number_box.h"
 #include "scripted_prompts.h"
@@ -171,6 +172,56 @@ class SettingsPanelTest : public QObject {
     QCOMPARE(panel.LoopForeverCheck()->isChecked(), loopForever);
   }
 
+  // The page enables exactly what the general-settings rows' rules enable (labels, arrows and
+  // buttons with their controls), for every join type with "Inline" and "Loop Forever" either
+  // way, "Use Transparency" either way, and an output type with and without transparency.
+  void enabledStatesFollowTheRows() {
+    const std::vector<EffectParam>& table = GeneralSettingTable();
+    OutputOptionsPanel panel;
+    int compared = 0;
+    for (int join = 0; join < 4; ++join)
+      for (bool inlineChecked : {false, true})
+        for (bool loopForever : {false, true})
+          for (bool useTrans : {false, true})
+            for (const char* type : {"PNG", "JPG"}) {
+              const QString where = QStringLiteral("join %1, inline %2, loop forever %3, %4%5")
+                                        .arg(join)
+                                        .arg(inlineChecked)
+                                        .arg(loopForever)
+                                        .arg(QLatin1String(type))
+                                        .arg(useTrans ? ", transparency" : "");
+              ChooseJoin(panel, 0);
+              Pick(panel.OutputTypeCombo(), type);
+              panel.InlineCheck()->setChecked(inlineChecked);
+              panel.LoopForeverCheck()->setChecked(loopForever);
+              panel.UseTransCheck()->setChecked(useTrans);
+              ChooseJoin(panel, join);
+              // The record the rules read, set up without the page.
+              ConversionSettings s = FactorySettings();
+              s.JoinType = JoinKind(join);
+              s.OutputType = join == 0 ? type : "";
+              s.Inline = inlineChecked;
+              s.LoopForever = loopForever;
+              s.UseTrans = useTrans;
+              for (const EffectParam& p : table) {
+                if (p.control == nullptr) continue;
+                const ParamControl& c = panel.Control(p.key);
+                const bool enabled = IsParamEnabled(table, p, s);
+                for (QWidget* w : {c.Main(), static_cast<QWidget*>(c.label),
+                                   static_cast<QWidget*>(c.swatch)}) {
+                  if (w == nullptr) continue;
+                  QVERIFY2(w->isEnabledTo(&panel) == enabled,
+                           qPrintable(where + QStringLiteral(": ") + QLatin1String(p.key)));
+                  ++compared;
+                }
+              }
+              // The swatch is solid exactly where the colour is used.
+              QCOMPARE(panel.ColorShape()->IsHatched(),
+                       !IsParamEnabled(table, *FindParam(table, "transcolor"), s));
+            }
+    QVERIFY(compared > 64 * 17);
+  }
+
   void joinTypeRuleAndTheOutputBox() {
     ScriptedPrompts prompts;
     OutputOptionsPanel panel;
@@ -220,13 +271,13 @@ class SettingsPanelTest : public QObject {
     panel.UseTransCheck()->click();
     QVERIFY(panel.ColorButton()->isEnabled());
     QVERIFY(!panel.ColorShape()->IsHatched());
-    QCOMPARE(panel.ColorShape()->SolidColor(), QColor(Qt::black));
+    QCOMPARE(panel.ColorShape()->Color(), QColor(Qt::black));
 
     prompts.colors.push_back(QColor(255, 128, 0));
     panel.ColorButton()->click();
     QCOMPARE(prompts.colorsAsked.value(0), QColor(Qt::black));
     QCOMPARE(panel.TransColor(), 0x000080FFu);  // red in the lowest byte
-    QCOMPARE(panel.ColorShape()->SolidColor(), QColor(255, 128, 0));
+    QCOMPARE(panel.ColorShape()->Color(), QColor(255, 128, 0));
     panel.ColorButton()->click();  // Cancel
     QCOMPARE(panel.TransColor(), 0x000080FFu);
 
@@ -242,7 +293,7 @@ class SettingsPanelTest : public QObject {
     }
     Pick(panel.OutputTypeCombo(), "PNG");
     QVERIFY(panel.UseTransCheck()->isChecked());
-    QCOMPARE(panel.ColorShape()->SolidColor(), QColor(255, 128, 0));
+    QCOMPARE(panel.ColorShape()->Color(), QColor(255, 128, 0));
     // Every join type but "None" allows transparency (the type list is empty then).
     Pick(panel.OutputTypeCombo(), "BMP");
     ChooseJoin(panel, 2);
