@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "convert/effect_table.h"
+#include "convert/param_text.h"
 
 namespace {
 

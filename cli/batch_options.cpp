@@ -14,6 +14,7 @@
 #include <set>
 
 #include "convert/effect_table.h"
+#include "convert/param_text.h"
 #include "convert/input_scan.h"
 #include "convert/pre_save.h"
 #include "convert/memory_budget.h"

@@ -2,7 +2,7 @@
 // text, how the chain applies the effect, the settings dialog, and each parameter's
 // command-line key, stored value name, record field, control, label, ranges and enabling rule.
 // The command line, the stored defaults and the dialogs all read it; adding an effect or a
-// parameter touches one row here.
+// parameter touches one row here. Reading and writing the values as text is param_text.h.
 #pragma once
 
 #include <cstdint>
@@ -71,7 +71,8 @@ struct RangeWhen {
 };
 
 // One parameter: how the command line and the store name it, which record field holds it and
-// how the window shows it.
+// how the window shows it. The rows name their fields (C++20 designated initializers, in the
+// order below); a field a row leaves out keeps the default here.
 //
 // `accepted` is checked for whole numbers and list indexes (min 0, max 0: not checked); for a
 // real number the value must lie above `accepted.min` and at most at `accepted.max` (Gamma
@@ -82,28 +83,28 @@ struct RangeWhen {
 // ("FontButton", ControlKind::Font); "size", "bold", "italic", "underline" and "color" are
 // ControlKind::Font too but have no control of their own (control and label nullptr).
 struct EffectParam {
-  const char* key;         // --effect key (lower case)
-  const char* storedName;  // stored-defaults value name, or nullptr when not stored
-  ParamKind kind;
-  FieldRef (*field)(ConversionSettings&);
-  // What the window shows:
-  const char* control;     // object name of the control: "WidthEditbox", "ResizeRadio", ...
-  const char* label;       // its label or caption exactly: "Width (X)", "Optimize Right Angles"
-  ControlKind controlKind;
-  IntRange arrows;         // the arrows' range of a number box (typed numbers are not limited)
-  IntRange accepted;       // what the command line accepts (the window accepts any number)
-  const std::vector<std::string>* choices;  // list or group items in order, else nullptr
-  int columns;             // radio group columns (0 otherwise)
-  EnabledWhen enabledWhen;
-  // Added to the agreed shape for the Settings page and the Add Text box:
-  EnabledWhen andWhen;     // a second condition that must hold as well (key nullptr: none)
-  const char* group;       // caption of the group box the control sits in, or nullptr
+  // What the command line and the store read:
+  const char* key = "";              // --effect key (lower case)
+  const char* storedName = nullptr;  // stored-defaults value name, or nullptr when not stored
+  ParamKind kind = ParamKind::Int;
+  FieldRef (*field)(ConversionSettings&) = nullptr;
+  IntRange accepted = {};  // what the command line accepts (the window accepts any number)
+  const std::vector<std::string>* choices = nullptr;  // list or group items in order
   // What the command line types for each of `choices` where an item's name without spaces is
   // unwieldy ("fit" for "Fit inside (keep aspect)"); the names are accepted as well. nullptr:
   // the names themselves.
   const std::vector<std::string>* words = nullptr;
   // Other ranges while another parameter has certain values (when.key nullptr: none).
   RangeWhen otherRange = {};
+  // What the window shows:
+  ControlKind controlKind = ControlKind::NumberBox;
+  const char* control = nullptr;  // object name of the control: "WidthEditbox", "ResizeRadio"
+  const char* label = nullptr;    // its label or caption exactly: "Width (X)", "Optimize Right Angles"
+  IntRange arrows = {};   // the arrows' range of a number box (typed numbers are not limited)
+  int columns = 0;        // radio group columns
+  const char* group = nullptr;  // caption of the group box the control sits in, or nullptr
+  EnabledWhen enabledWhen = {};
+  EnabledWhen andWhen = {};  // a second condition that must hold as well (key nullptr: none)
   // For help texts: what the value means, and its unit ("pixels"), or nullptr for none.
   const char* about = nullptr;
   const char* unit = nullptr;
@@ -113,20 +114,20 @@ struct EffectParam {
 };
 
 struct EffectInfo {
-  EffectKind kind;
-  const char* name;     // stored name: "Resize", "AddText", ...
-  const char* caption;  // row caption: "Resize*", "Add Text*", ...
-  const char* status;   // "Effect: Resize", ...
-  const char* dialogClass;    // "TResizeForm"; nullptr for the five effects without settings
-  const char* dialogCaption;  // "Resize", "Reduce/Increase Color", ...
+  EffectKind kind = EffectKind::Resize;
+  const char* name = "";     // stored name: "Resize", "AddText", ...
+  const char* caption = "";  // row caption: "Resize*", "Add Text*", ...
+  const char* status = "";   // "Effect: Resize", ...
+  const char* about = nullptr;  // what the effect does, for help texts
+  const char* dialogClass = nullptr;    // "TResizeForm"; nullptr for the effects without settings
+  const char* dialogCaption = nullptr;  // "Resize", "Reduce/Increase Color", ...
   // Runs the effect on the image with the record's parameters; false when the image operation
   // failed, which leaves the image as the operation left it.
-  bool (*apply)(const ConversionSettings& settings, Image& image);
+  bool (*apply)(const ConversionSettings& settings, Image& image) = nullptr;
   // In the order the stored defaults write them, which is the dialog's order of controls
   // except that Resize keeps its kernel list ahead of its overflow list (the dialog shows
   // "Overflow Method" first).
-  std::vector<EffectParam> params;
-  const char* about = nullptr;  // what the effect does, for help texts
+  std::vector<EffectParam> params = {};
 };
 
 // All twenty, in EffectKind order.
@@ -157,8 +158,6 @@ const std::vector<std::string>& JoinTypeNames();
 const std::vector<std::string>& SameNamePolicyNames();
 const std::vector<std::string>& GifCompressionNames();
 const std::vector<std::string>& TifCompressionNames();
-// A list entry by its name without spaces (any case) or by its index; -1 when neither.
-int ListIndexFromText(const std::vector<std::string>& names, const std::string& text);
 
 // The parameter with that key (any case) in a table; null when there is none.
 const EffectParam* FindParam(const std::vector<EffectParam>& table, const std::string& key);
@@ -181,36 +180,7 @@ const EnabledWhen* FailingRule(const std::vector<EffectParam>& table, const Effe
 // holds, else its own.
 IntRange ArrowRange(const std::vector<EffectParam>& table, const EffectParam& param,
                     const ConversionSettings& settings);
-// Checks the values whose range depends on another value, once all of a table's values are
-// known (a key may come before the one it depends on). False with a message that starts with
-// the key, or with the stored name when `storedNames`: "width must be 1 to 10000 with
-// mode=percent".
-bool CheckDependentRanges(const std::vector<EffectParam>& table,
-                          const ConversionSettings& settings, bool storedNames,
-                          std::string& error);
-
-// Reads a parameter value from text into the field: whole numbers by ParseWholeNumber and
-// within `accepted`, list items by their name without spaces (any case) or their index, flags,
-// colours and real numbers as below. False with a message that starts with the key ("hue must
-// be 0 to 255"); the field is then left as it was.
-bool ParseParamValue(const EffectParam& param, ConversionSettings& settings,
-                     const std::string& text, std::string& error);
-// The same, naming the value `name` in the message (the stored name for --set).
-bool ParseParamValueAs(const EffectParam& param, const std::string& name,
-                       ConversionSettings& settings, const std::string& text, std::string& error);
-// What the value may be, for help texts: "0 to 360", "lzw none rle (or 0 to 2)", "RRGGBB", ...
-std::string AcceptedText(const EffectParam& param);
-// The record's value as the command line writes it: "100", "catrom", "FFFFFF", "1", "24",
-// "1.5"; a text in double quotes.
-std::string ValueText(const EffectParam& param, const ConversionSettings& settings);
-// What the value may be, its unit and its factory value: "1 to 65535, in pixels; default 100".
-std::string RangeAndDefaultText(const EffectParam& param);
-
-// The value syntaxes of every front end: 0/1/true/false, RRGGBB colours (red first; stored red
-// lowest) and finite real numbers. False for anything else. Whole numbers follow one rule
-// wherever a number is typed (command line, the Settings page's number boxes, the effect
-// dialogs): blanks before and after, an optional sign, decimal digits within 32 bits.
-bool ParseWholeNumber(const std::string& text, int& value);
-bool ParseFlagText(const std::string& text, bool& value);
-bool ParseColourText(const std::string& text, uint32_t& value);
-bool ParseRealNumber(const std::string& text, double& value);
+// Whether a rule (over the other parameters of the table, or its test of the record) holds for
+// the record's values; a rule with neither always holds.
+bool RuleHolds(const std::vector<EffectParam>& table, const EnabledWhen& when,
+               const ConversionSettings& settings);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "convert/effect_table.h"
+#include "convert/param_text.h"
 #include "platform/text_compare.h"
 
 const char* const kSettingsKey = "HKEY_CURRENT_USER\\Software\\Tessaly\\Settings";

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "convert/effect_table.h"
+#include "convert/param_text.h"
 #include "dialogs/ui_prompts.h"
 
 namespace {

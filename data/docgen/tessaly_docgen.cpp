@@ -19,6 +19,7 @@
 #include "cli/batch_options.h"
 #include "convert/conversion_settings.h"
 #include "convert/effect_table.h"
+#include "convert/param_text.h"
 #include "convert/stored_defaults.h"
 #include "image/format_table.h"
 

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "convert/effect_table.h"
+#include "convert/param_text.h"
 #include "convert/stored_defaults.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/effect_table.h"
+#include "convert/param_text.h"
 #include "convert/stored_defaults.h"
 
 namespace {

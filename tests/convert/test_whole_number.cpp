@@ -2,7 +2,7 @@
 // stored defaults' --set.
 #include <gtest/gtest.h>
 
-#include "convert/effect_table.h"
+#include "convert/param_text.h"
 
 TEST(WholeNumber, AcceptsSignedDecimalWithBlanksAround) {
   struct Case {
