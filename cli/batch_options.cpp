@@ -800,7 +800,7 @@ std::string OptionsHelpText() {
               "turn photographs upright from their EXIF orientation (the written orientation "
               "tag then says 1)");
   u += Option("--exact",
-              "decode every picture whole; otherwise a JPEG that the first resize or "
+              "decode every picture whole; otherwise a JPEG or WebP that the first resize or "
               "thumbnail shrinks is decoded at 1/2, 1/4 or 1/8 of its size, at least twice "
               "the target (faster, pixels within a small difference)");
   u += "Joining and animation:\n";

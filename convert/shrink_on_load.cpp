@@ -66,7 +66,8 @@ int ShrinkOnLoadScale(const ConversionSettings& s, int width, int height) {
 }
 
 int ShrinkOnLoadScaleForFile(const ConversionSettings& s, const std::string& path) {
-  if (s.ExactDecode || FormatFromExtension(path) != ImageFormat::Jpg) return 1;
+  const int format = FormatFromExtension(path);
+  if (s.ExactDecode || (format != ImageFormat::Jpg && format != ImageFormat::Webp)) return 1;
   int width, height;
   if (!ReadPictureSize(path, s.FrameToRead, width, height)) return 1;
   return ShrinkOnLoadScale(s, width, height);

@@ -1,9 +1,10 @@
 // Shrink-on-load: when the effect chain's first size-changing step makes the picture smaller,
-// a reader that can decode at a fraction of the size (JPEG's DCT scaling) is asked for the
-// smallest fraction that still leaves at least three times the target size on each side, and the
-// exact resample runs from there. Sizes, anchors and the fit are still computed on the file's
-// full size (the image's fileWidth and fileHeight), so the output has the size a full decode
-// gives; its pixels differ within a bound the benchmark measures. ExactDecode turns it off.
+// a reader that can decode at a fraction of the size (JPEG's DCT scaling, WebP's scaled
+// decode) is asked for the smallest fraction that still leaves at least three times the target
+// size on each side, and the exact resample runs from there. Sizes, anchors and the fit are
+// still computed on the file's full size (the image's fileWidth and fileHeight), so the output
+// has the size a full decode gives; its pixels differ within a bound the benchmark measures.
+// ExactDecode turns it off.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -103,18 +104,25 @@ struct IdecHolder {
 
 // A still picture, decoded straight into the image's rows (flipped to bottom-up), or, with
 // alpha, into a work buffer that is then split.
+// A picture smaller than the file's (a decode scale) is scaled by libwebp while it decodes.
 void DecodeStill(Image& image, const std::vector<uint8_t>& data, const WebPBitstreamFeatures& f) {
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) RaiseCodecError("WebP decoder: version mismatch");
   config.input = f;
+  const int width = image.Width(), height = image.Height();
+  if (width != f.width || height != f.height) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = width;
+    config.options.scaled_height = height;
+  }
   std::vector<uint8_t> work;
   if (f.has_alpha) {
-    const uint64_t bytes = uint64_t(f.width) * uint64_t(f.height) * 4;
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
     if (!BufferSizeAllowed(bytes)) RaiseCodecError(kTooLarge);
     work.resize(size_t(bytes));
     config.output.colorspace = MODE_BGRA;
     config.output.u.RGBA.rgba = work.data();
-    config.output.u.RGBA.stride = f.width * 4;
+    config.output.u.RGBA.stride = width * 4;
     config.output.u.RGBA.size = work.size();
   } else {
     config.options.flip = 1;
@@ -136,7 +144,7 @@ void DecodeStill(Image& image, const std::vector<uint8_t>& data, const WebPBitst
     status = WebPIUpdate(holder.idec, data.data(), fed);
   }
   if (status != VP8_STATUS_OK) RaiseCodecError(DecodeStatusText(status));
-  if (f.has_alpha) StoreBgra(image, work.data(), size_t(f.width) * 4, true);
+  if (f.has_alpha) StoreBgra(image, work.data(), size_t(width) * 4, true);
 }
 
 struct AnimHolder {
@@ -329,8 +337,15 @@ bool ImageWEBP::DecodeFrom(ByteStream* file) {
       SetLastError("output dimensions returned");
       return true;
     }
-    if (Create(f.width, f.height, 24, ImageFormat::Webp) == nullptr)
+    // A decode scale of N > 1 gives a still picture of ceil(side / N) on each side.
+    const int scale = f.has_animation ? 1 : std::max(1, int(DecodeScale()));
+    const int width = (f.width + scale - 1) / scale, height = (f.height + scale - 1) / scale;
+    if (Create(width, height, 24, ImageFormat::Webp) == nullptr)
       RaiseCodecError("can't allocate memory");
+    if (scale > 1) {
+      Settings().fileWidth = f.width;
+      Settings().fileHeight = f.height;
+    }
     if (f.has_alpha) {
       CreateAlpha();
       if (!HasAlpha()) RaiseCodecError("can't allocate memory");

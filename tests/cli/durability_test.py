@@ -26,7 +26,9 @@ def sync_calls(folder, args):
     log = os.path.join(folder, "strace.log")
     subprocess.run(["strace", "-f", "-qq", "-e", "trace=fsync,fdatasync,syncfs", "-o", log,
                     wf.BATCH, "-q", *args], cwd=folder, check=True, stdin=subprocess.DEVNULL,
-                   env=dict(os.environ, XDG_CONFIG_HOME=folder))
+                   env=dict(os.environ, XDG_CONFIG_HOME=folder,
+                            # LeakSanitizer cannot run under ptrace.
+                            ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"))
     with open(log) as f:
         lines = [line for line in f if "(" in line and "resumed" not in line]
     count = lambda name: sum(1 for line in lines if f" {name}(" in line or line.startswith(name + "("))

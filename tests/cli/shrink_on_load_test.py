@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Shrink-on-load, read back from the files tessaly-batch writes.
 
-A JPEG whose chain starts by shrinking it (resize, thumbnail) is decoded at 1/2, 1/4 or 1/8 of
-its size, never below three times the target. The output must have exactly the size a full decode
+A JPEG or WebP whose chain starts by shrinking it (resize, thumbnail) is decoded at 1/2, 1/4 or
+1/8 of its size, never below three times the target. The output must have exactly the size a full decode
 gives, and its pixels must stay within a PSNR floor of that output. --exact, and every chain
 whose first step needs the full picture, write what a full decode writes byte for byte. The
 full decode's reference is the same chain run on a PNG copy of the JPEG (PNG has no scaled
@@ -105,6 +105,8 @@ class ShrinkOnLoad(unittest.TestCase):
         src = self.b.path("odd.jpg")
         im = Image.radial_gradient("L").resize((1001, 667)).convert("RGB")
         im.save(src, quality=92)
+        webp = self.b.path("odd.webp")
+        Image.radial_gradient("L").resize((1001, 667)).convert("RGBA").save(webp, quality=92)
         turned = self.b.path("turned.jpg")
         exif = Image.Exif()
         exif[0x0112] = 6
@@ -114,6 +116,8 @@ class ShrinkOnLoad(unittest.TestCase):
             (src, ["--effect", "resize:mode=percent,width=15,height=13"], []),
             (src, ["--effect", "resize:mode=y,height=111"], []),
             (src, ["--effect", "thumbnail:width=123,height=77"], []),
+            (webp, ["--effect", "resize:mode=fit,width=150,height=150"], []),
+            (webp, ["--effect", "thumbnail:width=100,height=100"], []),
             (turned, ["--effect", "resize:mode=fit,width=250,height=100"], ["--auto-orient"]),
             (turned, ["--effect", "resize:mode=x,width=100"], ["--auto-orient"]),
         ]
