@@ -165,6 +165,13 @@ bool PickFromList(const std::string& option, const std::string& text,
   return false;
 }
 
+// Choices as an option's value shows them: "none|horizontal|vertical|gif".
+std::string ChoiceText(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : "|") + w;
+  return text;
+}
+
 // The words a codec option takes on the command line, joined by `separator`.
 std::string ChoiceWords(int format, const char* separator) {
   std::string words;
@@ -313,16 +320,6 @@ void WarnUnusedValues(const std::map<std::string, std::string>& given,
 // The TIFF compression of tessaly-batch: the factory FAX3 would make every photo a fax.
 constexpr const char* kBatchTifCompression = "lzw";
 
-// Options that take a value.
-const std::vector<std::string>& ValueOptions() {
-  static const std::vector<std::string> names = {
-      "-t", "--type", "-o", "--output", "--join", "--per-row", "--gif-delay", "--gif-loops",
-      "--when-exists", "--quality", "--gif-compression", "--tif-compression", "--transparent",
-      "--frame", "--effect", "--settings", "--set", "-j", "--jobs", "--files-from", "--suffix",
-      "--save-settings", "--memory-limit"};
-  return names;
-}
-
 // --files-from: the paths of a list file ("-" for standard input), one a line, or separated by
 // NUL characters as find -print0 writes them. Empty entries are skipped. A line list that holds
 // a NUL is refused: it is a NUL-separated list read without --null, and cutting names at the
@@ -376,11 +373,6 @@ std::string UnstoredChoices(const ConversionSettings& s) {
   if (!s.KeepMetadata) add("--strip");
   if (s.ExactDecode) add("--exact");
   return list;
-}
-
-bool TakesValue(const std::string& option) {
-  const auto& names = ValueOptions();
-  return std::find(names.begin(), names.end(), option) != names.end();
 }
 
 }  // namespace
@@ -465,6 +457,614 @@ std::string OneEffectText(const EffectInfo& e) {
 
 }  // namespace
 
+// A parse in progress: the record the options fill, and what later options and the warnings
+// need to know about the ones given.
+struct OptionParse {
+  BatchOptions& o;
+  ConversionSettings& s;
+  const BatchOption* row = nullptr;  // the option being applied
+  std::string written = "";          // as given: "-t", "--type"
+  bool listGiven = false;            // a --files-from option is given
+  bool nulSeparated = false;         // --null is given
+  bool windowDefaultsRead = false;
+  // The Settings page values given by an option or by --set, by their table key, as given.
+  std::map<std::string, std::string> given = {};
+};
+
+namespace {
+
+// The value as the index of one of the option's choices, in any case.
+bool PickChoice(const OptionParse& p, const std::string& text, int& value, std::string& error) {
+  return PickFromList(p.written, text, OptionChoices(*p.row), value, error);
+}
+
+// The value of an option that sets one Settings page value, read as the row of its key says.
+bool SetGeneralValue(OptionParse& p, const std::string& text, std::string& error) {
+  return SetGeneral(p.written, p.row->settingKey, text, p.s, error);
+}
+
+std::vector<BatchOption> MakeOptionTable() {
+  const ConversionSettings factory = FactorySettings();
+  using P = OptionParse;
+  using S = const std::string;
+  return {
+      // Output
+      {.group = "Output",
+       .shortName = "-t",
+       .name = "--type",
+       .value = OptionValue::Required,
+       .valueName = "TYPE",
+       .words = ValueCompletion::OutputTypes,
+       .help = "output type: " + SpaceSeparated(OutputTypeNames()) +
+               " (any case, JPEG and TIFF too; default BMP)",
+       .settingKey = "outputtype",
+       .apply = [](P& p, S& v, std::string& error) {
+         const int index = OutputTypeIndexOfWord(v);
+         if (index < 0) {
+           error = p.written + ": unknown output type '" + v + "' (one of " +
+                   SpaceSeparated(OutputTypeNames()) + ")";
+           return false;
+         }
+         p.s.OutputType = OutputTypeNames()[size_t(index)];
+         return true;
+       }},
+      {.group = "Output",
+       .shortName = "-o",
+       .name = "--output",
+       .value = OptionValue::Required,
+       .valueName = "PATH",
+       .words = ValueCompletion::Files,
+       .help = "the output folder (created when missing); with --join the output file, whose "
+               "extension gives the format; required unless the stored settings "
+               "(--use-defaults, --settings) hold one",
+       .apply = [](P& p, S& v, std::string& error) {
+         if (v.empty()) {
+           error = p.written + " needs a path";
+           return false;
+         }
+         p.o.outputPath = v;
+         return true;
+       }},
+      {.group = "Output",
+       .name = "--suffix",
+       .value = OptionValue::Required,
+       .valueName = "TEXT",
+       .help = "add TEXT to every output's base name (photo-web.jpg)",
+       .apply = [](P& p, S& v, std::string& error) {
+         // Part of a file name: a separator would move the output to another folder.
+         if (v.find('/') != std::string::npos) {
+           error = "--suffix must not contain '/', not '" + v + "'";
+           return false;
+         }
+         p.s.OutputSuffix = v;
+         return true;
+       }},
+      // Bare: the window's rule (the whole folder path); =relative: the folders below the
+      // input folder named.
+      {.group = "Output",
+       .name = "--copy-folder-structure",
+       .help = "recreate the input folders below the output folder (the whole folder path, as "
+               "the window does)",
+       .settingKey = "copyfolderstructure",
+       .apply = [](P& p, S&, std::string&) {
+         p.s.CopyFolderStructure = true;
+         p.s.CopyStructureRelative = false;
+         return true;
+       }},
+      {.group = "Output",
+       .name = "--copy-folder-structure",
+       .value = OptionValue::Fixed,
+       .valueName = "relative",
+       .help = "recreate only the folders below each INPUT folder (out/a/b/x.png for "
+               "tree/a/b/x.jpg); files given by themselves go straight into the output folder",
+       .settingKey = "copyfolderstructure",
+       .apply = [](P& p, S&, std::string&) {
+         p.s.CopyFolderStructure = true;
+         p.s.CopyStructureRelative = true;
+         return true;
+       }},
+      {.group = "Output",
+       .name = "--when-exists",
+       .value = OptionValue::Required,
+       .valueName = "prompt|overwrite|number|skip",
+       .help = "what to do when an output file exists (default prompt; skip resumes a run that "
+               "was stopped)",
+       .apply = [](P& p, S& v, std::string& error) {
+         int policy;
+         if (!PickChoice(p, v, policy, error)) return false;
+         p.s.SkipExisting = policy == 3;
+         if (policy < 3) p.s.WhenEncounterName = SameNamePolicy(policy);
+         return true;
+       }},
+      // Input
+      {.group = "Input",
+       .shortName = "-r",
+       .name = "--recursive",
+       .help = "folders given as INPUT also contribute their sub-folders",
+       .apply = [](P& p, S&, std::string&) { return p.o.recursive = true; }},
+      {.group = "Input",
+       .name = "--files-from",
+       .value = OptionValue::Required,
+       .valueName = "FILE",
+       .words = ValueCompletion::Files,
+       .help = "also convert the files and folders listed in FILE, one a line (- for standard "
+               "input); they follow the INPUTs given",
+       .apply = [](P& p, S& v, std::string& error) {
+         return ReadFileList(v, p.nulSeparated, p.o.inputs, error);
+       }},
+      {.group = "Input",
+       .name = "--null",
+       .help = "the --files-from list is separated by NUL characters, as find -print0 writes it",
+       .apply = [](P& p, S&, std::string& error) {
+         if (p.listGiven) return true;
+         error = "--null applies only to a --files-from list";
+         return false;
+       }},
+      {.group = "Input",
+       .name = "--frame",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "read frame or page N (from 0) of GIF, ICO and TIFF inputs",
+       .apply = [](P& p, S& v, std::string& error) {
+         return ParseCount(p.written, v, 0, p.s.FrameToRead, error);
+       }},
+      {.group = "Input",
+       .name = "--auto-orient",
+       .help = "turn photographs upright from their EXIF orientation (the written orientation "
+               "tag then says 1)",
+       .apply = [](P& p, S&, std::string&) { return p.s.AutoOrient = true; }},
+      {.group = "Input",
+       .name = "--exact",
+       .help = "decode every picture whole; otherwise a JPEG that the first resize or "
+               "thumbnail shrinks is decoded at 1/2, 1/4 or 1/8 of its size, at least twice "
+               "the target (faster, pixels within a small difference)",
+       .apply = [](P& p, S&, std::string&) { return p.s.ExactDecode = true; }},
+      // Joining and animation
+      {.group = "Joining and animation",
+       .name = "--join",
+       .value = OptionValue::Required,
+       .valueName = ChoiceText(JoinWords()),
+       .help = "join all images into one picture (side by side or one above the other) or into "
+               "one animated GIF",
+       .apply = [](P& p, S& v, std::string& error) {
+         int join;
+         if (!PickChoice(p, v, join, error)) return false;
+         p.s.JoinType = JoinKind(join);
+         return true;
+       }},
+      {.group = "Joining and animation",
+       .name = "--per-row",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "images per row (or column) of a horizontal or vertical join; turns --inline off",
+       .settingKey = "imagesperrow",
+       .apply = [](P& p, S& v, std::string& error) {
+         if (!SetGeneralValue(p, v, error)) return false;
+         p.s.Inline = false;
+         return true;
+       }},
+      {.group = "Joining and animation",
+       .name = "--inline",
+       .help = "join into one single row or column (default)",
+       .settingKey = "inline",
+       .apply = [](P& p, S&, std::string&) { return p.s.Inline = true; }},
+      {.group = "Joining and animation",
+       .name = "--gif-delay",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "animation frame delay in hundredths of a second, " +
+               AcceptedText(General("gifframetime")) + " (default " +
+               ValueText(General("gifframetime"), factory) + ")",
+       .settingKey = "gifframetime",
+       .apply = SetGeneralValue},
+      {.group = "Joining and animation",
+       .name = "--gif-loops",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "times the animation plays, " + AcceptedText(General("gifloops")) +
+               "; 0 for ever (default)",
+       .settingKey = "gifloops",
+       .apply = [](P& p, S& v, std::string& error) {
+         if (!SetGeneralValue(p, v, error)) return false;
+         p.s.LoopForever = p.s.GifLoops == 0;
+         // --gif-loops 0 asks for an animation that loops for ever.
+         if (p.s.LoopForever) {
+           p.given.erase("gifloops");
+           p.given["loopforever"] = p.written;
+         }
+         return true;
+       }},
+      // Format options
+      {.group = "Format options",
+       .name = "--quality",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "quality, " + AcceptedText(General("imagequality")) + " (default " +
+               ValueText(General("imagequality"), factory) + "), for " + QualityTypes(),
+       .settingKey = "imagequality",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--gif-compression",
+       .value = OptionValue::Required,
+       .valueName = ChoiceWords(ImageFormat::Gif, "|"),
+       .help = "compression of GIF files (default " +
+               CodecChoiceNames(ImageFormat::Gif)[size_t(factory.GifCompression)] + ")",
+       .settingKey = "gifcompression",
+       .apply = [](P& p, S& v, std::string& error) {
+         return PickChoice(p, v, p.s.GifCompression, error);
+       }},
+      {.group = "Format options",
+       .name = "--tif-compression",
+       .value = OptionValue::Required,
+       .valueName = ChoiceWords(ImageFormat::Tif, "|"),
+       .help = std::string("compression of TIF files (default ") + kBatchTifCompression + ")",
+       .settingKey = "tifcompression",
+       .apply = [](P& p, S& v, std::string& error) {
+         return PickChoice(p, v, p.s.TifCompression, error);
+       }},
+      {.group = "Format options",
+       .name = "--webp-lossless",
+       .help = "write WebP files lossless (otherwise lossy at --quality)",
+       .settingKey = "webplossless",
+       .apply = [](P& p, S&, std::string&) { return p.s.WebpLossless = true; }},
+      {.group = "Format options",
+       .name = "--transparent",
+       .value = OptionValue::Required,
+       .valueName = "RRGGBB",
+       .help = "make that colour transparent (" + TransparentTypes() + " output and joins)",
+       .settingKey = "usetrans",
+       .apply = [](P& p, S& v, std::string& error) {
+         if (!ParseColourText(v, p.s.TransColor)) {
+           error = p.written + ": '" + v + "' is not a colour RRGGBB";
+           return false;
+         }
+         return p.s.UseTrans = true;
+       }},
+      {.group = "Format options",
+       .name = "--strip",
+       .help = "write no metadata; otherwise the EXIF, ICC profile and XMP of JPEG, PNG, TIFF, "
+               "WebP and HEIF inputs go into JPEG, PNG, TIFF and WebP outputs (never into a "
+               "join)",
+       .apply = [](P& p, S&, std::string&) {
+         p.s.KeepMetadata = false;
+         return true;
+       }},
+      // Effects and settings
+      {.group = "Effects and settings",
+       .name = "--effect",
+       .value = OptionValue::Required,
+       .valueName = "NAME[:KEY=VALUE,...]",
+       .words = ValueCompletion::Effect,
+       .help = "enable an effect and put it next in the chain (see Effects below)",
+       .apply = [](P& p, S& v, std::string& error) { return ApplyEffectOption(p.s, v, error); }},
+      {.group = "Effects and settings",
+       .name = "--use-defaults",
+       .help = "start from the window's stored defaults",
+       .pass = OptionPass::WindowDefaults,
+       .apply = [](P& p, S&, std::string& error) {
+         if (p.windowDefaultsRead) return true;
+         p.windowDefaultsRead = true;
+         std::string note, why;
+         if (!LoadWindowDefaults(p.s, note, why)) {
+           error = "--use-defaults: " + why;
+           return false;
+         }
+         if (!note.empty()) p.o.notes.push_back("--use-defaults: " + note);
+         return true;
+       }},
+      {.group = "Effects and settings",
+       .name = "--settings",
+       .value = OptionValue::Required,
+       .valueName = "FILE",
+       .words = ValueCompletion::Files,
+       .help = "start from a stored-defaults file (registry export format)",
+       .pass = OptionPass::SettingsFiles,
+       .apply = [](P& p, S& v, std::string& error) {
+         std::string warning, why;
+         const bool loaded = LoadSettingsFile(v, p.s, warning, why);
+         if (!warning.empty()) p.o.warnings.push_back("--settings: " + warning);
+         if (!loaded) error = "--settings: " + why;
+         return loaded;
+       }},
+      {.group = "Effects and settings",
+       .name = "--save-settings",
+       .value = OptionValue::Required,
+       .valueName = "FILE",
+       .words = ValueCompletion::Files,
+       .help = "after all options, write the settings as a stored-defaults file (as the "
+               "window's Save Defaults does), then convert; with no INPUT only save",
+       .apply = [](P& p, S& v, std::string& error) {
+         if (v.empty()) {
+           error = "--save-settings needs a file name";
+           return false;
+         }
+         p.o.saveSettingsPath = v;
+         return true;
+       }},
+      {.group = "Effects and settings",
+       .name = "--set",
+       .value = OptionValue::Required,
+       .valueName = "NAME=VALUE",
+       .words = ValueCompletion::StoredNames,
+       .help = "set one stored-defaults value by its name (see below)",
+       .apply = [](P& p, S& v, std::string& error) {
+         const size_t eq = v.find('=');
+         if (eq == std::string::npos || eq == 0) {
+           error = "--set: '" + v + "' is not NAME=VALUE";
+           return false;
+         }
+         const std::string name = v.substr(0, eq);
+         if (!SetStoredValue(p.s, name, v.substr(eq + 1), error)) return false;
+         // A Settings page value set this way is warned about as its option is.
+         for (const EffectParam& param : GeneralSettingTable())
+           if (SameText(param.storedName, name))
+             p.given[param.key] = "--set " + std::string(param.storedName);
+         return true;
+       }},
+      // Running
+      {.group = "Running",
+       .shortName = "-j",
+       .name = "--jobs",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "files converted at once (default: number of cores; at most 256)",
+       .apply = [](P& p, S& v, std::string& error) {
+         return ParseCount(p.written, v, 1, p.o.jobs, error);
+       }},
+      {.group = "Running",
+       .name = "--memory-limit",
+       .value = OptionValue::Required,
+       .valueName = "SIZE",
+       .help = "memory the decoded pictures in work may take at once (default: half of the "
+               "machine's): bytes, or with K, M or G for 1024, 1024^2 or 1024^3 (512M, 2G); a "
+               "larger picture is worked on alone",
+       .apply = [](P& p, S& v, std::string& error) {
+         if (ParseMemorySize(v, p.o.memoryLimit)) return true;
+         error = p.written + ": '" + v +
+                 "' is not a size above 0 (bytes, or a number with K, M or G: 512M, 2G)";
+         return false;
+       }},
+      {.group = "Running",
+       .shortName = "-y",
+       .name = "--yes",
+       .help = "answer Yes to All to every question",
+       .apply = [](P& p, S&, std::string&) { return p.o.yesToAll = true; }},
+      {.group = "Running",
+       .shortName = "-q",
+       .name = "--quiet",
+       .help = "only errors and warnings: no progress line, no start, finish or skipped lines, "
+               "no summary",
+       .apply = [](P& p, S&, std::string&) { return p.o.quiet = true; }},
+      {.group = "Running",
+       .name = "--verbose",
+       .help = "print INPUT -> OUTPUT on standard output for each file written",
+       .apply = [](P& p, S&, std::string&) { return p.o.verbose = true; }},
+      {.group = "Running",
+       .name = "--dry-run",
+       .help = "print what --verbose prints, without writing anything or asking",
+       .apply = [](P& p, S&, std::string&) { return p.o.dryRun = true; }},
+      {.group = "Running",
+       .name = "--strict",
+       .help = "a warning (such as a damaged input read in part) makes the exit status 1; the "
+               "files are still written",
+       .apply = [](P& p, S&, std::string&) { return p.o.strict = true; }},
+      // Information
+      {.group = "Information",
+       .shortName = "-h",
+       .name = "--help",
+       .value = OptionValue::Optional,
+       .valueName = "EFFECT",
+       .words = ValueCompletion::EffectTopics,
+       .help = "this text; with an effect's name its keys, with 'effects' every effect's",
+       .apply = [](P& p, S& v, std::string&) {
+         p.o.help = true;
+         p.o.helpTopic = v;
+         return true;
+       }},
+      {.group = "Information",
+       .name = "--version",
+       .help = "the version",
+       .apply = [](P& p, S&, std::string&) { return p.o.version = true; }},
+  };
+}
+
+// The row an option name stands for ("-t", "--type"); for a Fixed form, the row of that word.
+const BatchOption* FindOption(const std::string& name, const std::string* fixedWord = nullptr) {
+  for (const BatchOption& row : BatchOptionTable()) {
+    if (name != row.name && (row.shortName == nullptr || name != row.shortName)) continue;
+    if (fixedWord == nullptr ? row.value != OptionValue::Fixed
+                             : row.value == OptionValue::Fixed && row.valueName == *fixedWord)
+      return &row;
+  }
+  return nullptr;
+}
+
+// The "=WORD" forms an option takes besides its bare form: "=relative".
+std::string FixedForms(const std::string& name) {
+  std::vector<std::string> forms;
+  for (const BatchOption& row : BatchOptionTable())
+    if (row.value == OptionValue::Fixed && name == row.name) forms.push_back("=" + row.valueName);
+  return SpaceSeparated(forms);
+}
+
+// One option of the command line with its row and value.
+struct OptionUse {
+  const BatchOption* row;
+  std::string written, value;
+};
+
+// The first step: the words of the command line as options with their values, and inputs.
+bool SplitArguments(int argc, char** argv, std::vector<OptionUse>& uses,
+                    std::vector<std::string>& inputs, std::string& error) {
+  bool endOfOptions = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+      inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    std::string name = arg, value;
+    bool hasValue = false;
+    if (arg.compare(0, 2, "--") == 0) {
+      const size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        hasValue = true;
+      }
+    } else if (arg.size() > 2) {
+      // -tPNG, -j4, or bundled switches such as -ryq.
+      const BatchOption* first = FindOption(arg.substr(0, 2));
+      if (first != nullptr && first->value == OptionValue::Required) {
+        uses.push_back({first, arg.substr(0, 2), arg.substr(2)});
+        continue;
+      }
+      for (size_t k = 1; k < arg.size(); ++k) {
+        const std::string flag = std::string("-") + arg[k];
+        const BatchOption* row = FindOption(flag);
+        if (row == nullptr) {
+          error = "unknown option '" + flag + "'";
+          return false;
+        }
+        if (row->value == OptionValue::Required) {
+          error = flag + " needs a value and cannot be bundled in '" + arg + "'";
+          return false;
+        }
+        uses.push_back({row, flag, ""});
+      }
+      continue;
+    }
+    const BatchOption* row = FindOption(name);
+    const std::string forms = FixedForms(name);
+    if (row == nullptr && forms.empty()) {
+      error = "unknown option '" + name + "'";
+      return false;
+    }
+    if (hasValue && (row == nullptr || row->value == OptionValue::None)) {
+      row = FindOption(name, &value);
+      if (row == nullptr) {
+        error = forms.empty() ? name + " takes no value"
+                              : name + " takes no value or " + forms + ", not '" + value + "'";
+        return false;
+      }
+    } else if (row == nullptr) {
+      error = name + " needs " + forms;
+      return false;
+    } else if (row->value == OptionValue::Optional && !hasValue) {
+      // An optional value is the next word, unless that is an option.
+      if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != 0) value = argv[++i];
+    } else if (row->value == OptionValue::Required && !hasValue) {
+      if (i + 1 >= argc) {
+        error = name + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    uses.push_back({row, name, value});
+  }
+  return true;
+}
+
+// The second step: the starting points (the window's stored defaults, then the stored-defaults
+// files in the order given), then every other option in the order given.
+bool ApplyOptions(const std::vector<OptionUse>& uses, OptionParse& p, std::string& error) {
+  for (OptionPass pass :
+       {OptionPass::WindowDefaults, OptionPass::SettingsFiles, OptionPass::InOrder})
+    for (const OptionUse& use : uses) {
+      if (use.row->pass != pass) continue;
+      p.row = use.row;
+      p.written = use.written;
+      if (use.row->settingKey != nullptr) p.given[use.row->settingKey] = use.written;
+      if (!use.row->apply(p, use.value, error)) return false;
+    }
+  return true;
+}
+
+// The third step: where the run writes, and that it has inputs.
+bool SettleOutputAndInputs(OptionParse& p, std::string& error) {
+  BatchOptions& o = p.o;
+  ConversionSettings& s = p.s;
+  // An empty --files-from list is a batch with nothing to do (as when find finds nothing, or
+  // a share of a list split between machines is empty), not a usage error.
+  o.saveOnly = !o.saveSettingsPath.empty() && o.inputs.empty() && !p.listGiven;
+  // Without -o a job set up in the window runs where the window would write it: the output
+  // folder (or a join's file) of --use-defaults, --settings or --set OutputDirectory.
+  const bool outputGiven = !o.outputPath.empty();
+  if (!outputGiven && !o.saveOnly && !s.OutputDirectory.empty()) {
+    o.outputPath = s.OutputDirectory;
+    p.given.erase("outputdirectory");
+    o.outputFromSettings = true;
+  }
+  if (o.outputPath.empty() && !o.saveOnly) {
+    error = "-o/--output is required (the output folder, or with --join the output file)";
+    return false;
+  }
+  if (o.inputs.empty() && !p.listGiven && !o.saveOnly) {
+    error = "no input files or folders given";
+    return false;
+  }
+  // While joining the window has no output type selected either.
+  s.OutputType = RunOutputType(s.JoinType, s.OutputType);
+  return true;
+}
+
+// The fourth step, for --save-settings: the record as the window would store it.
+void KeepSavedSettings(BatchOptions& o) {
+  const ConversionSettings& s = o.settings;
+  o.savedSettings = s;
+  if (!o.outputPath.empty()) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(o.outputPath, ec);
+    std::string folder = ec ? o.outputPath : absolute.lexically_normal().string();
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    o.savedSettings.OutputDirectory = folder;
+  }
+  const std::string unstored = UnstoredChoices(s);
+  if (!unstored.empty())
+    o.notes.push_back("--save-settings: " + o.saveSettingsPath + " does not hold " + unstored +
+                      " (the window has no such settings)");
+}
+
+// The last step: warnings for what the run will not use, and the values it drops.
+void WarnUnusedOptions(OptionParse& p) {
+  BatchOptions& o = p.o;
+  ConversionSettings& s = p.s;
+  WarnUnusedValues(p.given, s, o.outputPath, o.warnings);
+  // Transparency is written only for the types that carry it, and for joins.
+  if (!TransparencyApplies(s)) s.UseTrans = false;
+  if (s.JoinType != JoinKind::None && !s.OutputSuffix.empty())
+    o.warnings.push_back("--suffix is ignored with --join (-o names the output file)");
+}
+
+}  // namespace
+
+const std::vector<BatchOption>& BatchOptionTable() {
+  static const std::vector<BatchOption> table = MakeOptionTable();
+  return table;
+}
+
+std::string OptionHead(const BatchOption& option) {
+  std::string head = option.shortName != nullptr
+                         ? std::string(option.shortName) + ", " + option.name
+                         : std::string(option.name);
+  switch (option.value) {
+    case OptionValue::None: break;
+    case OptionValue::Required: head += " " + option.valueName; break;
+    case OptionValue::Optional: head += " [" + option.valueName + "]"; break;
+    case OptionValue::Fixed: head += "=" + option.valueName; break;
+  }
+  return head;
+}
+
+std::vector<std::string> OptionChoices(const BatchOption& option) {
+  if (option.valueName.find('|') == std::string::npos) return {};
+  return SplitEscaped(option.valueName, '|', SIZE_MAX);
+}
+
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& error) {
   o = BatchOptions();
   o.settings = FactorySettings();
@@ -473,392 +1073,37 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
     o.settings.TifCompression =
         int(std::find(tif.begin(), tif.end(), kBatchTifCompression) - tif.begin());
   }
-
-  // Split into (option, value) pairs and inputs first, so that --settings can come first.
-  struct Item {
-    std::string option, value;
-    bool hasValue = false;  // given as --option=VALUE
-  };
-  std::vector<Item> items;
-  bool endOfOptions = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
-      o.inputs.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      endOfOptions = true;
-      continue;
-    }
-    std::string option = arg, value;
-    bool hasValue = false;
-    if (arg.compare(0, 2, "--") == 0) {
-      size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        option = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-        hasValue = true;
-      }
-    } else if (arg.size() > 2) {
-      // -tPNG, -j4, or bundled flags such as -ryq.
-      std::string first = arg.substr(0, 2);
-      if (TakesValue(first)) {
-        option = first;
-        value = arg.substr(2);
-        hasValue = true;
-      } else {
-        for (size_t k = 1; k < arg.size(); ++k) {
-          std::string flag = std::string("-") + arg[k];
-          if (TakesValue(flag)) {
-            error = flag + " needs a value and cannot be bundled in '" + arg + "'";
-            return false;
-          }
-          items.push_back({flag, ""});
-        }
-        continue;
-      }
-    }
-    // --help takes an optional topic: the word after it, unless that is an option.
-    const bool isHelp = option == "-h" || option == "--help";
-    if (isHelp && !hasValue && i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != 0) {
-      value = argv[++i];
-    } else if (isHelp) {
-    } else if (TakesValue(option)) {
-      if (!hasValue) {
-        if (i + 1 >= argc) {
-          error = option + " needs a value";
-          return false;
-        }
-        value = argv[++i];
-      }
-    } else if (hasValue && option != "--copy-folder-structure") {
-      error = option + " takes no value";
-      return false;
-    }
-    items.push_back({option, value, hasValue});
+  std::vector<OptionUse> uses;
+  if (!SplitArguments(argc, argv, uses, o.inputs, error)) return false;
+  OptionParse p{.o = o, .s = o.settings};
+  for (const OptionUse& use : uses) {
+    p.listGiven = p.listGiven || std::string(use.row->name) == "--files-from";
+    p.nulSeparated = p.nulSeparated || std::string(use.row->name) == "--null";
   }
-
-  auto hasOption = [&items](const char* option) {
-    return std::any_of(items.begin(), items.end(),
-                       [option](const Item& it) { return it.option == option; });
-  };
-  // The window's stored defaults, then the stored-defaults files in the order given.
-  if (hasOption("--use-defaults")) {
-    std::string note, why;
-    if (!LoadWindowDefaults(o.settings, note, why)) {
-      error = "--use-defaults: " + why;
-      return false;
-    }
-    if (!note.empty()) o.notes.push_back("--use-defaults: " + note);
-  }
-  for (const Item& it : items) {
-    if (it.option != "--settings") continue;
-    std::string warning, why;
-    const bool loaded = LoadSettingsFile(it.value, o.settings, warning, why);
-    if (!warning.empty()) o.warnings.push_back("--settings: " + warning);
-    if (!loaded) {
-      error = "--settings: " + why;
-      return false;
-    }
-  }
-  // The stored output type and join type are the starting point; -t and --join override.
-  // The Settings page values given by an option or by --set, by their table key, as given.
-  std::map<std::string, std::string> given;
-  const bool nulSeparated = hasOption("--null");
-  ConversionSettings& s = o.settings;
-  for (const Item& it : items) {
-    const std::string& opt = it.option;
-    const std::string& v = it.value;
-    if (opt == "--settings" || opt == "--use-defaults") continue;
-    if (opt == "-t" || opt == "--type") {
-      const int index = OutputTypeIndexOfWord(v);
-      if (index < 0) {
-        error = opt + ": unknown output type '" + v + "' (one of " +
-                SpaceSeparated(OutputTypeNames()) + ")";
-        return false;
-      }
-      s.OutputType = OutputTypeNames()[size_t(index)];
-      given["outputtype"] = opt;
-    } else if (opt == "-o" || opt == "--output") {
-      if (v.empty()) {
-        error = opt + " needs a path";
-        return false;
-      }
-      o.outputPath = v;
-    } else if (opt == "-r" || opt == "--recursive") {
-      o.recursive = true;
-    } else if (opt == "--join") {
-      int join;
-      if (!PickFromList(opt, v, JoinWords(), join, error))
-        return false;
-      s.JoinType = JoinKind(join);
-    } else if (opt == "--per-row") {
-      if (!SetGeneral(opt, "imagesperrow", v, s, error)) return false;
-      s.Inline = false;
-      given["imagesperrow"] = opt;
-    } else if (opt == "--inline") {
-      s.Inline = true;
-      given["inline"] = opt;
-    } else if (opt == "--gif-delay") {
-      if (!SetGeneral(opt, "gifframetime", v, s, error)) return false;
-      given["gifframetime"] = opt;
-    } else if (opt == "--gif-loops") {
-      if (!SetGeneral(opt, "gifloops", v, s, error)) return false;
-      s.LoopForever = s.GifLoops == 0;
-      // --gif-loops 0 asks for an animation that loops for ever.
-      given[s.LoopForever ? "loopforever" : "gifloops"] = opt;
-    } else if (opt == "--suffix") {
-      // Part of a file name: a separator would move the output to another folder.
-      if (v.find('/') != std::string::npos) {
-        error = "--suffix must not contain '/', not '" + v + "'";
-        return false;
-      }
-      s.OutputSuffix = v;
-    } else if (opt == "--copy-folder-structure") {
-      // Bare: the window's rule (the whole folder path); =relative: the folders below the input
-      // folder named.
-      if (it.hasValue && v != "relative") {
-        error = "--copy-folder-structure takes no value or =relative, not '" + v + "'";
-        return false;
-      }
-      s.CopyFolderStructure = true;
-      s.CopyStructureRelative = it.hasValue;
-      given["copyfolderstructure"] = opt;
-    } else if (opt == "--save-settings") {
-      if (v.empty()) {
-        error = "--save-settings needs a file name";
-        return false;
-      }
-      o.saveSettingsPath = v;
-    } else if (opt == "--when-exists") {
-      int policy;
-      if (!PickFromList(opt, v, {"prompt", "overwrite", "number", "skip"}, policy, error))
-        return false;
-      s.SkipExisting = policy == 3;
-      if (policy < 3) s.WhenEncounterName = SameNamePolicy(policy);
-    } else if (opt == "--quality") {
-      if (!SetGeneral(opt, "imagequality", v, s, error)) return false;
-      given["imagequality"] = opt;
-    } else if (opt == "--gif-compression") {
-      if (!PickFromList(opt, v, CodecChoiceNames(ImageFormat::Gif), s.GifCompression, error))
-        return false;
-      given["gifcompression"] = opt;
-    } else if (opt == "--tif-compression") {
-      if (!PickFromList(opt, v, CodecChoiceNames(ImageFormat::Tif), s.TifCompression, error))
-        return false;
-      given["tifcompression"] = opt;
-    } else if (opt == "--transparent") {
-      if (!ParseColourText(v, s.TransColor)) {
-        error = opt + ": '" + v + "' is not a colour RRGGBB";
-        return false;
-      }
-      s.UseTrans = true;
-      given["usetrans"] = opt;
-    } else if (opt == "--frame") {
-      if (!ParseCount(opt, v, 0, s.FrameToRead, error)) return false;
-    } else if (opt == "--webp-lossless") {
-      s.WebpLossless = true;
-      given["webplossless"] = opt;
-    } else if (opt == "--auto-orient") {
-      s.AutoOrient = true;
-    } else if (opt == "--strip") {
-      s.KeepMetadata = false;
-    } else if (opt == "--exact") {
-      s.ExactDecode = true;
-    } else if (opt == "--effect") {
-      if (!ApplyEffectOption(s, v, error)) return false;
-    } else if (opt == "--set") {
-      size_t eq = v.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        error = "--set: '" + v + "' is not NAME=VALUE";
-        return false;
-      }
-      const std::string name = v.substr(0, eq);
-      if (!SetStoredValue(s, name, v.substr(eq + 1), error)) return false;
-      // A Settings page value set this way is warned about as its option is.
-      for (const EffectParam& p : GeneralSettingTable())
-        if (SameText(p.storedName, name)) given[p.key] = "--set " + std::string(p.storedName);
-    } else if (opt == "--files-from") {
-      if (!ReadFileList(v, nulSeparated, o.inputs, error)) return false;
-    } else if (opt == "--null") {
-      if (!hasOption("--files-from")) {
-        error = "--null applies only to a --files-from list";
-        return false;
-      }
-    } else if (opt == "-j" || opt == "--jobs") {
-      if (!ParseCount(opt, v, 1, o.jobs, error)) return false;
-    } else if (opt == "--memory-limit") {
-      if (!ParseMemorySize(v, o.memoryLimit)) {
-        error = opt + ": '" + v +
-                "' is not a size above 0 (bytes, or a number with K, M or G: 512M, 2G)";
-        return false;
-      }
-    } else if (opt == "-y" || opt == "--yes") {
-      o.yesToAll = true;
-    } else if (opt == "-q" || opt == "--quiet") {
-      o.quiet = true;
-    } else if (opt == "--verbose") {
-      o.verbose = true;
-    } else if (opt == "--strict") {
-      o.strict = true;
-    } else if (opt == "--dry-run") {
-      o.dryRun = true;
-    } else if (opt == "-h" || opt == "--help") {
-      o.help = true;
-      o.helpTopic = v;
-    } else if (opt == "--version") {
-      o.version = true;
-    } else {
-      error = "unknown option '" + opt + "'";
-      return false;
-    }
-  }
+  if (!ApplyOptions(uses, p, error)) return false;
   if (o.help && !o.helpTopic.empty() && EffectHelpText(o.helpTopic).empty()) {
     error = "--help: unknown effect '" + o.helpTopic + "' (effects, or one of " +
             SpaceSeparated(EffectNames()) + ")";
     return false;
   }
   if (o.help || o.version) return true;
-
-  // An empty --files-from list is a batch with nothing to do (as when find finds nothing, or
-  // a share of a list split between machines is empty), not a usage error.
-  const bool listGiven = hasOption("--files-from");
-  o.saveOnly = !o.saveSettingsPath.empty() && o.inputs.empty() && !listGiven;
-  // Without -o a job set up in the window runs where the window would write it: the output
-  // folder (or a join's file) of --use-defaults, --settings or --set OutputDirectory.
-  const bool outputGiven = !o.outputPath.empty();
-  if (!outputGiven && !o.saveOnly && !s.OutputDirectory.empty()) {
-    o.outputPath = s.OutputDirectory;
-    given.erase("outputdirectory");
-    o.outputFromSettings = true;
-  }
-  if (o.outputPath.empty() && !o.saveOnly) {
-    error = "-o/--output is required (the output folder, or with --join the output file)";
-    return false;
-  }
-  if (o.inputs.empty() && !listGiven && !o.saveOnly) {
-    error = "no input files or folders given";
-    return false;
-  }
-  // While joining the window has no output type selected either.
-  s.OutputType = RunOutputType(s.JoinType, s.OutputType);
-  if (!o.saveSettingsPath.empty()) {
-    o.savedSettings = s;
-    if (!o.outputPath.empty()) {
-      std::error_code ec;
-      std::filesystem::path absolute = std::filesystem::absolute(o.outputPath, ec);
-      std::string folder = ec ? o.outputPath : absolute.lexically_normal().string();
-      if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-      o.savedSettings.OutputDirectory = folder;
-    }
-    const std::string unstored = UnstoredChoices(s);
-    if (!unstored.empty())
-      o.notes.push_back("--save-settings: " + o.saveSettingsPath + " does not hold " + unstored +
-                        " (the window has no such settings)");
-  }
-  WarnUnusedValues(given, s, o.outputPath, o.warnings);
-  // Transparency is written only for the types that carry it, and for joins.
-  if (!TransparencyApplies(s)) s.UseTrans = false;
-  if (s.JoinType != JoinKind::None && !s.OutputSuffix.empty())
-    o.warnings.push_back("--suffix is ignored with --join (-o names the output file)");
+  if (!SettleOutputAndInputs(p, error)) return false;
+  if (!o.saveSettingsPath.empty()) KeepSavedSettings(o);
+  WarnUnusedOptions(p);
   return true;
 }
 
 std::string VersionText() { return std::string("tessaly-batch ") + TESSALY_VERSION; }
 
-
 std::string OptionsHelpText() {
-  const ConversionSettings factory = FactorySettings();
-  std::string u;
-  u += "Output:\n";
-  u += Option("-t, --type TYPE", "output type: " + SpaceSeparated(OutputTypeNames()) +
-                                     " (any case, JPEG and TIFF too; default BMP)");
-  u += Option("-o, --output PATH",
-              "the output folder (created when missing); with --join the output file, whose "
-              "extension gives the format; required unless the stored settings "
-              "(--use-defaults, --settings) hold one");
-  u += Option("--suffix TEXT", "add TEXT to every output's base name (photo-web.jpg)");
-  u += Option("--copy-folder-structure",
-              "recreate the input folders below the output folder (the whole folder path, as "
-              "the window does)");
-  u += Option("--copy-folder-structure=relative",
-              "recreate only the folders below each INPUT folder (out/a/b/x.png for "
-              "tree/a/b/x.jpg); files given by themselves go straight into the output folder");
-  u += Option("--when-exists prompt|overwrite|number|skip",
-              "what to do when an output file exists (default prompt; skip resumes a run that "
-              "was stopped)");
-  u += "Input:\n";
-  u += Option("-r, --recursive", "folders given as INPUT also contribute their sub-folders");
-  u += Option("--files-from FILE",
-              "also convert the files and folders listed in FILE, one a line (- for standard "
-              "input); they follow the INPUTs given");
-  u += Option("--null",
-              "the --files-from list is separated by NUL characters, as find -print0 writes it");
-  u += Option("--frame N", "read frame or page N (from 0) of GIF, ICO and TIFF inputs");
-  u += Option("--auto-orient",
-              "turn photographs upright from their EXIF orientation (the written orientation "
-              "tag then says 1)");
-  u += Option("--exact",
-              "decode every picture whole; otherwise a JPEG or WebP that the first resize or "
-              "thumbnail shrinks is decoded at 1/2, 1/4 or 1/8 of its size, at least twice "
-              "the target (faster, pixels within a small difference)");
-  u += "Joining and animation:\n";
-  u += Option("--join none|horizontal|vertical|gif",
-              "join all images into one picture (side by side or one above the other) or into "
-              "one animated GIF");
-  u += Option("--per-row N",
-              "images per row (or column) of a horizontal or vertical join; turns --inline off");
-  u += Option("--inline", "join into one single row or column (default)");
-  u += Option("--gif-delay N", "animation frame delay in hundredths of a second, " +
-                                   AcceptedText(General("gifframetime")) + " (default " +
-                                   ValueText(General("gifframetime"), factory) + ")");
-  u += Option("--gif-loops N", "times the animation plays, " +
-                                   AcceptedText(General("gifloops")) + "; 0 for ever (default)");
-  u += "Format options:\n";
-  u += Option("--quality N", "quality, " + AcceptedText(General("imagequality")) + " (default " +
-                                 ValueText(General("imagequality"), factory) + "), for " +
-                                 QualityTypes());
-  u += Option("--gif-compression " + ChoiceWords(ImageFormat::Gif, "|"),
-              "compression of GIF files (default " +
-                  CodecChoiceNames(ImageFormat::Gif)[size_t(factory.GifCompression)] + ")");
-  u += Option("--tif-compression " + ChoiceWords(ImageFormat::Tif, "|"),
-              std::string("compression of TIF files (default ") + kBatchTifCompression + ")");
-  u += Option("--webp-lossless", "write WebP files lossless (otherwise lossy at --quality)");
-  u += Option("--transparent RRGGBB",
-              "make that colour transparent (" + TransparentTypes() + " output and joins)");
-  u += Option("--strip",
-              "write no metadata; otherwise the EXIF, ICC profile and XMP of JPEG, PNG, TIFF, "
-              "WebP and HEIF inputs go into JPEG, PNG, TIFF and WebP outputs (never into a "
-              "join)");
-  u += "Effects and settings:\n";
-  u += Option("--effect NAME[:KEY=VALUE,...]",
-              "enable an effect and put it next in the chain (see Effects below)");
-  u += Option("--use-defaults", "start from the window's stored defaults");
-  u += Option("--settings FILE", "start from a stored-defaults file (registry export format)");
-  u += Option("--save-settings FILE",
-              "after all options, write the settings as a stored-defaults file (as the "
-              "window's Save Defaults does), then convert; with no INPUT only save");
-  u += Option("--set NAME=VALUE", "set one stored-defaults value by its name (see below)");
-  u += "Running:\n";
-  u += Option("-j, --jobs N", "files converted at once (default: number of cores; at most 256)");
-  u += Option("--memory-limit SIZE",
-              "memory the decoded pictures in work may take at once (default: half of the "
-              "machine's): bytes, or with K, M or G for 1024, 1024^2 or 1024^3 (512M, 2G); a "
-              "larger picture is worked on alone");
-  u += Option("-y, --yes", "answer Yes to All to every question");
-  u += Option("-q, --quiet",
-              "only errors and warnings: no progress line, no start, finish or skipped lines, "
-              "no summary");
-  u += Option("--verbose", "print INPUT -> OUTPUT on standard output for each file written");
-  u += Option("--dry-run", "print what --verbose prints, without writing anything or asking");
-  u += Option("--strict",
-              "a warning (such as a damaged input read in part) makes the exit status 1; the "
-              "files are still written");
-  u += "Information:\n";
-  u += Option("-h, --help [EFFECT]",
-              "this text; with an effect's name its keys, with 'effects' every effect's");
-  u += Option("--version", "the version");
+  std::string u, group;
+  for (const BatchOption& option : BatchOptionTable()) {
+    if (option.group != group) {
+      group = option.group;
+      u += group + ":\n";
+    }
+    u += Option(OptionHead(option), option.help);
+  }
   return u;
 }
 

@@ -34,6 +34,49 @@ struct BatchOptions {
   bool outputFromSettings = false;
 };
 
+// How an option takes its value.
+enum class OptionValue {
+  None,      // a switch: --strip
+  Required,  // the next word, =VALUE, or for a short name the rest of the word: -tPNG
+  Optional,  // the next word unless it is an option: --help [EFFECT]
+  Fixed,     // only as NAME=WORD with the row's word: --copy-folder-structure=relative
+};
+
+// What the shell completion offers for a value besides the choices of an "a|b|c" value.
+enum class ValueCompletion { Free, Files, OutputTypes, Effect, StoredNames, EffectTopics };
+
+// When an option is applied: the starting points first, whatever their place on the line.
+enum class OptionPass { WindowDefaults, SettingsFiles, InOrder };
+
+struct OptionParse;  // a parse in progress (batch_options.cpp)
+
+// One option of tessaly-batch. ParseBatchOptions applies the rows; --help, the manual page and
+// the completion are written from them.
+struct BatchOption {
+  const char* group = "";           // the heading it stands under in --help: "Output"
+  const char* shortName = nullptr;  // "-t"
+  const char* name = "";            // "--type"
+  OptionValue value = OptionValue::None;
+  // As --help shows the value: "TYPE", "FILE", or the choices "prompt|overwrite|number|skip";
+  // for OptionValue::Fixed the one word it takes.
+  std::string valueName = "";
+  ValueCompletion words = ValueCompletion::Free;
+  std::string help = "";
+  // The Settings page key the option sets ("imagequality"), so that a value the run does not
+  // use is warned about under the option's name; nullptr for none.
+  const char* settingKey = nullptr;
+  OptionPass pass = OptionPass::InOrder;
+  // Applies the option with its value; false with `error` for a bad value.
+  bool (*apply)(OptionParse& parse, const std::string& value, std::string& error) = nullptr;
+};
+
+// Every option, in the order --help lists them.
+const std::vector<BatchOption>& BatchOptionTable();
+// The option as --help heads it: "-t, --type TYPE", "--copy-folder-structure=relative".
+std::string OptionHead(const BatchOption& option);
+// The words of an "a|b|c" value; empty for any other.
+std::vector<std::string> OptionChoices(const BatchOption& option);
+
 // Parses argv. False with `error` naming the bad option or value (the caller exits 2 and writes
 // nothing). The record starts from the factory values with LZW for TIFF, then with
 // --use-defaults the window's stored defaults, then every --settings file, then the other

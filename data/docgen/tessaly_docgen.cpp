@@ -1,6 +1,6 @@
 // tessaly-docgen: writes the manual page and the bash completion of tessaly-batch at build time,
-// from the same tables and usage text that tessaly-batch --help prints, so that neither can
-// drift from the program they ship with.
+// from the same option, effect and settings tables that tessaly-batch --help prints, so that
+// neither can drift from the program they ship with.
 //
 //   tessaly-docgen manpage TEMPLATE OUTPUT VERSION
 //   tessaly-docgen completion TEMPLATE OUTPUT
@@ -8,6 +8,7 @@
 //                                   that the menu entry's MIME types cover them)
 //
 // A template holds the hand-written prose; the @NAME@ places in it are filled from the tables.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -25,25 +26,9 @@
 
 namespace {
 
-// One option as the usage text lists it: "-t, --type TYPE   output type: ...".
-struct OptionDoc {
-  std::vector<std::string> names;    // "-t", "--type"
-  std::string value;                 // "TYPE", "none|horizontal|vertical|gif", or empty
-  std::vector<std::string> choices;  // the words of a value "a|b|c"
-  std::string description;
-  std::string group;  // the heading it stands under: "Output", "Input", ...
-};
-
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower((unsigned char)c));
   return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
 }
 
 std::vector<std::string> Split(const std::string& s, char separator) {
@@ -53,50 +38,6 @@ std::vector<std::string> Split(const std::string& s, char separator) {
   while (std::getline(in, part, separator))
     if (!part.empty()) parts.push_back(part);
   return parts;
-}
-
-// The options of the usage text, in their groups: a group heading ("Output:") stands at the
-// start of its line; an option line starts with two blanks and a dash, and its description
-// follows after a run of two or more blanks, or on the indented lines below it.
-std::vector<OptionDoc> ParseUsageOptions(const std::string& text) {
-  std::vector<OptionDoc> options;
-  std::istringstream in(text);
-  std::string line, group;
-  while (std::getline(in, line)) {
-    if (Trim(line).empty()) continue;
-    if (line[0] != ' ') {
-      group = Trim(line);
-      if (!group.empty() && group.back() == ':') group.pop_back();
-      continue;
-    }
-    if (line.compare(0, 3, "  -") == 0) {
-      OptionDoc o;
-      o.group = group;
-      std::string head = line.substr(2), text;
-      size_t gap = head.find("  ");
-      if (gap != std::string::npos) {
-        text = Trim(head.substr(gap));
-        head = head.substr(0, gap);
-      }
-      for (std::string token : Split(head, ' ')) {
-        if (!token.empty() && token.back() == ',') token.pop_back();
-        if (token.empty()) continue;
-        if (token[0] == '-') {
-          size_t cut = token.find_first_of("[=");
-          o.names.push_back(token.substr(0, cut));
-        } else if (o.value.empty()) {
-          o.value = token;
-        }
-      }
-      if (o.value.find('|') != std::string::npos) o.choices = Split(o.value, '|');
-      o.description = text;
-      options.push_back(o);
-    } else if (!options.empty()) {
-      std::string& d = options.back().description;
-      d += (d.empty() ? "" : " ") + Trim(line);
-    }
-  }
-  return options;
 }
 
 bool ReadFile(const std::string& path, std::string& text) {
@@ -174,18 +115,25 @@ std::string ValueWords(const EffectParam& p) {
   return words;
 }
 
-std::string ManOptions(const std::vector<OptionDoc>& options) {
+std::string ManOptions() {
   std::string out;
   std::string group;
-  for (const OptionDoc& o : options) {
+  for (const BatchOption& o : BatchOptionTable()) {
     if (o.group != group) {
       group = o.group;
       out += ".SS " + Roff(group) + "\n";
     }
     out += ".TP\n";
-    for (size_t i = 0; i < o.names.size(); ++i) out += (i ? ", " : "") + RoffWord(o.names[i], "B");
-    if (!o.value.empty()) out += " " + RoffWord(o.value, "I");
-    out += "\n" + Roff(o.description) + "\n";
+    if (o.shortName != nullptr) out += RoffWord(o.shortName, "B") + ", ";
+    switch (o.value) {
+      case OptionValue::None: out += RoffWord(o.name, "B"); break;
+      case OptionValue::Required: out += RoffWord(o.name, "B") + " " + RoffWord(o.valueName, "I"); break;
+      case OptionValue::Optional:
+        out += RoffWord(o.name, "B") + " " + RoffWord("[" + o.valueName + "]", "I");
+        break;
+      case OptionValue::Fixed: out += RoffWord(std::string(o.name) + "=" + o.valueName, "B"); break;
+    }
+    out += "\n" + Roff(o.help) + "\n";
   }
   return out;
 }
@@ -236,30 +184,20 @@ std::string Joined(const std::vector<std::string>& words, const char* separator)
   return out;
 }
 
-// The template and the options of the usage text; false with a message when either is missing.
-bool ReadInputs(const std::string& templatePath, std::string& text,
-                std::vector<OptionDoc>& options) {
-  if (!ReadFile(templatePath, text)) {
-    std::fprintf(stderr, "tessaly-docgen: %s: cannot read\n", templatePath.c_str());
-    return false;
-  }
-  options = ParseUsageOptions(OptionsHelpText());
-  if (options.empty()) {
-    std::fprintf(stderr, "tessaly-docgen: found no options in the usage text\n");
-    return false;
-  }
-  return true;
+bool ReadTemplate(const std::string& templatePath, std::string& text) {
+  if (ReadFile(templatePath, text)) return true;
+  std::fprintf(stderr, "tessaly-docgen: %s: cannot read\n", templatePath.c_str());
+  return false;
 }
 
 int WriteManPage(const std::string& templatePath, const std::string& output,
                  const std::string& version) {
   std::string text;
-  std::vector<OptionDoc> options;
-  if (!ReadInputs(templatePath, text, options)) return 1;
+  if (!ReadTemplate(templatePath, text)) return 1;
   std::string names;
   for (const std::string& n : StoredValueNames()) names += (names.empty() ? "" : ",\n") + n;
   text = Fill(text, {{"VERSION", version},
-                     {"OPTIONS", ManOptions(options)},
+                     {"OPTIONS", ManOptions()},
                      {"EFFECTS", ManEffects()},
                      {"LISTS", ManLists()},
                      {"OUTPUT_TYPES", Joined(OutputTypeNames(), ", ")},
@@ -269,23 +207,43 @@ int WriteManPage(const std::string& templatePath, const std::string& output,
 
 int WriteCompletion(const std::string& templatePath, const std::string& output) {
   std::string text;
-  std::vector<OptionDoc> options;
-  if (!ReadInputs(templatePath, text, options)) return 1;
-  std::vector<std::string> all, files, values;
+  if (!ReadTemplate(templatePath, text)) return 1;
+  // The option words, each once; the values by what the shell offers for them.
+  std::vector<std::string> all;
+  std::map<ValueCompletion, std::vector<std::string>> byWords;
+  std::vector<std::string> values;
   std::string choiceCases;
-  for (const OptionDoc& o : options) {
-    for (const std::string& n : o.names) all.push_back(n);
-    if (o.value.empty()) continue;
-    std::string pattern = Joined(o.names, "|");
-    if (!o.choices.empty())
-      choiceCases += "        " + pattern + ") choices='" + Joined(o.choices, " ") + "' ;;\n";
-    else if (o.value == "[EFFECT]")  // --help's topic
+  auto addWord = [&all](const std::string& word) {
+    if (std::find(all.begin(), all.end(), word) == all.end()) all.push_back(word);
+  };
+  for (const BatchOption& o : BatchOptionTable()) {
+    std::vector<std::string> names;
+    if (o.shortName != nullptr) names.push_back(o.shortName);
+    names.push_back(o.name);
+    const std::string pattern = Joined(names, "|");
+    if (o.value == OptionValue::Fixed) {
+      // Only as NAME=WORD: the word is offered after the '=', never as a word of its own.
+      addWord(std::string(o.name) + "=" + o.valueName);
+      choiceCases += "        " + pattern + ") $split && choices='" + o.valueName + "' ;;\n";
+      continue;
+    }
+    for (const std::string& n : names) addWord(n);
+    if (o.value == OptionValue::None) continue;
+    const std::vector<std::string> choices = OptionChoices(o);
+    if (!choices.empty())
+      choiceCases += "        " + pattern + ") choices='" + Joined(choices, " ") + "' ;;\n";
+    else if (o.words == ValueCompletion::EffectTopics)
       choiceCases += "        " + pattern + ") choices='effects " + Joined(EffectNames(), " ") +
                      "' ;;\n";
-    else if (o.value == "PATH" || o.value == "FILE" || o.value == "DIR")
-      files.push_back(pattern);
+    else
+      byWords[o.words].push_back(pattern);
     values.push_back(pattern);
   }
+  // A case pattern for the options whose values offer `words`.
+  auto patterns = [&byWords](ValueCompletion words) {
+    const std::vector<std::string>& list = byWords[words];
+    return list.empty() ? std::string("--no-such-option") : Joined(list, "|");
+  };
   std::vector<std::string> effects;
   std::string keyCases, valueCases;
   for (const EffectInfo& e : EffectTable()) {
@@ -301,7 +259,10 @@ int WriteCompletion(const std::string& templatePath, const std::string& output) 
     keyCases += "            " + Lower(e.name) + ") choices='" + Joined(keys, " ") + "' ;;\n";
   }
   text = Fill(text, {{"OPTIONS", Joined(all, " ")},
-                     {"FILE_OPTIONS", files.empty() ? "--no-such-option" : Joined(files, "|")},
+                     {"FILE_OPTIONS", patterns(ValueCompletion::Files)},
+                     {"TYPE_OPTIONS", patterns(ValueCompletion::OutputTypes)},
+                     {"EFFECT_OPTIONS", patterns(ValueCompletion::Effect)},
+                     {"STORED_NAME_OPTIONS", patterns(ValueCompletion::StoredNames)},
                      {"VALUE_OPTIONS", Joined(values, "|")},
                      {"CHOICE_CASES", choiceCases},
                      {"OUTPUT_TYPES", Joined(OutputTypeNames(), " ")},

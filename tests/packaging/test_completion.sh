@@ -83,6 +83,13 @@ expect_some "tessaly-batch --" --type --output --effect --files-from --null --wh
 expect "tessaly-batch --when-exists s" skip
 expect "tessaly-batch --join=h" horizontal
 expect "tessaly-batch --tif-compression fax" fax3 fax4
+# An option with an =WORD form: each word once, the word only after the '='.
+expect "tessaly-batch --copy-f" --copy-folder-structure --copy-folder-structure=relative
+expect "tessaly-batch --copy-folder-structure=r" relative
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+touch "$scratch/a.png"
+pushd "$scratch" >/dev/null && expect "tessaly-batch --copy-folder-structure " a.png && popd >/dev/null
 # Output types: as listed, or in lower case when typed so.
 expect "tessaly-batch -t J" J2K JP2 JPC JPE JPG
 expect "tessaly-batch --type pn" png pnm

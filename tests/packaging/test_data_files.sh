@@ -60,6 +60,21 @@ if [[ -x $build/app/tessaly ]]; then
     QT_QPA_PLATFORM=offscreen pages_cover_help "$build/data/man/tessaly.1.gz" "$build/app/tessaly"
 fi
 
+# The manual page's OPTIONS section has one entry for each option line of --help, in its order,
+# an =WORD form as its own entry: "--copy-folder-structure=relative".
+help_heads=$("$build/cli/tessaly-batch" --help | grep -E '^  -' |
+    sed -E 's/^  (-[a-z], )?(--[a-z-]+(=[a-z]+)?).*/\2/')
+man_heads=$(gzip -dc "$build/data/man/tessaly-batch.1.gz" | sed -n '/^\.SH OPTIONS/,/^\.SH /p' |
+    grep -A1 '^\.TP' | grep -v -e '^\.TP' -e '^--$' | sed 's/\\-/-/g; s/\\f[BIR]//g' |
+    sed -E 's/^(-[a-z], )?(--[a-z-]+(=[a-z]+)?).*/\2/')
+[[ -n $help_heads && $man_heads == "$help_heads" ]] ||
+    fail "tessaly-batch.1 options differ from --help:" $(diff <(echo "$help_heads") <(echo "$man_heads"))
+# Every option the README gives tessaly-batch is one it takes.
+for option in $(grep -oE 'tessaly-batch( +[^ `]+)*' "$src/README.md" | grep -oE -- ' --[a-z][a-z-]*' | sort -u); do
+    option=${option# }
+    grep -qxF -- "$option" <<<"$help_heads" || fail "README.md gives tessaly-batch $option, which it does not take"
+done
+
 if ((failures > 0)); then
     echo "$failures data file check(s) failed"
     exit 1
