@@ -7,20 +7,34 @@ root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== layers"
-# A layer includes nothing of the layers above it: image/ nothing of the engine, the command
-# line or the desktop program; platform/ not even the image layer.
+# A layer includes nothing of the layers above it or beside it: platform/ not even the image
+# layer, image/ nothing of the engine, convert/ neither front end, and the two front ends
+# (cli/ and the desktop program in app/ and dialogs/) nothing of each other.
 layer_check() {
   local folder=$1
   shift
   local above
   above=$(IFS='|'; echo "$*")
   if grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"](\.\./)*($above)/" "$folder"; then
-    echo "$folder/ includes from $* (above it)" >&2
+    echo "$folder/ includes from $* (above or beside it)" >&2
     exit 1
   fi
 }
-layer_check image convert cli app dialogs
 layer_check platform image convert cli app dialogs
+layer_check image convert cli app dialogs
+layer_check convert cli app dialogs
+layer_check cli app dialogs
+layer_check dialogs app cli
+layer_check app cli
+# Only the desktop program (app/, dialogs/) uses Qt: the engine and tessaly-batch build without
+# it, neither including a Qt header nor linking a Qt library.
+for folder in platform image convert cli; do
+  if grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<(Qt[A-Za-z]*/)?(Q[A-Z][A-Za-z]*|q[a-z]+\.h)>" "$folder" ||
+    grep -nE "Qt[0-9]*::" "$folder/CMakeLists.txt"; then
+    echo "$folder/ uses Qt (only app/ and dialogs/ may)" >&2
+    exit 1
+  fi
+done
 
 bash scripts/install-deps.sh
 
