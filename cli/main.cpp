@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   settings.OutputDirectory = target.directory;
 
   TerminalHost::InstallInterruptHandler();
-  TerminalHost host(options.yesToAll, options.quiet, options.verbose || options.dryRun);
+  TerminalHost host(options.yesToAll, options.quiet, options.verbose || options.dryRun,
+                    options.dryRun);
   ConversionRun run(settings, host);
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobCount());
   run.SetMemoryLimit(options.memoryLimit);

@@ -130,10 +130,11 @@ std::string SignalName(int signal) {
   return "signal " + std::to_string(signal);
 }
 
-TerminalHost::TerminalHost(bool yesToAll, bool quiet, bool verbose)
+TerminalHost::TerminalHost(bool yesToAll, bool quiet, bool verbose, bool dryRun)
     : yesToAll_(yesToAll),
       quiet_(quiet),
       verbose_(verbose),
+      dryRun_(dryRun),
       progressLine_(!quiet && isatty(STDERR_FILENO)),
       interactive_(isatty(STDIN_FILENO)) {}
 
@@ -179,7 +180,10 @@ void TerminalHost::AddLogItem(const LogEntry& entry) {
   if (StopSignal() != 0 && entry.icon == LogIcon::Information && entry.item == "Finished")
     return;
   ClearLine();
-  std::fprintf(stderr, "%s\n", EntryLine(entry).c_str());
+  LogEntry shown = entry;
+  if (dryRun_ && entry.icon == LogIcon::Information && entry.item == "Skipped")
+    shown.item = "would skip";
+  std::fprintf(stderr, "%s\n", EntryLine(shown).c_str());
   std::fflush(stderr);
 }
 
@@ -197,14 +201,26 @@ void TerminalHost::ShowAnimationFrame(int frame) { frame_ = frame; }
 Answer TerminalHost::Ask(const Question& question) {
   if (yesToAll_) return Answer::YesToAll;
   ClearLine();
+  const bool overwrite = question.kind == QuestionKind::Overwrite;
   if (!interactive_) {
-    if (question.kind == QuestionKind::LoadError) return Answer::Yes;
-    std::fprintf(stderr,
-                 "tessaly-batch: %s: already exists and there is no terminal to ask; nothing is "
-                 "overwritten (--when-exists or -y decides)\n",
-                 ShownName(question.path).c_str());
+    if (!overwrite) return Answer::Yes;
+    if (dryRun_)
+      std::fprintf(stderr, "tessaly-batch: would stop: %s exists and there is no terminal to ask\n",
+                   ShownName(question.path).c_str());
+    else
+      std::fprintf(stderr,
+                   "tessaly-batch: %s: already exists and there is no terminal to ask; nothing "
+                   "is overwritten (--when-exists or -y decides)\n",
+                   ShownName(question.path).c_str());
     declinedWithoutTerminal_ = true;
     return Answer::Cancel;
+  }
+  if (dryRun_) {
+    // A dry run asks no one: it says what the real run would ask and goes on as after Yes.
+    std::fprintf(stderr, overwrite ? "tessaly-batch: would ask whether to replace %s\n"
+                                   : "tessaly-batch: would ask whether to go on after %s\n",
+                 ShownName(question.path).c_str());
+    return Answer::Yes;
   }
   // The question's first line names the file once; a reply that is none of the answers asks
   // the second line again.

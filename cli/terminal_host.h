@@ -15,7 +15,10 @@ std::string SignalName(int signal);
 
 class TerminalHost : public RunHost {
  public:
-  TerminalHost(bool yesToAll, bool quiet, bool verbose);
+  // A dry run's host asks no one: it prints what the real run would ask or do ("would skip",
+  // "would stop: OUT exists and there is no terminal to ask") and answers as the real run
+  // would be answered, so that the run takes the same path.
+  TerminalHost(bool yesToAll, bool quiet, bool verbose, bool dryRun = false);
   ~TerminalHost() override;
 
   // Installs the handler of every catchable stop signal (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE,
@@ -57,6 +60,7 @@ class TerminalHost : public RunHost {
   bool yesToAll_;
   bool quiet_;
   bool verbose_;
+  bool dryRun_;
   int warnings_ = 0;
   bool progressLine_;
   bool interactive_;

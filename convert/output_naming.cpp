@@ -3,6 +3,8 @@
 #include <cctype>
 #include <climits>
 #include <filesystem>
+#include <unordered_map>
+#include <vector>
 
 #include "image/image_file.h"
 
@@ -39,18 +41,19 @@ std::string FolderBelowRoot(const std::string& inputPath, const std::string& roo
 std::string NumberedName(const std::string& path, long long n) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return path + std::to_string(n);
-  return path.substr(0, dot) + std::to_string(n) + path.substr(dot);
+  const std::string number = "-" + std::to_string(n);
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+      dot == (slash == std::string::npos ? 0 : slash + 1))
+    return path + number;
+  return path.substr(0, dot) + number + path.substr(dot);
 }
 
 OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
                                std::string output, int format, const BeforeNameTest& settle) {
   const ConversionSettings& settings = context.Settings();
-  auto exists = [&settle, &context](const std::string& path) {
+  auto exists = [&settle](const std::string& path) {
     if (settle) settle(&path);
-    return FileExists(path) ||
-           (context.dryRun && context.plannedOutputs.count(OutputFileKey(path)) > 0);
+    return FileExists(path);
   };
   OutputName result;
   result.format = format;
@@ -63,7 +66,8 @@ OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
       case SameNamePolicy::PromptUser:
         if (exists(output)) {
           replacing = true;
-          if (!context.dryRun && !context.overwriteAll) {
+          // A dry run asks its host too: the host says what the real run would be answered.
+          if (!context.overwriteAll) {
             if (settle) settle(nullptr);
             Question question{QuestionKind::Overwrite, output};
             question.runInput = context.IsRunInput(OutputFileKey(output));
@@ -78,9 +82,10 @@ OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
         break;
       case SameNamePolicy::AppendNumber:
         if (exists(output)) {
+          // A name another input of the run is to get is not free either.
           for (long long n = 1; n < LLONG_MAX; ++n) {
             std::string candidate = NumberedName(output, n);
-            if (!exists(candidate)) {
+            if (!exists(candidate) && context.ReserveName(candidate)) {
               output = candidate;
               break;
             }
@@ -92,26 +97,17 @@ OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
         break;
     }
   }
-  if (result.goOn && !result.skip) {
-    // Replacing a file the run reads, or the result of an earlier file of this run, is never
-    // silent: the log says which.
-    const std::string key = OutputFileKey(output);
-    auto earlier = context.outputsNamed.find(key);
-    if (replacing && earlier != context.outputsNamed.end())
-      context.Log(LogIcon::Warning, "its output is replaced by a later file of this run",
-                  earlier->second);
-    else if (replacing && context.IsRunInput(key))
-      context.Log(LogIcon::Warning, "replacing an input of this run", output);
-    context.outputsNamed[key] = input;
-  }
+  // Replacing a file the run reads is never silent. (The outputs of the run's own files have
+  // names of their own: PlanOutputNames.)
+  (void)input;
+  if (result.goOn && !result.skip && replacing && context.IsRunInput(OutputFileKey(output)))
+    context.Log(LogIcon::Warning, "replacing an input of this run", output);
   result.path = output;
-  if (context.dryRun && !result.skip) context.plannedOutputs.insert(OutputFileKey(output));
   return result;
 }
 
-OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
-                          const BeforeNameTest& settle, const std::string& inputRoot) {
-  const ConversionSettings& settings = context.Settings();
+std::string OutputPathFor(const ConversionSettings& settings, const std::string& inputPath,
+                          const std::string& inputRoot) {
   // The file name from the last separator on, separator included; a bare name gets one so that
   // it lands inside the output folder.
   size_t slash = inputPath.rfind('/');
@@ -121,17 +117,58 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
   std::string type = settings.OutputType;
   for (char& c : type) c = char(std::tolower((unsigned char)c));
   std::string output = settings.OutputDirectory + base + settings.OutputSuffix + "." + type;
-  if (settings.CopyFolderStructure) {
-    size_t last = output.rfind('/');
-    std::string prefix = output.substr(0, last + 1);
-    std::string folder = prefix + (settings.CopyStructureRelative
-                                       ? FolderBelowRoot(inputPath, inputRoot)
-                                       : RelativeInputFolder(inputPath));
-    // Not checked here: a folder that cannot be made shows up as a failed save.
-    context.PrepareFolder(folder);
-    output = folder + output.substr(last + 1);
-  }
+  if (!settings.CopyFolderStructure) return output;
+  size_t last = output.rfind('/');
+  return output.substr(0, last + 1) +
+         (settings.CopyStructureRelative ? FolderBelowRoot(inputPath, inputRoot)
+                                         : RelativeInputFolder(inputPath)) +
+         output.substr(last + 1);
+}
 
+void PlanOutputNames(RunContext& context) {
+  const ConversionSettings& settings = context.Settings();
+  const size_t count = settings.Files.size();
+  std::vector<std::string>& names = context.plannedNames;
+  names.resize(count);
+  std::unordered_map<std::string, size_t> first;  // name key -> the first input that has it
+  for (size_t i = 0; i < count; ++i) {
+    const std::string root = i < settings.FileRoots.size() ? settings.FileRoots[i] : "";
+    names[i] = OutputPathFor(settings, settings.Files[i], root);
+    first.emplace(OutputFileKey(names[i]), i);
+    context.ReserveName(names[i]);
+  }
+  // The second and later inputs of one name are numbered from 2, past every name taken.
+  std::unordered_map<std::string, long long> next;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string key = OutputFileKey(names[i]);
+    const size_t owner = first[key];
+    if (owner == i) continue;
+    long long& n = next.emplace(key, 2).first->second;
+    std::string candidate;
+    do candidate = NumberedName(names[i], n++);
+    while (!context.ReserveName(candidate));
+    context.Log(LogIcon::Information, "Renamed", settings.Files[i],
+                "shares the output name " + names[i] + " with " + settings.Files[owner] +
+                    ": written as " + candidate);
+    names[i] = candidate;
+  }
+}
+
+OutputName NameOutput(RunContext& context, int file, const BeforeNameTest& settle) {
+  const ConversionSettings& settings = context.Settings();
+  const std::string& output = context.plannedNames[size_t(file)];
+  if (settings.CopyFolderStructure) context.PrepareFolder(output.substr(0, output.rfind('/') + 1));
+  return ApplySameNamePolicy(context, settings.Files[size_t(file)], output,
+                             FormatFromTypeName(settings.OutputType), settle);
+}
+
+OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
+                          const BeforeNameTest& settle, const std::string& inputRoot) {
+  const ConversionSettings& settings = context.Settings();
+  const std::string output = OutputPathFor(settings, inputPath, inputRoot);
+  // Not checked here: a folder that cannot be made shows up as a failed save.
+  if (settings.CopyFolderStructure) context.PrepareFolder(output.substr(0, output.rfind('/') + 1));
+  context.ReserveName(output);
   return ApplySameNamePolicy(context, inputPath, output, FormatFromTypeName(settings.OutputType),
                              settle);
 }

@@ -28,10 +28,24 @@ using BeforeNameTest = std::function<void(const std::string* path)>;
 OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
                           const BeforeNameTest& settle = {}, const std::string& inputRoot = "");
 
+// The output path of one input from the settings: the output folder, the copied folder
+// structure below it, the base name with the suffix and the output type's extension. Creates
+// nothing and looks at no file.
+std::string OutputPathFor(const ConversionSettings& settings, const std::string& inputPath,
+                          const std::string& inputRoot = "");
+// Names every file of the run's list before any work (into the context's plannedNames): two
+// inputs that would get one output name are told apart by numbering the second and later ones
+// with a separator from 2 ("IMG_1.jpg", "IMG_1-2.jpg"), past every name another input takes;
+// each renamed input is logged with the name it shares and the one it gets.
+void PlanOutputNames(RunContext& context);
+// MakeOutputName for file `file` of the list under its planned name.
+OutputName NameOutput(RunContext& context, int file, const BeforeNameTest& settle = {});
+
 // The same-filename policy for one output path: skip, number, overwrite or ask (Yes to All holds
 // for the rest of the run). A plain conversion's names and a join's or an animation's single
 // output file go through it alike. `input` is the file the output is for ("" for a join's).
-// Replacing one of the run's inputs, or the output of an earlier input, is logged as a warning.
+// Replacing one of the run's inputs is logged as a warning. Numbering passes over the names the
+// run has given (RunContext::ReserveName) and takes the one it picks.
 OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
                                std::string output, int format, const BeforeNameTest& settle = {});
 
@@ -50,6 +64,6 @@ std::string RelativeInputFolder(const std::string& inputPath);
 // "a/b/" for "tree/a/b/x.jpg" under "tree", "" for "tree/x.jpg", for an empty root and for a
 // path that is not below the root.
 std::string FolderBelowRoot(const std::string& inputPath, const std::string& root);
-// Inserts the decimal number n directly before the last dot of the last path element (at the
-// end when there is none).
+// Inserts "-" and the decimal number n before the last dot of the last path element (at the
+// end when there is none, or when the name's only dot starts it): "a1-1.png", never "a11.png".
 std::string NumberedName(const std::string& path, long long n);

@@ -62,6 +62,7 @@ void PlainRun::Run() {
   // A folder typed into the window that does not exist yet is made, as tessaly-batch makes
   // its -o folder.
   run.PrepareFolder(settings.OutputDirectory);
+  PlanOutputNames(run);
 
   std::vector<PlainItem> items(static_cast<size_t>(count));
   std::deque<int> inFlight;  // files handed over for finishing, not yet settled, in order
@@ -176,9 +177,7 @@ void PlainRun::Run() {
     item.held = std::move(loaded.held);
     if (run.Cancelled()) break;
 
-    const std::string& root =
-        size_t(i) < settings.FileRoots.size() ? settings.FileRoots[size_t(i)] : std::string();
-    OutputName out = MakeOutputName(run, path, settle, root);
+    OutputName out = NameOutput(run, i, settle);
     if (!out.goOn) {
       outcome.stopped = true;
       break;

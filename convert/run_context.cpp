@@ -154,6 +154,11 @@ bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
   return false;
 }
 
+bool RunContext::ReserveName(const std::string& path) {
+  std::lock_guard<std::mutex> lock(namesLock_);
+  return reservedNames_.insert(OutputFileKey(path)).second;
+}
+
 void RunContext::PrepareFolder(const std::string& folder) {
   if (dryRun || folder.empty() || !foldersMade_.insert(folder).second) return;
   ForceDirectories(folder);

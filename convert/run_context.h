@@ -10,6 +10,8 @@
 #include <set>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "convert/conversion_settings.h"
@@ -114,16 +116,17 @@ class RunContext {
   // Yes to All given to either question in this run.
   bool skipLoadErrorPrompts = false;
   bool overwriteAll = false;
-  // Output files named so far in this run (by OutputFileKey), with the input each is for, so
-  // that a later file replacing one says whose result it replaces.
-  std::map<std::string, std::string> outputsNamed;
   // Whether a path's OutputFileKey is that of one of the run's input files.
   bool IsRunInput(const std::string& key);
+  // The output name of each file of the list, told apart before any work (PlanOutputNames).
+  std::vector<std::string> plannedNames;
+  // Takes an output name for this run: false when the run has already given it (to another
+  // file, or as a number). Thread-safe.
+  bool ReserveName(const std::string& path);
 
-  // A dry run names every output as a real run would but creates no folder, writes no file and
-  // asks nothing; the names it gave count as taken for the later files' numbering.
+  // A dry run names every output and asks every question as a real run would (its host says
+  // what the real run would be answered), but creates no folder and writes no file.
   bool dryRun = false;
-  std::unordered_set<std::string> plannedOutputs;  // OutputFileKey of each name given
 
   // Creates an output folder with its parents, once per run (a dry run creates none). Not
   // checked: a folder that cannot be made shows up as a failed save with its reason.
@@ -166,4 +169,6 @@ class RunContext {
   std::set<std::string> inputKeys_;  // made at the first IsRunInput
   bool inputKeysMade_ = false;
   std::unordered_set<std::string> foldersMade_;
+  std::mutex namesLock_;
+  std::unordered_set<std::string> reservedNames_;  // by OutputFileKey
 };

@@ -27,7 +27,11 @@ class Signals(unittest.TestCase):
         self.folder = self.tmp.name
         src = os.path.join(self.folder, "big.bmp")
         Image.effect_noise((1500, 1500), 60).convert("RGB").save(src)
-        self.inputs = [src] * 400  # far more work than the signal takes to arrive
+        # Far more work than the signal takes to arrive, under names of their own.
+        self.inputs = []
+        for i in range(400):
+            self.inputs.append(os.path.join(self.folder, "in%03d.bmp" % i))
+            os.symlink(src, self.inputs[-1])
 
     def tearDown(self):
         self.tmp.cleanup()
@@ -94,7 +98,7 @@ class Signals(unittest.TestCase):
         err = proc.stderr.decode()
         self.assertEqual(proc.returncode, 1, err)
         self.assertNotIn("Stopped", err)
-        self.assertIn("big.png", err)
+        self.assertIn("in000.png", err)
         self.assertEqual(os.listdir(out), ["small.png"])
 
 

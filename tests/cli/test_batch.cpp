@@ -79,7 +79,8 @@ TEST_F(BatchTest, SecondRunPromptNumberSkip) {
 
   Result number = Batch(dir, {"-o", "out", "--when-exists", "number", "in/a.bmp", "in/a.bmp"});
   EXPECT_EQ(number.status, 0);
-  EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a.bmp", "a1.bmp", "a2.bmp"}));
+  // The existing a.bmp: the first gets a-1; the second, told apart from the first, a-2.
+  EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a-1.bmp", "a-2.bmp", "a.bmp"}));
 
   Result yes = Batch(dir, {"-y", "-o", "out", "in/a.bmp"});
   EXPECT_EQ(yes.status, 0);
@@ -434,7 +435,7 @@ TEST_F(BatchTest, JoinOutputObeysTheSameFilenamePolicy) {
       {{}, 3, false, "", "--when-exists"},
       {{"--when-exists", "prompt"}, 3, false, "", "--when-exists"},
       {{"--when-exists", "skip"}, 0, false, "", "tessaly-batch: in/a."},
-      {{"--when-exists", "number"}, 0, false, "in/a1.bmp", "Finished"},
+      {{"--when-exists", "number"}, 0, false, "in/a-1.bmp", "Finished"},
       {{"--when-exists", "overwrite"}, 0, true, "", "Finished"},
       {{"-y"}, 0, true, "", "Finished"},
   };
@@ -444,8 +445,8 @@ TEST_F(BatchTest, JoinOutputObeysTheSameFilenamePolicy) {
     const std::string target = std::string(join) == "gif" ? "in/a.gif" : "in/a.bmp";
     for (const auto& c : cases) {
       WriteFileBytes(dir.File(target), original);
-      std::filesystem::remove(dir.File("in/a1.bmp"));
-      std::filesystem::remove(dir.File("in/a1.gif"));
+      std::filesystem::remove(dir.File("in/a-1.bmp"));
+      std::filesystem::remove(dir.File("in/a-1.gif"));
       std::vector<std::string> args = c.args;
       for (const char* a : {"--join", join, "-o", target.c_str(), "in/a.bmp", "in/b.BMP"})
         args.push_back(a);
@@ -456,23 +457,26 @@ TEST_F(BatchTest, JoinOutputObeysTheSameFilenamePolicy) {
       EXPECT_EQ(ReadFileBytes(dir.File(target)) != original, c.replaced);
       EXPECT_NE(r.err.find(c.message), std::string::npos);
       if (!c.numbered.empty()) {
-        std::string numbered = std::string(join) == "gif" ? "in/a1.gif" : c.numbered;
+        std::string numbered = std::string(join) == "gif" ? "in/a-1.gif" : c.numbered;
         EXPECT_TRUE(Exists(dir.File(numbered)));
       }
       if (!c.replaced && c.numbered.empty()) {
-        EXPECT_FALSE(Exists(dir.File("in/a1.bmp")));
-        EXPECT_FALSE(Exists(dir.File("in/a1.gif")));
+        EXPECT_FALSE(Exists(dir.File("in/a-1.bmp")));
+        EXPECT_FALSE(Exists(dir.File("in/a-1.gif")));
       }
     }
     std::filesystem::remove(dir.File("in/a.gif"));
   }
 }
 
-// Replacing a file the run reads, or the output an earlier file of the same run wrote, is
-// never silent.
+// Replacing a file the run reads is never silent; two inputs of one run with one output name
+// never replace each other, under any policy: the second is numbered, and the log says so.
 TEST_F(BatchTest, ReplacingAnInputOrAnEarlierResultIsLogged) {
   MakeBmp(dir.File("in/sub/a.bmp"), 3, 3, MakeRgbQuad(1, 2, 3));
   const std::string original = ReadFileBytes(dir.File("in/a.bmp"));
+  const char* kRenamed =
+      "tessaly-batch: in/sub/a.bmp: shares the output name out/a.png with in/a.bmp: written as "
+      "out/a-2.png\n";
   const struct {
     std::vector<std::string> args;
     int status;
@@ -484,15 +488,18 @@ TEST_F(BatchTest, ReplacingAnInputOrAnEarlierResultIsLogged) {
        "tessaly-batch: in/a.bmp: warning: replacing an input of this run"},
       {{"--when-exists", "overwrite", "-o", "in", "in/a.bmp"}, 0, {},
        "tessaly-batch: in/a.bmp: warning: replacing an input of this run"},
-      // Two inputs with the same base name: the second's result replaces the first's.
-      {{"-y", "-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 0, {"a.png"},
-       "tessaly-batch: in/a.bmp: warning: its output is replaced by a later file of this run"},
+      // Two inputs with the same base name.
+      {{"-y", "-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 0, {"a.png", "a-2.png"},
+       kRenamed},
       {{"--when-exists", "overwrite", "-j", "1", "-t", "png", "-o", "out", "in/a.bmp",
         "in/sub/a.bmp"},
-       0, {"a.png"}, "tessaly-batch: in/a.bmp: warning: its output is replaced by a later file"},
+       0, {"a.png", "a-2.png"}, kRenamed},
       {{"--when-exists", "number", "-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 0,
-       {"a.png", "a1.png"}, ""},
-      {{"-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 3, {"a.png"}, ""},
+       {"a.png", "a-2.png"}, kRenamed},
+      {{"--when-exists", "skip", "-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 0,
+       {"a.png", "a-2.png"}, kRenamed},
+      {{"-t", "png", "-o", "out", "in/a.bmp", "in/sub/a.bmp"}, 0, {"a.png", "a-2.png"},
+       kRenamed},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir.File("out"));
@@ -503,10 +510,9 @@ TEST_F(BatchTest, ReplacingAnInputOrAnEarlierResultIsLogged) {
     std::vector<std::string> written = c.written;
     std::sort(written.begin(), written.end());
     EXPECT_EQ(Listing(dir.File("out")), written);
-    if (*c.warning) {
-      EXPECT_NE(r.err.find(c.warning), std::string::npos);
-    } else {
-      EXPECT_EQ(r.err.find("replac"), std::string::npos);
+    EXPECT_NE(r.err.find(c.warning), std::string::npos);
+    if (c.warning != kRenamed) {
+      EXPECT_EQ(r.err.find("shares the output name"), std::string::npos);
     }
   }
 }
@@ -555,7 +561,7 @@ TEST(BatchJobs, SameResultForEveryJobCount) {
   const std::vector<std::pair<int, std::vector<std::string>>> runs = {
       {1, {"--when-exists", "number", "-t", "png", "-o", "out", "-r", "in"}},
       {1, {"--when-exists", "overwrite", "-t", "png", "-o", "out", "-r", "in"}},
-      {3, {"-t", "png", "-o", "out", "-r", "in"}},  // stops at the second p
+      {1, {"-t", "png", "-o", "out", "-r", "in"}},  // the p files told apart: nothing to ask
       {1, {"-y", "--copy-folder-structure", "-t", "gif", "-o", "out", "-r", "in"}},
   };
   for (const auto& [status, args] : runs) {
@@ -630,7 +636,7 @@ TEST_F(BatchTest, SummaryAndVerboseOutput) {
         "in/broken.bmp", "in/b.BMP"},
        1, "in/a.bmp -> out/a.bmp\n", "tessaly-batch: 1 written, 1 failed, 1 skipped, 1 warned\n"},
       {{"--verbose", "--when-exists", "number", "-o", "out", "in/b.BMP", "in/sub/c.bmp"}, 0,
-       "in/b.BMP -> out/b1.bmp\nin/sub/c.bmp -> out/c.bmp\n",
+       "in/b.BMP -> out/b-1.bmp\nin/sub/c.bmp -> out/c.bmp\n",
        "tessaly-batch: 2 written, 0 failed, 0 skipped, 0 warned\n"},
       {{"--verbose", "--join", "vertical", "-o", "j/all.png", "in/a.bmp", "in/broken.bmp",
         "in/b.BMP"},
@@ -688,11 +694,14 @@ TEST_F(BatchTest, DryRunListsWhatARealRunWritesAndWritesNothing) {
     EXPECT_EQ(v.status, 0) << v.err;
     EXPECT_EQ(d.out, v.out);
   }
-  // An existing output is listed without a question, and left as it was.
+  // An existing output and no terminal: the dry run stops where the real run would, and says so.
   Result prompt = Batch(dir, {"--dry-run", "-o", "out", "in/b.BMP"});
-  EXPECT_EQ(prompt.status, 0) << prompt.err;
-  EXPECT_EQ(prompt.out, "in/b.BMP -> out/b.bmp\n");
-  EXPECT_NE(prompt.err.find("tessaly-batch: 1 to write, 0 failed"), std::string::npos);
+  EXPECT_EQ(prompt.status, 3) << prompt.err;
+  EXPECT_EQ(prompt.out, "");
+  EXPECT_NE(prompt.err.find("tessaly-batch: would stop: out/b.bmp exists and there is no "
+                            "terminal to ask\n"),
+            std::string::npos)
+      << prompt.err;
   EXPECT_EQ(ReadFileBytes(dir.File("out/b.bmp")), before);
 }
 
@@ -723,7 +732,7 @@ TEST_F(BatchTest, SuffixOnEveryOutputName) {
   EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"a-web.jpg", "b-web.jpg"}));
   Result again = Batch(dir, {"--suffix", "-web", "--when-exists", "number", "--verbose", "-t",
                              "jpeg", "-o", "out", "in/a.bmp"});
-  EXPECT_EQ(again.out, "in/a.bmp -> out/a-web1.jpg\n");
+  EXPECT_EQ(again.out, "in/a.bmp -> out/a-web-1.jpg\n");
 
   Result slash = Batch(dir, {"--suffix", "/../x", "-o", "out2", "in/a.bmp"});
   EXPECT_EQ(slash.status, 2);

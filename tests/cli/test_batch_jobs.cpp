@@ -78,14 +78,16 @@ TEST_F(JobsTest, FolderStructureBelowEachInputFolder) {
       {{"--dry-run", "-r", rel, "tree"}, 0, {},
        "tree/top.bmp -> out/top.bmp\ntree/a/y.bmp -> out/a/y.bmp\ntree/a/b/x.bmp -> out/a/b/x.bmp\n",
        "3 to write"},
-      // tree/a/b/x.bmp and other/x.bmp both give out/x.bmp.
-      {{"-r", rel, "tree/a/b", "other"}, 3, {"x.bmp"}, "", "--when-exists"},
+      // tree/a/b/x.bmp and other/x.bmp both give out/x.bmp: told apart under every policy.
+      {{"-r", rel, "tree/a/b", "other"}, 0, {"x.bmp", "x-2.bmp"}, "",
+       "tessaly-batch: other/x.bmp: shares the output name out/x.bmp with tree/a/b/x.bmp: "
+       "written as out/x-2.bmp"},
       {{"-r", rel, "--when-exists", "number", "--verbose", "tree/a/b", "other"}, 0,
-       {"x.bmp", "x1.bmp"}, "tree/a/b/x.bmp -> out/x.bmp\nother/x.bmp -> out/x1.bmp\n", ""},
-      {{"-r", rel, "--when-exists", "overwrite", "tree/a/b", "other"}, 0, {"x.bmp"}, "",
-       "tessaly-batch: tree/a/b/x.bmp: warning: its output is replaced by a later file of this run"},
+       {"x.bmp", "x-2.bmp"}, "tree/a/b/x.bmp -> out/x.bmp\nother/x.bmp -> out/x-2.bmp\n", ""},
+      {{"-r", rel, "--when-exists", "overwrite", "tree/a/b", "other"}, 0, {"x.bmp", "x-2.bmp"},
+       "", "written as out/x-2.bmp"},
       {{"-r", rel, "--dry-run", "--when-exists", "number", "tree/a/b", "other"}, 0, {},
-       "tree/a/b/x.bmp -> out/x.bmp\nother/x.bmp -> out/x1.bmp\n", ""},
+       "tree/a/b/x.bmp -> out/x.bmp\nother/x.bmp -> out/x-2.bmp\n", ""},
       // The bare option given later brings back the window's rule.
       {{"-r", rel, "--copy-folder-structure", "tree/a/b"}, 0, {"@/tree/a/b/x.bmp"}, "", ""},
   };

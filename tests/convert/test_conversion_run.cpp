@@ -145,19 +145,34 @@ TEST_F(RunFixture, OverwriteQuestionYesCancelYesToAll) {
   EXPECT_EQ(host.log.back().item, "Finished");
 }
 
-TEST_F(RunFixture, SameNameFromTwoFoldersAsks) {
+// Two inputs of one run that would get one output name are told apart before any work, under
+// every policy: the second is numbered with a separator and the log says so. Nothing is asked.
+TEST_F(RunFixture, SameNameFromTwoFoldersIsToldApart) {
   ForceDirectories(In("x"));
   ForceDirectories(In("y"));
   MakeBmp(In("x/p.bmp"), 2, 2);
   MakeBmp(In("y/p.bmp"), 3, 3);
-  settings.Files = {In("x/p.bmp"), In("y/p.bmp")};
-  host.answers = {Answer::Cancel};
-  RunOutcome outcome = RunOnce();
-  EXPECT_EQ(host.questions.size(), 1u);
-  EXPECT_TRUE(outcome.stopped);
-  Image check;
-  ASSERT_TRUE(LoadImageFile(check, Out("p.bmp").c_str(), ImageFormat::Bmp));
-  EXPECT_EQ(check.Width(), 2);  // the first one, not overwritten
+  MakeBmp(In("y/p-2.bmp"), 4, 4);  // takes p-2, so the second p gets p-3
+  settings.Files = {In("x/p.bmp"), In("y/p.bmp"), In("y/p-2.bmp")};
+  for (SameNamePolicy policy : {SameNamePolicy::PromptUser, SameNamePolicy::Overwrite,
+                                SameNamePolicy::AppendNumber}) {
+    std::filesystem::remove_all(Out(""));
+    host = ScriptedHost();
+    settings.WhenEncounterName = policy;
+    RunOutcome outcome = RunOnce();
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(outcome.saved, 3);
+    const std::pair<const char*, int> widths[] = {{"p.bmp", 2}, {"p-3.bmp", 3}, {"p-2.bmp", 4}};
+    for (const auto& [name, width] : widths) {
+      Image check;
+      ASSERT_TRUE(LoadImageFile(check, Out(name).c_str(), ImageFormat::Bmp)) << name;
+      EXPECT_EQ(check.Width(), width) << name;
+    }
+    ASSERT_GE(host.log.size(), 2u);
+    EXPECT_EQ(host.log[1], (LoggedEntry{LogIcon::Information, "Renamed", In("y/p.bmp"),
+                                        "shares the output name " + Out("p.bmp") + " with " +
+                                            In("x/p.bmp") + ": written as " + Out("p-3.bmp")}));
+  }
 }
 
 TEST_F(RunFixture, AppendNumberAndSkip) {
@@ -165,16 +180,17 @@ TEST_F(RunFixture, AppendNumberAndSkip) {
   settings.Files = {In("Holiday.bmp")};
   settings.OutputType = "PNG";
   settings.WhenEncounterName = SameNamePolicy::AppendNumber;
-  {
+  auto named = [&] {
     RunContext run(settings, host);
-    EXPECT_EQ(MakeOutputName(run, In("Holiday.bmp")).path, Out("Holiday.png"));
-    WriteFileBytes(Out("Holiday.png"), "x");
-    WriteFileBytes(Out("Holiday1.png"), "x");
-    EXPECT_EQ(MakeOutputName(run, In("Holiday.bmp")).path, Out("Holiday2.png"));
-    // A folder of that name is not a file.
-    ForceDirectories(Out("Holiday2.png"));
-    EXPECT_EQ(MakeOutputName(run, In("Holiday.bmp")).path, Out("Holiday2.png"));
-  }
+    return MakeOutputName(run, In("Holiday.bmp")).path;
+  };
+  EXPECT_EQ(named(), Out("Holiday.png"));
+  WriteFileBytes(Out("Holiday.png"), "x");
+  WriteFileBytes(Out("Holiday-1.png"), "x");
+  EXPECT_EQ(named(), Out("Holiday-2.png"));
+  // A folder of that name is not a file.
+  ForceDirectories(Out("Holiday-2.png"));
+  EXPECT_EQ(named(), Out("Holiday-2.png"));
 
   settings.SkipExisting = true;
   {

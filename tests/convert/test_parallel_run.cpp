@@ -191,13 +191,17 @@ TEST(ParallelRun, FixtureCoversCollisionsAndFailures) {
   EXPECT_EQ(t.loadErrors, 2);
   EXPECT_EQ(t.saveErrors, 1);
   EXPECT_EQ(t.questions.size(), 2u);
-  // p.png was there: the four p files get p1..p4, the three r files r, r1, r2.
-  for (const char* name : {"p1.png", "p2.png", "p3.png", "p4.png", "r.png", "r1.png", "r2.png"})
+  // The run's own same-named files are told apart first (p, p-2, p-3, p-4; r, r-2, r-3);
+  // p.png was there, so the first p file gets the first free number, p-1.
+  for (const char* name : {"p-1.png", "p-2.png", "p-3.png", "p-4.png", "r.png", "r-2.png",
+                           "r-3.png"})
     EXPECT_EQ(t.outputs.count(name), 1u) << name;
+  // And nothing else: big, s0..s9 (s3 as s3-1), the old p.png and s3.png.
+  EXPECT_EQ(t.outputs.size(), 7u + 1u + 10u + 2u);
   EXPECT_EQ(t.outputs.at("p.png"), "old");
   Image check;
-  ASSERT_TRUE(DecodeBytes(std::vector<uint8_t>(t.outputs.at("p1.png").begin(),
-                                               t.outputs.at("p1.png").end()),
+  ASSERT_TRUE(DecodeBytes(std::vector<uint8_t>(t.outputs.at("p-1.png").begin(),
+                                               t.outputs.at("p-1.png").end()),
                           check, ImageFormat::Png));
   EXPECT_EQ(check.Width(), 7);  // in/a/p.bmp, the first of them in the list
 }
