@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "convert/run_counts.h"
 #include "convert/work_pool.h"
 #include "dialogs/ui_prompts.h"
 #include "platform/data_files.h"
@@ -102,9 +106,21 @@ TConvertForm::TConvertForm(QWidget* parent)
   cancelButton_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   cancelButton_->setAutoDefault(false);
   cancelButton_->setDefault(true);
+  counter_ = new QLabel(this);
+  counter_->setObjectName(QStringLiteral("Counter"));
+  counter_->setAccessibleName(tr("Files done"));
+  counter_->hide();
+  openFolderButton_ = new QPushButton(tr("&Open Output Folder"), this);
+  openFolderButton_->setObjectName(QStringLiteral("OpenFolderButton"));
+  openFolderButton_->setAccessibleName(tr("Open Output Folder"));
+  openFolderButton_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  openFolderButton_->setAutoDefault(false);
+  openFolderButton_->hide();
   auto* statusRow = new QHBoxLayout;
   statusRow->setSpacing(6);
   statusRow->addWidget(status_, 1);
+  statusRow->addWidget(counter_);
+  statusRow->addWidget(openFolderButton_);
   statusRow->addWidget(cancelButton_);
 
   auto* logHeading = new QLabel(tr("Error Log"), this);
@@ -137,9 +153,16 @@ TConvertForm::TConvertForm(QWidget* parent)
   // reasons can be read in the log.
   setMinimumSize(342, 218);
   resize(342, 218);
+  setSizeGripEnabled(true);
 
   SetClipPath(QString::fromStdString(DataFilePath("convert.gif")));
   connect(cancelButton_, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+  connect(openFolderButton_, &QPushButton::clicked, this, [this] {
+    if (!Prompts().OpenFolder(OutputFolder()))
+      Prompts().Message(this, UiPrompts::Icon::Error, tr("Error"),
+                        tr("No file manager could open %1").arg(OutputFolder()), QMessageBox::Ok,
+                        QMessageBox::Ok);
+  });
 }
 
 TConvertForm::~TConvertForm() = default;
@@ -178,14 +201,60 @@ void TConvertForm::showEvent(QShowEvent* event) {
 
 void TConvertForm::StartRun() {
   running_ = true;
+  warnings_ = 0;
+  firstOutput_.clear();
+  openFolderButton_->hide();
+  const auto start = runClock_();
   ConversionRun run(settings_, *this);
   run.SetJobs(jobs_);
   run.SetAnimationFrame(animationFrame_);
   outcome_ = run.Run();
   animationFrame_ = run.AnimationFrame();
   running_ = false;
-  cancelButton_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  EndRun(std::chrono::duration<double>(runClock_() - start).count());
   emit RunFinished();
+}
+
+bool TConvertForm::ShouldNotify(bool windowActive, double seconds) {
+  return !windowActive && seconds > 10;
+}
+
+void TConvertForm::EndRun(double seconds) {
+  cancelButton_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  // The log's last line says how the run ended, with its counts; a stopped run never reads
+  // "Finished".
+  const bool stopped = outcome_.stopped || outcome_.cancelled;
+  const QString ending = stopped ? tr("Stopped") : tr("Finished");
+  const QString counts = QString::fromStdString(CountsText(CountsOf(outcome_, warnings_)));
+  auto* entry = new QTreeWidgetItem(log_);
+  entry->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxInformation));
+  entry->setText(0, ending);
+  entry->setText(1, counts);
+  entry->setToolTip(0, ending);
+  entry->setToolTip(1, counts);
+  entry->setData(0, Qt::UserRole, int(LogIcon::Information));
+  log_->scrollToItem(entry);
+  emit LogItemAdded();
+
+  openFolderButton_->show();
+  openFolderButton_->setEnabled(!OutputFolder().isEmpty() && QFileInfo(OutputFolder()).isDir());
+
+  const bool active =
+      isActiveWindow() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+  if (ShouldNotify(active, seconds))
+    Prompts().Notify(stopped ? tr("Conversion stopped") : tr("Conversion finished"), counts);
+}
+
+QString TConvertForm::OutputFolder() const {
+  const QString output = QString::fromStdString(settings_.OutputDirectory);
+  if (settings_.JoinType != JoinKind::None)
+    return output.isEmpty() ? QString() : QFileInfo(output).absolutePath();
+  if (!output.isEmpty()) return QDir::cleanPath(QFileInfo(output).absoluteFilePath());
+  return firstOutput_.isEmpty() ? QString() : QFileInfo(firstOutput_).absolutePath();
+}
+
+void TConvertForm::FileWritten(const std::string&, const std::string& output) {
+  if (firstOutput_.isEmpty()) firstOutput_ = QString::fromStdString(output);
 }
 
 void TConvertForm::CancelButtonClick() {
@@ -214,6 +283,9 @@ void TConvertForm::reject() {
 }
 
 void TConvertForm::AddLogItem(const LogEntry& logged) {
+  // The run's own end line gives way to the one with the counts, added when the run is over.
+  if (running_ && logged.icon == LogIcon::Information && logged.item == "Finished") return;
+  if (logged.icon == LogIcon::Warning) ++warnings_;
   auto* entry = new QTreeWidgetItem(log_);
   QStyle::StandardPixmap picture = QStyle::SP_MessageBoxInformation;
   if (logged.icon == LogIcon::Error) picture = QStyle::SP_MessageBoxCritical;
@@ -240,17 +312,47 @@ void TConvertForm::AddLogItem(const LogEntry& logged) {
 void TConvertForm::ClearLog() { log_->clear(); }
 
 void TConvertForm::SetStatus(const std::string& text) {
-  status_->setText(QString::fromStdString(text));
-  status_->setToolTip(status_->text());
-  emit StatusShown(status_->text());
+  statusText_ = QString::fromStdString(text);
+  ShowStatusText();
+  emit StatusShown(statusText_);
 }
 
-void TConvertForm::SetProgressVisible(bool visible) { progress_->setVisible(visible); }
+void TConvertForm::ShowStatusText() {
+  // A long path is shortened in the middle, so that both what is done and the file's name
+  // show; the whole text is in the tooltip.
+  const int room = std::max(0, status_->contentsRect().width() - 4);
+  status_->setText(status_->fontMetrics().elidedText(statusText_, Qt::ElideMiddle, room));
+  status_->setToolTip(statusText_);
+  status_->setAccessibleDescription(statusText_);
+}
 
-void TConvertForm::SetProgressMaximum(int maximum) { progress_->setMaximum(std::max(0, maximum)); }
+void TConvertForm::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  ShowStatusText();
+}
+
+void TConvertForm::SetProgressVisible(bool visible) {
+  progress_->setVisible(visible);
+  ShowCounter();
+}
+
+void TConvertForm::SetProgressMaximum(int maximum) {
+  progress_->setMaximum(std::max(0, maximum));
+  ShowCounter();
+}
 
 void TConvertForm::SetProgressPosition(int position) {
   progress_->setValue(std::clamp(position, progress_->minimum(), progress_->maximum()));
+  ShowCounter();
+}
+
+void TConvertForm::ShowCounter() {
+  // The position is the file being worked on, counted from 0.
+  const int total = progress_->maximum();
+  const bool show = running_ && progress_->isVisibleTo(this) && total > 0;
+  if (show) counter_->setText(tr("%1 of %2").arg(std::min(progress_->value() + 1, total)).arg(total));
+  counter_->setAccessibleName(show ? counter_->text() : tr("Files done"));
+  counter_->setVisible(show);
 }
 
 void TConvertForm::SetElapsedTime(double seconds) {

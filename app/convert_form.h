@@ -1,10 +1,14 @@
 // The conversion window: shown modally with a settings record, it performs one run of the
-// engine per showing and shows the run's times, progress, status and log. Cancel only asks the
-// run to stop; the window stays open until the user closes it after the run.
+// engine per showing and shows the run's times, progress ("3 of 10"), status and log. Cancel
+// only asks the run to stop; the window stays open until the user closes it after the run. The
+// log ends with "Finished" or "Stopped" and the run's counts; the output folder can then be
+// opened, and a long run ends with a desktop notification when the user is elsewhere.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "convert/conversion_run.h"
@@ -47,6 +51,20 @@ class TConvertForm : public QDialog, public RunHost {
   QProgressBar* Progress() const { return progress_; }
   QPushButton* CancelButton() const { return cancelButton_; }
   QTreeWidget* LogListView() const { return log_; }
+  // "3 of 10" while a run lasts.
+  QLabel* Counter() const { return counter_; }
+  // Shown after a run; opens OutputFolder() in the file manager.
+  QPushButton* OpenFolderButton() const { return openFolderButton_; }
+  // Where the last run wrote: the output folder of a plain run, the folder of a join's or an
+  // animation's file.
+  QString OutputFolder() const;
+  // The clock that times a run for the notification (tests pass a scripted one).
+  void SetRunClock(std::function<std::chrono::steady_clock::time_point()> now) {
+    runClock_ = std::move(now);
+  }
+  // A run that ends while the user works elsewhere, after more than ten seconds, is told by a
+  // desktop notification.
+  static bool ShouldNotify(bool windowActive, double seconds);
 
   // RunHost: called by the run on this thread.
   void AddLogItem(const LogEntry& entry) override;
@@ -64,6 +82,7 @@ class TConvertForm : public QDialog, public RunHost {
   void PumpEvents() override;
   bool CancelRequested() override { return cancelRequested_; }
   void ClearCancel() override { cancelRequested_ = false; }
+  void FileWritten(const std::string& input, const std::string& output) override;
 
  signals:
   // The run of this showing has ended (the button now reads "Close").
@@ -77,10 +96,14 @@ class TConvertForm : public QDialog, public RunHost {
   // The close box during a run counts as Cancel; the window closes only after the run.
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void CancelButtonClick();
   void StartRun();
+  void EndRun(double seconds);
+  void ShowStatusText();
+  void ShowCounter();
 
   ConversionSettings settings_;
   RunOutcome outcome_;
@@ -98,5 +121,13 @@ class TConvertForm : public QDialog, public RunHost {
   QProgressBar* progress_;
   QLabel* status_;
   QPushButton* cancelButton_;
+  QPushButton* openFolderButton_;
+  QLabel* counter_;
   QTreeWidget* log_;
+  QString statusText_;  // the whole status; the label shows it shortened in the middle
+  int warnings_ = 0;    // warnings the current run logged
+  QString firstOutput_;
+  std::function<std::chrono::steady_clock::time_point()> runClock_ = [] {
+    return std::chrono::steady_clock::now();
+  };
 };

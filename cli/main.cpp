@@ -6,6 +6,7 @@
 #include "cli/batch_options.h"
 #include "cli/terminal_host.h"
 #include "convert/conversion_run.h"
+#include "convert/run_counts.h"
 #include "convert/input_scan.h"
 #include "convert/output_target.h"
 #include "convert/settings_file.h"
@@ -109,12 +110,11 @@ int main(int argc, char** argv) {
   if (!options.quiet || saySignal) {
     // An input folder that could not be listed is a failed input like a file that could not
     // be read.
-    const int failed = outcome.loadErrors + outcome.saveErrors + int(unreadable.size());
+    const RunCounts counts = CountsOf(outcome, warned, int(unreadable.size()));
     const std::string stop = saySignal ? "Stopped by signal " + SignalName(stopSignal) + ": " : "";
     // A dry run wrote nothing: its count is of the files a real run would write.
-    std::fprintf(stderr, "tessaly-batch: %s%d %s, %d failed, %d skipped, %d warned\n",
-                 stop.c_str(), outcome.saved, options.dryRun ? "to write" : "written", failed,
-                 outcome.skipped, warned);
+    std::fprintf(stderr, "tessaly-batch: %s%s\n", stop.c_str(),
+                 CountsText(counts, options.dryRun).c_str());
   }
 
   if (outcome.stopped || stopSignal != 0) return kExitStopped;

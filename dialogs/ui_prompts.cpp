@@ -1,6 +1,9 @@
 #include "dialogs/ui_prompts.h"
 
 #include <QColorDialog>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QVariantMap>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -9,6 +12,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#if TESSALY_HAVE_DBUS
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
 
 namespace {
 
@@ -114,4 +121,27 @@ std::optional<FontChoice> QtPrompts::Font(QWidget* parent, const FontChoice& ini
   layout->addWidget(buttons);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return FontChoice{fonts->currentFont(), color};
+}
+
+bool QtPrompts::OpenFolder(const QString& folder) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void QtPrompts::Notify(const QString& title, const QString& body) {
+#if TESSALY_HAVE_DBUS
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+  // app name, id to replace, icon, summary, body, actions, hints, timeout (the server's).
+  call << QStringLiteral("Tessaly") << uint(0) << QStringLiteral("tessaly") << title << body
+       << QStringList() << QVariantMap() << int(-1);
+  // Sent without waiting: where no server runs the error answer is simply dropped.
+  call.setAutoStartService(true);
+  bus.send(call);
+#else
+  (void)title;
+  (void)body;
+#endif
 }

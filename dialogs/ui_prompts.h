@@ -42,6 +42,10 @@ class UiPrompts {
                            const QString& filters, const QString& defaultSuffix) = 0;
   virtual std::optional<QColor> Color(QWidget* parent, const QColor& initial) = 0;
   virtual std::optional<FontChoice> Font(QWidget* parent, const FontChoice& initial) = 0;
+  // Shows a folder in the desktop's file manager; false when nothing could open it.
+  virtual bool OpenFolder(const QString& folder) = 0;
+  // A desktop notification; nothing where no notification server runs.
+  virtual void Notify(const QString& title, const QString& body) = 0;
 };
 
 // The prompts in use: Qt's dialogs unless a test set others (the caller keeps ownership; null
@@ -62,4 +66,7 @@ class QtPrompts : public UiPrompts {
                    const QString& filters, const QString& defaultSuffix) override;
   std::optional<QColor> Color(QWidget* parent, const QColor& initial) override;
   std::optional<FontChoice> Font(QWidget* parent, const FontChoice& initial) override;
+  bool OpenFolder(const QString& folder) override;
+  // Over D-Bus to org.freedesktop.Notifications, without waiting for an answer.
+  void Notify(const QString& title, const QString& body) override;
 };

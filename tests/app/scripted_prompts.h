@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QStringList>
 #include <deque>
 #include <optional>
@@ -98,6 +99,16 @@ class ScriptedPrompts : public UiPrompts {
     auto answer = fonts.front();
     fonts.pop_front();
     return answer;
+  }
+  // Folders shown in the file manager and desktop notifications (title, body), in order.
+  QStringList openedFolders;
+  QList<QPair<QString, QString>> notifications;
+  bool OpenFolder(const QString& folder) override {
+    openedFolders.append(folder);
+    return true;
+  }
+  void Notify(const QString& title, const QString& body) override {
+    notifications.append({title, body});
   }
   QStringList MessageTexts() const {
     QStringList texts;

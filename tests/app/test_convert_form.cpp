@@ -1,6 +1,8 @@
 // The conversion window: one run per showing, its log and questions, the times and progress,
 // Cancel and the close box during a run, the progress animation.
 #include <QApplication>
+#include <QDir>
+#include <chrono>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -137,7 +139,7 @@ class ConvertFormTest : public QObject {
     const QString bad = dir.filePath("b.png");
     QCOMPARE(LogOf(form), (QList<Entry>{{2, "Converting...", ""},
                                         {0, "Load Error", bad},
-                                        {2, "Finished", ""}}));
+                                        {2, "Finished", "2 written, 1 failed, 0 skipped, 0 warned"}}));
     // The reader's reason shows when the mouse rests on the entry.
     const QString tip = form.LogListView()->topLevelItem(1)->toolTip(1);
     QVERIFY2(tip.startsWith(bad + "\n") && tip.size() > bad.size() + 1, qPrintable(tip));
@@ -154,7 +156,7 @@ class ConvertFormTest : public QObject {
   }
 
   // Yes to All silences the questions for the rest of that run only; Cancel ends the run at
-  // once, and "Finished" is still logged.
+  // once, and the log ends "Stopped".
   void yesToAllAndCancelOnTheQuestion() {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
@@ -175,7 +177,7 @@ class ConvertFormTest : public QObject {
     QCOMPARE(prompts.messages.size(), 2);
     QCOMPARE(LogOf(form), (QList<Entry>{{2, "Converting...", ""},
                                         {0, "Load Error", dir.filePath("a.png")},
-                                        {2, "Finished", ""}}));
+                                        {2, "Stopped", "0 written, 1 failed, 0 skipped, 0 warned"}}));
     QVERIFY(!QFile::exists(dir.filePath("out/c.bmp")));
     QVERIFY(form.Outcome().stopped);
   }
@@ -208,7 +210,114 @@ class ConvertFormTest : public QObject {
     // stops the image work at once. No later file is ever started.
     QVERIFY(!QFile::exists(dir.filePath("out/f3.bmp")));
     QVERIFY(!QFile::exists(dir.filePath("out/f4.bmp")));
-    QCOMPARE(LogOf(form).last().item, QStringLiteral("Finished"));
+    // The log ends "Stopped" with what was written, and never says "Finished".
+    const QList<Entry> log = LogOf(form);
+    QCOMPARE(log.last().item, QStringLiteral("Stopped"));
+    QCOMPARE(log.last().details, QString("%1 written, 0 failed, 0 skipped, 0 warned").arg(form.Outcome().saved));
+    for (const Entry& e : log) QVERIFY(e.item != "Finished");
+  }
+
+  // The last line's counts come from the run: written, failed (a file that does not load),
+  // skipped (an output that exists, with the skip policy) and warned (a damaged file read as far
+  // as it goes); "N of M" shows while the run lasts.
+  void endOfRunCounts() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;  // the load question answers its default, Yes
+    // A JPEG cut short: read with a warning.
+    const std::string cut = dir.filePath("c.jpg").toStdString();
+    {
+      QImage photo(256, 256, QImage::Format_RGB32);
+      for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) photo.setPixel(x, y, qRgb(x, y, (x * y) & 255));
+      QVERIFY(photo.save(QString::fromStdString(cut), "JPG"));
+      QFile file(QString::fromStdString(cut));
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QVERIFY(file.resize(file.size() * 2 / 3));
+    }
+    ConversionSettings s = PlainRun(dir, {WritePicture(dir, "a.png", Qt::red), WriteJunk(dir, "b.png"),
+                                          cut, WritePicture(dir, "d.png", Qt::blue)});
+    WritePicture(dir, "out/d.bmp", Qt::white);
+    s.SkipExisting = true;
+    TConvertForm form;
+    QStringList counters;
+    connect(&form, &TConvertForm::LogItemAdded, &form, [&] {
+      if (form.Counter()->isVisible()) counters << form.Counter()->text();
+    });
+    RunOnce(form, s, [&] { QVERIFY(form.Counter()->isHidden()); });
+    const QList<Entry> log = LogOf(form);
+    QCOMPARE(log.last(), (Entry{2, "Finished", "2 written, 1 failed, 1 skipped, 1 warned"}));
+    QCOMPARE(form.Outcome().saved, 2);
+    QCOMPARE(form.Outcome().skipped, 1);
+    // The start, then the load error of b.png, the warning of c.jpg and the skip of d.png, each
+    // at its file.
+    QCOMPARE(counters, QStringList({"0 of 4", "2 of 4", "3 of 4", "4 of 4"}));
+  }
+
+  // After a run the output folder opens in the file manager (through the seam); during it the
+  // button is hidden.
+  void openOutputFolder() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    TConvertForm form;
+    bool hiddenDuring = false;
+    connect(&form, &TConvertForm::StatusShown, &form,
+            [&] { hiddenDuring = hiddenDuring || form.OpenFolderButton()->isHidden(); });
+    RunOnce(form, PlainRun(dir, {WritePicture(dir, "a.png", Qt::red)}), [&] {
+      QVERIFY(form.OpenFolderButton()->isVisible());
+      QVERIFY(form.OpenFolderButton()->isEnabled());
+      form.OpenFolderButton()->click();
+    });
+    QVERIFY(hiddenDuring);
+    QCOMPARE(prompts.openedFolders, QStringList({QDir::cleanPath(dir.filePath("out"))}));
+    QVERIFY(prompts.messages.isEmpty());
+  }
+
+  // A run of more than ten seconds that ends while the window is not the active one is told by
+  // a desktop notification; a shorter run, or one the user watched, is not.
+  void notificationAfterALongRunElsewhere() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    const ConversionSettings s = PlainRun(dir, {WritePicture(dir, "a.png", Qt::red)});
+    TConvertForm form;
+    QWidget elsewhere;
+    auto runTaking = [&](int seconds, bool away) {
+      const auto start = std::chrono::steady_clock::now();
+      int calls = 0;
+      form.SetRunClock([&, start, seconds] {
+        return start + std::chrono::seconds(calls++ == 0 ? 0 : seconds);
+      });
+      auto leave = connect(&form, &TConvertForm::StatusShown, &form, [&] {
+        if (!away || elsewhere.isActiveWindow()) return;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+      });
+      RunOnce(form, s, [] {});
+      disconnect(leave);
+      elsewhere.hide();
+    };
+    runTaking(11, false);
+    QVERIFY(prompts.notifications.isEmpty());
+    runTaking(9, true);
+    QVERIFY(prompts.notifications.isEmpty());
+    runTaking(11, true);
+    QCOMPARE(prompts.notifications.size(), 1);
+    QCOMPARE(prompts.notifications[0].first, QStringLiteral("Conversion finished"));
+    QCOMPARE(prompts.notifications[0].second, QStringLiteral("1 written, 0 failed, 0 skipped, 0 warned"));
+  }
+
+  // A long status is shortened in the middle and shown whole in the tooltip.
+  void longStatusKeepsBothEnds() {
+    TConvertForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString path = "Converting.../home/someone/" + QString(30, 'x') + "/" + QString(30, 'y') + "/photo_0042.jpg";
+    form.SetStatus(path.toStdString());
+    QVERIFY(form.Status()->text().startsWith("Converting..."));
+    QVERIFY(form.Status()->text().endsWith("photo_0042.jpg"));
+    QVERIFY(form.Status()->text().size() < path.size());
+    QCOMPARE(form.Status()->toolTip(), path);
+    form.resize(1600, 300);
+    QTRY_COMPARE(form.Status()->text(), path);
   }
 
   // The close box during a run cancels it; the window closes only after the run.
