@@ -103,7 +103,12 @@ EffectListPanel::EffectListPanel(QWidget* parent)
                                   QKeySequence(Qt::Key_F2)}) {
     auto* shortcut = new QShortcut(key, list_, nullptr, nullptr, Qt::WidgetShortcut);
     shortcut->setObjectName(QStringLiteral("EffectSettingsKey"));
-    connect(shortcut, &QShortcut::activated, this, &EffectListPanel::EffectListDblClick);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      // The row with the focus frame counts as chosen (Tab into the list selects nothing).
+      if (SelectedRow() < 0 && list_->currentItem() != nullptr)
+        list_->currentItem()->setSelected(true);
+      EffectListDblClick();
+    });
   }
 
   auto* layout = new QVBoxLayout(this);

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     mainForm.SetAboutBox(&aboutBox);
 
     // The window's size, place, page, sort and list from the last time (~/.config/Tessaly/
-    // window.conf, apart from the stored conversion defaults).
+    // window.ini, apart from the stored conversion defaults).
     QSettings windowState(QSettings::IniFormat, QSettings::UserScope,
                           QCoreApplication::organizationName(), QStringLiteral("window"));
     mainForm.SetStateStore(&windowState);

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QStyle>
 #include <QGroupBox>
 #include <QScrollArea>
 #include <QSplitter>
@@ -449,8 +450,17 @@ void TMainForm::FitSettingsPage() {
   if (missing.isNull()) return;
   QSize wanted = size() + missing;
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    // The screen's area in the desktop's scaled pixels: at a scale factor of 2 it is half as
+    // large. Nine tenths of it where the page fits that way, else all of it; where even that
+    // is too low the page scrolls, so the window is widened by the scroll bar.
     QRect area = screen->availableGeometry();
-    wanted = wanted.boundedTo(area.size() * 9 / 10).expandedTo(size());
+    const QSize roomy = area.size() * 9 / 10;
+    QSize fitted = wanted.boundedTo(roomy);
+    if (fitted != wanted) fitted = wanted.boundedTo(area.size());
+    if (fitted.height() < wanted.height())
+      fitted.setWidth(std::min(area.width(),
+                               fitted.width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+    wanted = fitted.expandedTo(minimumSize());
     resize(wanted);
     move(area.center() - QPoint(width() / 2, height() / 2));
   } else {
@@ -515,6 +525,8 @@ void TMainForm::SettingsActionExecute() {
   // The action's check was flipped by the trigger; it tells which page shows.
   bool settings = Action(QStringLiteral("SettingsAction"))->isChecked();
   pages_->setCurrentWidget(settings ? static_cast<QWidget*>(settingsPage_) : pages_->widget(0));
+  // The keyboard goes along: the page's first control takes the focus.
+  if (QWidget* first = OrderTabs(pages_->currentWidget())) first->setFocus(Qt::TabFocusReason);
 }
 
 void TMainForm::PageControlChange() {
@@ -798,7 +810,7 @@ void TMainForm::ZoomActualActionExecute() {
 
 // ---- keyboard order
 
-void TMainForm::OrderTabs(QWidget* page) {
+QWidget* TMainForm::OrderTabs(QWidget* page) {
   // Tab follows what the eye reads: the page's parts left to right (the output options, the
   // effect list, the buttons), in a part its columns left to right, each top to bottom, and a
   // row of controls left to right. A control's column is where its outermost group box starts
@@ -808,7 +820,7 @@ void TMainForm::OrderTabs(QWidget* page) {
     if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->focusProxy() == nullptr &&
         qobject_cast<QAbstractScrollArea*>(w->parentWidget()) == nullptr)
       controls << w;
-  if (controls.size() < 2) return;
+  if (controls.size() < 2) return controls.isEmpty() ? nullptr : controls.first();
   // The widget that holds them all, and each control's part: its ancestor right below it.
   QWidget* content = controls.first()->parentWidget();
   while (content != page && !std::all_of(controls.begin(), controls.end(), [content](QWidget* w) {
@@ -846,6 +858,9 @@ void TMainForm::OrderTabs(QWidget* page) {
     return pa.x() < pb.x();
   });
   for (qsizetype i = 0; i + 1 < controls.size(); ++i) setTabOrder(controls[i], controls[i + 1]);
+  for (QWidget* w : controls)
+    if (w->isEnabled()) return w;
+  return nullptr;
 }
 
 // ---- the window's state between starts

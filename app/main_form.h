@@ -129,7 +129,8 @@ class TMainForm : public QMainWindow {
   void ShowCount(int count);
   void SetPanelText(QLabel* panel, const QString& text);
   void ShowSort();
-  void OrderTabs(QWidget* page);
+  // Sets the Tab order of a page's controls to their visual order; the first enabled one.
+  QWidget* OrderTabs(QWidget* page);
   void AddFolder(const QString& folder, bool subfolders);
   void AppendScanned(const QStringList& paths, bool subfolders);
   void ShowInPreview();

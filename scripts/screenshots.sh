@@ -59,8 +59,8 @@ xdotool mousemove --window "$window" 60 96 click 1
 sleep 2
 shot 01-list-and-fitted-picture
 
-# Zoom in three steps (Ctrl+I) and drag the picture a little to the left and up.
-xdotool key --window "$window" ctrl+i ctrl+i ctrl+i
+# Zoom in three steps (Ctrl++) and drag the picture a little to the left and up.
+xdotool key --window "$window" ctrl+plus ctrl+plus ctrl+plus
 sleep 1
 xdotool mousemove --window "$window" 700 420 mousedown 1 mousemove --window "$window" 640 380 \
   sleep 0.3 mouseup 1
@@ -72,11 +72,11 @@ xdotool mousemove --window "$window" 60 110 click 1
 sleep 2
 shot 03-second-picture
 
-# The Settings page (Ctrl+S) and back.
-xdotool key --window "$window" ctrl+s
+# The Settings page (F4) and back.
+xdotool key --window "$window" F4
 sleep 1
 shot 04-settings-page
-xdotool key --window "$window" ctrl+s
+xdotool key --window "$window" F4
 
 # Help > About.
 xdotool key --window "$window" alt+h

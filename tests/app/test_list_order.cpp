@@ -3,7 +3,11 @@
 #include <QAction>
 #include <QDateTime>
 #include <QFile>
+#include <QButtonGroup>
 #include <QImage>
+#include <QImageReader>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -15,6 +19,11 @@
 #include "app/file_list.h"
 #include "app/main_form.h"
 #include "app/name_order.h"
+#include "app/convert_form.h"
+#include "app/output_options_panel.h"
+#include "app/settings_page.h"
+#include "scripted_prompts.h"
+#include "test_pictures.h"
 #include "app_test_main.h"
 
 namespace {
@@ -124,11 +133,37 @@ class TestListOrder : public QObject {
     QVERIFY(form.findChild<QAction*>("SortNoneAction")->isChecked());
   }
 
+  // A dropped folder of numbered pictures joined into an animation: the frames come in the
+  // list's order as shown, natural name order first, then a row dragged to the top.
+  void animationTakesTheShownOrder() {
+    ScratchConfig config;
+    config.Renew();
+    QTemporaryDir dir, out;
+    QDir().mkpath(dir.filePath("shots"));
+    for (int i = 1; i <= 12; ++i)
+      WritePicture(dir, QStringLiteral("shots/img_%1.png").arg(i), QColor(i * 20, i * 20, i * 20), 4, 3);
+    ScriptedPrompts prompts;
+    TMainForm form;
+    form.AppendDropped({dir.filePath("shots")});
+    QCOMPARE(form.Files()->count(), 12);
+    QVERIFY(form.Files()->model()->moveRow(QModelIndex(), 11, QModelIndex(), 0));  // img_12 first
+    form.Settings()->Output()->JoinTypeRadio()->button(3)->click();  // GIF Animation
+    prompts.saves.push_back(out.filePath("anim.gif"));
+    connect(form.ConvertForm(), &TConvertForm::RunFinished, form.ConvertForm(),
+            [&] { form.ConvertForm()->CancelButton()->click(); });
+    form.Action("ConvertAction")->trigger();
+    QImageReader reader(out.filePath("anim.gif"));
+    QList<int> grays;
+    for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read())
+      grays << qRound(qGray(frame.pixel(1, 1)) / 20.0);
+    QCOMPARE(grays, QList<int>({12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  }
+
   // Closing writes the list, size, splitter, page and sort; the next window brings them back,
   // unless "Start With an Empty List" is checked.
   void stateComesBackAtTheNextStart() {
     QTemporaryDir dir;
-    const QString file = dir.filePath("window.conf");
+    const QString file = dir.filePath("window.ini");
     QByteArray splitter;
     {
       QSettings store(file, QSettings::IniFormat);

@@ -279,7 +279,9 @@ class EffectListPanelTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QListWidget* list = panel.EffectList();
     list->setFocus();
-    list->setCurrentRow(RowOf(panel, E::Gamma));
+    // The row with the focus frame, not selected (as after Tab into the list), is the one.
+    list->setCurrentRow(RowOf(panel, E::Gamma), QItemSelectionModel::NoUpdate);
+    QVERIFY(list->selectedItems().isEmpty());
     bool accept = false;
     QStringList opened;
     QTimer answerer;
