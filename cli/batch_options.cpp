@@ -371,7 +371,6 @@ std::string UnstoredChoices(const ConversionSettings& s) {
   if (s.FrameToRead != 0) add("--frame");
   if (s.AutoOrient) add("--auto-orient");
   if (!s.KeepMetadata) add("--strip");
-  if (s.ExactDecode) add("--exact");
   return list;
 }
 
@@ -615,9 +614,10 @@ std::vector<BatchOption> MakeOptionTable() {
        .apply = [](P& p, S&, std::string&) { return p.s.AutoOrient = true; }},
       {.group = "Input",
        .name = "--exact",
-       .help = "decode every picture whole; otherwise a JPEG that the first resize or "
-               "thumbnail shrinks is decoded at 1/2, 1/4 or 1/8 of its size, at least twice "
-               "the target (faster, pixels within a small difference)",
+       .help = "decode every picture whole (stored as ExactDecode); otherwise a JPEG or WebP "
+               "that the first resize or thumbnail shrinks is decoded at 1/2, 1/4 or 1/8 of "
+               "its size, at least three times the target (faster, pixels within a small "
+               "difference)",
        .apply = [](P& p, S&, std::string&) { return p.s.ExactDecode = true; }},
       // Joining and animation
       {.group = "Joining and animation",

@@ -84,6 +84,10 @@ struct ConversionSettings {
   // The "Include Subfolders (add folder)" check: not read by the run, kept here so that the
   // stored defaults map onto one record.
   bool IncludeSubfolders = false;
+  // Decode every picture whole, also where the chain shrinks it and a reader could decode it
+  // at a fraction of its size (shrink-on-load): outputs are then byte for byte what a full
+  // decode gives.
+  bool ExactDecode = false;
   // Command-line policy, never stored: an existing output file is left alone, logged as
   // "Skipped" and the run goes on. Takes precedence over WhenEncounterName.
   bool SkipExisting = false;
@@ -103,10 +107,6 @@ struct ConversionSettings {
   // place for them. Off only by the command line's --strip; the window always keeps them.
   // Never stored.
   bool KeepMetadata = true;
-  // Decode every picture whole, also where the chain shrinks it and a reader could decode it
-  // at a fraction of its size (shrink-on-load): the output is then byte for byte what a full
-  // decode gives. Off by default.
-  bool ExactDecode = false;
 
   // Effect chain: Do and Place indexed by EffectKind; Place is the row of the effect list.
   int EffectCount = EffectKindCount;

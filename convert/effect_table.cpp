@@ -602,6 +602,15 @@ const std::vector<EffectParam>& GeneralSettingTable() {
        .field = FIELD(TransColor),
        .controlKind = C::Colour, .control = "ColorShape", .label = "Transparency",
        .enabledWhen = WhenSet("usetrans"), .andWhen = kTransparencyApplies},
+      // Off: a JPEG or WebP that the chain shrinks first is decoded at a fraction of its size.
+      {.key = "exactdecode", .storedName = "ExactDecode", .kind = K::Flag,
+       .field = FIELD(ExactDecode),
+       .controlKind = C::Check, .control = "ExactDecodeCheck",
+       .label = "Decode Pictures Whole", .group = "When Converting",
+       .about = "decode every picture whole, so that outputs are byte for byte what a full "
+                "decode gives; otherwise a JPEG or WebP that the first resize or thumbnail "
+                "shrinks is decoded at a fraction of its size (faster, pixels within a small "
+                "difference)"},
   };
   return table;
 }

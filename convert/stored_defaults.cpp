@@ -149,7 +149,7 @@ namespace {
 // Values that settings saved by earlier versions do not hold: their absence is no damage, so
 // even the window's strict load keeps the current value.
 bool AddedLater(const std::string& name) {
-  return name == "WebpLossless" || name == "ResizeShrinkOnly";
+  return name == "WebpLossless" || name == "ResizeShrinkOnly" || name == "ExactDecode";
 }
 
 }  // namespace
