@@ -61,6 +61,12 @@ enum class SameNamePolicy : int {
   AppendNumber = 2,
 };
 
+// How Resize reads its width and height: both sides exactly, the width or the height with the
+// other side in proportion, fit inside width × height keeping the aspect ratio, or percentages
+// of the sides. The stored and command-line value is the number, in the mode group's order; a
+// stored number outside the five is kept as it is and leaves the picture unchanged.
+enum class ResizeKind : int { Both = 0, ByWidth = 1, ByHeight = 2, Fit = 3, Percent = 4 };
+
 struct ConversionSettings {
   // Output and joining.
   std::vector<std::string> Files;
@@ -114,7 +120,7 @@ struct ConversionSettings {
   int Place[EffectKindCount] = {};
 
   // Effect parameters.
-  int ResizeMode = 0;
+  ResizeKind ResizeMode = ResizeKind::Both;
   int ResizeWidth = 100;
   int ResizeHeight = 100;
   int ResizeKernel = 13;

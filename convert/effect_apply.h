@@ -19,7 +19,7 @@ void TextAnchor(int align, int width, int height, int posX, int posY, int& x, in
 // proportion (truncated), fit inside width × height keeping the aspect ratio, or width and
 // height percent of the sides (rounded to nearest, at least 1); false when the image is not to
 // be changed.
-bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeight,
+bool ResizeTarget(ResizeKind mode, int width, int height, int imageWidth, int imageHeight,
                   int& newWidth, int& newHeight);
 
 bool ApplyResize(const ConversionSettings& s, Image& image);

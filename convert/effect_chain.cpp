@@ -90,10 +90,10 @@ int ScaledSide(int n, int numerator, int denominator) {
 
 }  // namespace
 
-bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeight,
+bool ResizeTarget(ResizeKind mode, int width, int height, int imageWidth, int imageHeight,
                   int& newWidth, int& newHeight) {
   switch (mode) {
-    case 3: {
+    case ResizeKind::Fit: {
       // Fit inside width × height keeping the aspect ratio: the side that meets the box takes
       // its size, the other one follows.
       if (imageWidth <= 0 || imageHeight <= 0 || width <= 0 || height <= 0) return false;
@@ -106,25 +106,25 @@ bool ResizeTarget(int mode, int width, int height, int imageWidth, int imageHeig
       }
       return true;
     }
-    case 4:
+    case ResizeKind::Percent:
       // Percentages of each side.
       if (imageWidth <= 0 || imageHeight <= 0 || width <= 0 || height <= 0) return false;
       newWidth = ScaledSide(imageWidth, width, 100);
       newHeight = ScaledSide(imageHeight, height, 100);
       return true;
-    case 0:
+    case ResizeKind::Both:
       newWidth = width;
       newHeight = height;
       return true;
     // The side that follows is truncated, but a very wide or very tall picture still gets
     // one pixel of it: a side of 0 would fail the resize and leave the picture at its size.
-    case 1:
+    case ResizeKind::ByWidth:
       if (imageWidth <= 0) return false;  // nothing to scale by
       newWidth = width;
       newHeight = ClampToInt(double(width) / double(imageWidth) * double(imageHeight));
       if (width > 0 && newHeight < 1) newHeight = 1;
       return true;
-    case 2:
+    case ResizeKind::ByHeight:
       if (imageHeight <= 0) return false;
       newHeight = height;
       newWidth = ClampToInt(double(height) / double(imageHeight) * double(imageWidth));

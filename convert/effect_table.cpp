@@ -33,7 +33,8 @@ const std::vector<EffectInfo>& EffectTable() {
   constexpr IntRange kEdge = {0, INT32_MAX};
   constexpr IntRange kOffset = {-65535, 65535};
   constexpr IntRange kByte = {0, 255};
-  constexpr RangeWhen kPercentMode = {{"mode", 1u << 4}, {1, 10000}, {1, 10000}};
+  constexpr RangeWhen kPercentMode = {
+      {"mode", 1u << int(ResizeKind::Percent)}, {1, 10000}, {1, 10000}};
   // Each parameter's `about` and unit say what the operation does with the number (the help
   // texts print them with the accepted range and the factory value).
   const char* const kKernelAbout = "interpolation kernel that samples the picture";

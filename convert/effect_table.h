@@ -32,7 +32,8 @@ enum class ParamKind {
 // numbers to the command line and the store: FieldNumber and SetFieldNumber read and write
 // them, like ints and flags, by their number.
 using FieldRef =
-    std::variant<int*, bool*, uint32_t*, double*, std::string*, JoinKind*, SameNamePolicy*>;
+    std::variant<int*, bool*, uint32_t*, double*, std::string*, JoinKind*, SameNamePolicy*,
+                 ResizeKind*>;
 // The number of an int, flag (0/1) or choice field; 0 for colours, reals and texts.
 int FieldNumber(const FieldRef& ref);
 // Sets an int, flag (non-zero is true) or choice field to the number; other kinds are left.

@@ -314,13 +314,13 @@ TEST(DeclaredParams, RangesThatDependOnTheMode) {
     }
   }
   ConversionSettings s = FactorySettings();
-  s.ResizeMode = 4;
+  s.ResizeMode = ResizeKind::Percent;
   s.ResizeWidth = 0;
   std::string error;
   EXPECT_FALSE(CheckDependentRanges(resize, s, true, error));
   EXPECT_EQ(error, "ResizeWidth must be 1 to 10000 with ResizeMethod=4, not 0");
   EXPECT_EQ(ArrowRange(resize, width, s).max, 10000);
-  s.ResizeMode = 3;
+  s.ResizeMode = ResizeKind::Fit;
   EXPECT_EQ(ArrowRange(resize, width, s).max, 32000);
   EXPECT_EQ(AcceptedText(width), "1 to 65535; 1 to 10000 with mode=percent");
 }

@@ -66,41 +66,43 @@ TEST(EffectChain, NoEffectLeavesImageAndStatus) {
 
 TEST(EffectChain, ResizeModes) {
   struct Case {
-    int mode, width, height, imageW, imageH;
+    ResizeKind mode;
+    int width, height, imageW, imageH;
     bool change;
     int wantW, wantH;
   };
   const Case cases[] = {
-      {0, 30, 40, 300, 200, true, 30, 40},
-      {1, 100, 0, 300, 200, true, 100, 66},  // 66.67 truncated
-      {2, 0, 50, 640, 480, true, 66, 50},
-      {5, 10, 10, 300, 200, false, 0, 0},
-      {1, 100, 0, 0, 0, false, 0, 0},  // nothing to scale by
-      {1, 100, 0, 1000, 1, true, 100, 1},  // 0.1 truncated, but never below one pixel
-      {2, 0, 100, 1, 1000, true, 1, 100},
+      {ResizeKind::Both, 30, 40, 300, 200, true, 30, 40},
+      {ResizeKind::ByWidth, 100, 0, 300, 200, true, 100, 66},  // 66.67 truncated
+      {ResizeKind::ByHeight, 0, 50, 640, 480, true, 66, 50},
+      {ResizeKind(5), 10, 10, 300, 200, false, 0, 0},
+      {ResizeKind::ByWidth, 100, 0, 0, 0, false, 0, 0},  // nothing to scale by
+      // 0.1 truncated, but never below one pixel.
+      {ResizeKind::ByWidth, 100, 0, 1000, 1, true, 100, 1},
+      {ResizeKind::ByHeight, 0, 100, 1, 1000, true, 1, 100},
       // Fit inside: the side that meets the box, the other rounded to nearest.
-      {3, 500, 500, 1000, 333, true, 500, 167},  // 166.5
-      {3, 500, 500, 333, 1000, true, 167, 500},
-      {3, 500, 400, 1000, 1000, true, 400, 400},
-      {3, 500, 500, 100, 50, true, 500, 250},  // enlarged
-      {3, 10, 10, 10000, 1, true, 10, 1},       // never below one pixel
-      {3, 0, 10, 300, 200, false, 0, 0},
+      {ResizeKind::Fit, 500, 500, 1000, 333, true, 500, 167},  // 166.5
+      {ResizeKind::Fit, 500, 500, 333, 1000, true, 167, 500},
+      {ResizeKind::Fit, 500, 400, 1000, 1000, true, 400, 400},
+      {ResizeKind::Fit, 500, 500, 100, 50, true, 500, 250},  // enlarged
+      {ResizeKind::Fit, 10, 10, 10000, 1, true, 10, 1},       // never below one pixel
+      {ResizeKind::Fit, 0, 10, 300, 200, false, 0, 0},
       // Percent of each side, rounded to nearest, at least 1.
-      {4, 33, 33, 100, 100, true, 33, 33},
-      {4, 50, 200, 301, 3, true, 151, 6},  // 150.5
-      {4, 1, 1, 40, 20, true, 1, 1},       // 0.4 and 0.2
-      {4, 0, 50, 40, 20, false, 0, 0},
-      {4, INT32_MAX, 100, INT32_MAX, 1, true, INT32_MAX, 1},
+      {ResizeKind::Percent, 33, 33, 100, 100, true, 33, 33},
+      {ResizeKind::Percent, 50, 200, 301, 3, true, 151, 6},  // 150.5
+      {ResizeKind::Percent, 1, 1, 40, 20, true, 1, 1},       // 0.4 and 0.2
+      {ResizeKind::Percent, 0, 50, 40, 20, false, 0, 0},
+      {ResizeKind::Percent, INT32_MAX, 100, INT32_MAX, 1, true, INT32_MAX, 1},
       // Stored extremes give the nearest int, not a wrapped one.
-      {1, INT32_MAX, 0, 1, 1000, true, INT32_MAX, INT32_MAX},
-      {2, 0, INT32_MIN, 1000, 1, true, INT32_MIN, INT32_MIN},
+      {ResizeKind::ByWidth, INT32_MAX, 0, 1, 1000, true, INT32_MAX, INT32_MAX},
+      {ResizeKind::ByHeight, 0, INT32_MIN, 1000, 1, true, INT32_MIN, INT32_MIN},
   };
   for (const Case& c : cases) {
     int w = 0, h = 0;
     EXPECT_EQ(ResizeTarget(c.mode, c.width, c.height, c.imageW, c.imageH, w, h), c.change);
     if (c.change) {
-      EXPECT_EQ(w, c.wantW) << c.mode;
-      EXPECT_EQ(h, c.wantH) << c.mode;
+      EXPECT_EQ(w, c.wantW) << int(c.mode);
+      EXPECT_EQ(h, c.wantH) << int(c.mode);
     }
   }
   EXPECT_EQ(KernelCode(13), 14);
@@ -110,7 +112,7 @@ TEST(EffectChain, ResizeModes) {
   EXPECT_EQ(OverflowCode(6), 1);
 
   ConversionSettings s;
-  s.ResizeMode = 1;
+  s.ResizeMode = ResizeKind::ByWidth;
   s.ResizeWidth = 100;
   Image image;
   Fill(image, 300, 200, 24);

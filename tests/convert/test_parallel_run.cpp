@@ -226,7 +226,7 @@ TEST(ParallelRun, JoinAndAnimationMatchTheSingleThreadedRun) {
       settings.ImagesPerRow = 4;
       settings.OutputDirectory = dir.File(joinType == 3 ? "out/anim.gif" : "out/joined.png");
       EnableEffectNext(settings, EffectKind::Resize);
-      settings.ResizeMode = 1;
+      settings.ResizeMode = ResizeKind::ByWidth;
       settings.ResizeWidth = 60;
       ScriptedHost host;
       ConversionRun run(settings, host);
@@ -269,7 +269,7 @@ TEST(ParallelRun, FailedEffectIsWarnedForItsFile) {
   ForceDirectories(settings.OutputDirectory);
   settings.OutputType = "BMP";
   EnableEffectNext(settings, EffectKind::Resize);
-  settings.ResizeMode = 4;
+  settings.ResizeMode = ResizeKind::Percent;
   settings.ResizeWidth = settings.ResizeHeight = 300;
   ScriptedHost host;
   ConversionRun run(settings, host);

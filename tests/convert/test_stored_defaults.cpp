@@ -157,7 +157,7 @@ TEST(StoredDefaults, SettingsFromBeforeAValueExistedStillLoad) {
     SCOPED_TRACE(c.name);
     ConversionSettings saved = FactorySettings();
     saved.ImageQuality = 61;
-    saved.ResizeMode = 3;
+    saved.ResizeMode = ResizeKind::Fit;
     RegistryStore full;
     SaveStoredDefaults(saved, full);
     ASSERT_NE(full.Find(kSettingsKey, c.name), nullptr);
@@ -173,7 +173,7 @@ TEST(StoredDefaults, SettingsFromBeforeAValueExistedStillLoad) {
     std::string error;
     ASSERT_TRUE(LoadStoredDefaults(older, loaded, MissingValues::Fail, error)) << error;
     EXPECT_EQ(loaded.ImageQuality, 61);
-    EXPECT_EQ(loaded.ResizeMode, 3);
+    EXPECT_EQ(loaded.ResizeMode, ResizeKind::Fit);
     EXPECT_TRUE(loaded.*c.flag);
     full.WriteDword(kSettingsKey, c.name, 0);
     ASSERT_TRUE(LoadStoredDefaults(full, loaded, MissingValues::Fail, error)) << error;

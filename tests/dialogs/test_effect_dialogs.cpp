@@ -394,7 +394,7 @@ class EffectDialogsTest : public QObject {
     EffectDialogs dialogs;
     EffectDialog* d = dialogs.Dialog(E::Resize);
     ConversionSettings s;
-    s.ResizeMode = 2;  // "Y (X - Auto)"
+    s.ResizeMode = ResizeKind::ByHeight;  // "Y (X - Auto)"
     d->SetHeld(s);
     Open(d);
     QVERIFY(Radio(d, "ResizeRadio", "Y (X - Auto)")->isChecked());
@@ -431,7 +431,7 @@ class EffectDialogsTest : public QObject {
     Radio(d, "ResizeRadio", "Percent")->click();
     shrink->click();
     ClickOK(d);
-    QCOMPARE(d->Held().ResizeMode, 4);
+    QCOMPARE(d->Held().ResizeMode, ResizeKind::Percent);
     QVERIFY(d->Held().ResizeShrinkOnly);
   }
 

@@ -194,14 +194,14 @@ class EffectListPanelTest : public QObject {
                             << "Resize — Both 100 × 100";
     QTest::newRow("resize fit") << int(E::Resize)
                                 << std::function<void(ConversionSettings&)>([](ConversionSettings& s) {
-                                     s.ResizeMode = 3;
+                                     s.ResizeMode = ResizeKind::Fit;
                                      s.ResizeWidth = s.ResizeHeight = 1600;
                                      s.ResizeKernel = 5;
                                    })
                                 << "Resize — Fit inside 1600 × 1600, Lanczos";
     QTest::newRow("resize percent") << int(E::Resize)
                                     << std::function<void(ConversionSettings&)>([](ConversionSettings& s) {
-                                         s.ResizeMode = 4;
+                                         s.ResizeMode = ResizeKind::Percent;
                                          s.ResizeWidth = 50;
                                          s.ResizeHeight = 25;
                                          s.ResizeShrinkOnly = true;
@@ -209,7 +209,7 @@ class EffectListPanelTest : public QObject {
                                     << "Resize — Percent 50% × 25%, Only shrink larger pictures";
     QTest::newRow("resize by height") << int(E::Resize)
                                       << std::function<void(ConversionSettings&)>([](ConversionSettings& s) {
-                                           s.ResizeMode = 2;
+                                           s.ResizeMode = ResizeKind::ByHeight;
                                            s.ResizeHeight = 900;
                                          })
                                       << "Resize — Y 900 high";
@@ -335,7 +335,7 @@ class EffectListPanelTest : public QObject {
     EffectDialogs dialogs;
     ConversionSettings held;
     held.CropLeft = 0, held.CropTop = 0, held.CropRight = 2, held.CropBottom = 2;
-    held.ResizeMode = 0, held.ResizeWidth = 10, held.ResizeHeight = 10;
+    held.ResizeMode = ResizeKind::Both, held.ResizeWidth = 10, held.ResizeHeight = 10;
     held.ThumbWidth = 50, held.ThumbHeight = 50;
     dialogs.SetHeld(held);
 
