@@ -187,6 +187,17 @@ std::string TransparentTypes() {
   return types;
 }
 
+// The types whose files hold frames or pages, as "GIF, ICO, TIF and WEBP".
+std::string FrameTypes() {
+  std::vector<std::string> types;
+  for (const FormatRow& row : FormatRows())
+    if (row.frames && row.outputTypes[0] != nullptr) types.push_back(row.outputTypes[0]);
+  std::string text;
+  for (size_t i = 0; i < types.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == types.size() ? " and " : ", ") + types[i];
+  return text;
+}
+
 // The output types whose files use the quality: "J2K, JP2, ..., TIF with jpeg compression and
 // WEBP with lossy compression", from the format table.
 std::string QualityTypes() {
@@ -521,6 +532,11 @@ std::vector<BatchOption> MakeOptionTable() {
            error = p.written + " needs a path";
            return false;
          }
+         if (v == "-") {
+           error = p.written + " -: pictures cannot go to standard output; give a folder (or " +
+                   "with --join a file), ./- for one named '-'";
+           return false;
+         }
          p.o.outputPath = v;
          return true;
        }},
@@ -560,6 +576,27 @@ std::vector<BatchOption> MakeOptionTable() {
        .apply = [](P& p, S&, std::string&) {
          p.s.CopyFolderStructure = true;
          p.s.CopyStructureRelative = true;
+         return true;
+       }},
+      {.group = "Output",
+       .name = "--base-dir",
+       .value = OptionValue::Required,
+       .valueName = "DIR",
+       .words = ValueCompletion::Files,
+       .help = "with --copy-folder-structure=relative, the folder below which the folders of "
+               "files given by themselves or listed by --files-from are recreated "
+               "(/srv/scans/a/x.tif goes to OUT/a/ with --base-dir /srv/scans)",
+       .apply = [](P& p, S& v, std::string& error) {
+         struct stat st;
+         if (v.empty() || stat(v.c_str(), &st) != 0) {
+           error = p.written + " " + v + ": " + std::strerror(v.empty() ? ENOENT : errno);
+           return false;
+         }
+         if (!S_ISDIR(st.st_mode)) {
+           error = p.written + " " + v + ": " + std::strerror(ENOTDIR);
+           return false;
+         }
+         p.o.baseDir = v;
          return true;
        }},
       {.group = "Output",
@@ -603,7 +640,7 @@ std::vector<BatchOption> MakeOptionTable() {
        .name = "--frame",
        .value = OptionValue::Required,
        .valueName = "N",
-       .help = "read frame or page N (from 0) of GIF, ICO and TIFF inputs",
+       .help = "read frame or page N (from 0) of " + FrameTypes() + " inputs",
        .apply = [](P& p, S& v, std::string& error) {
          return ParseCount(p.written, v, 0, p.s.FrameToRead, error);
        }},
@@ -844,6 +881,11 @@ std::vector<BatchOption> MakeOptionTable() {
        .help = "print what --verbose prints, without writing anything or asking",
        .apply = [](P& p, S&, std::string&) { return p.o.dryRun = true; }},
       {.group = "Running",
+       .name = "--print0",
+       .help = "print each file written as INPUT, a tab, OUTPUT and a NUL character, the names "
+               "unquoted (for xargs -0 and scripts); with --dry-run each file it would write",
+       .apply = [](P& p, S&, std::string&) { return p.o.print0 = true; }},
+      {.group = "Running",
        .name = "--strict",
        .help = "a warning (such as a damaged input read in part) makes the exit status 1; the "
                "files are still written",
@@ -1034,6 +1076,8 @@ void WarnUnusedOptions(OptionParse& p) {
   BatchOptions& o = p.o;
   ConversionSettings& s = p.s;
   WarnUnusedValues(p.given, s, o.outputPath, o.warnings);
+  if (!o.baseDir.empty() && (!s.CopyFolderStructure || !s.CopyStructureRelative))
+    o.warnings.push_back("--base-dir is ignored without --copy-folder-structure=relative");
   // Transparency is written only for the types that carry it, and for joins.
   if (!TransparencyApplies(s)) s.UseTrans = false;
   if (s.JoinType != JoinKind::None && !s.OutputSuffix.empty())
@@ -1151,4 +1195,75 @@ std::string UsageText() {
                "reader recovers from in part is converted with a warning.",
                0);
   return u;
+}
+
+std::vector<std::string> ApplyBaseDir(const std::string& baseDir, ConversionSettings& s) {
+  std::vector<std::string> warnings;
+  if (baseDir.empty() || !s.CopyFolderStructure || !s.CopyStructureRelative ||
+      s.JoinType != JoinKind::None)
+    return warnings;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string base = fs::absolute(baseDir, ec).lexically_normal().string();
+  if (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string prefix = base == "/" ? base : base + "/";
+  s.FileRoots.resize(s.Files.size());
+  for (size_t i = 0; i < s.Files.size(); ++i) {
+    if (!s.FileRoots[i].empty()) continue;  // found in an input folder: that is its root
+    const std::string& file = s.Files[i];
+    const std::string whole = fs::absolute(file, ec).lexically_normal().string();
+    const std::string below = whole.compare(0, prefix.size(), prefix) == 0
+                                  ? whole.substr(prefix.size())
+                                  : std::string();
+    // The root is the part of the path as given in front of the folders below the base.
+    const size_t cut = file.size() - below.size();
+    if (!below.empty() && file.size() >= below.size() && file.compare(cut, below.size(), below) == 0 &&
+        (cut == 0 || file[cut - 1] == '/')) {
+      s.FileRoots[i] = cut == 0 ? "." : file.substr(0, cut);
+      continue;
+    }
+    warnings.push_back("--base-dir " + baseDir + ": " + file +
+                       " is not below it; it goes straight into the output folder");
+  }
+  return warnings;
+}
+
+bool CheckMemoryLimit(uint64_t limit, const std::vector<std::string>& files, int frame,
+                      std::string& error) {
+  if (limit == 0) return true;
+  // A decoded row takes up to four bytes a pixel (three, and one of alpha).
+  std::string widest;
+  int widestWidth = 0;
+  for (const std::string& file : files) {
+    int width = 0, height = 0;
+    if (ReadPictureSize(file, frame, width, height) && width > widestWidth) {
+      widestWidth = width;
+      widest = file;
+    }
+  }
+  const uint64_t row = uint64_t(widestWidth) * 4;
+  if (row <= limit) return true;
+  const uint64_t kib = (row + 1023) / 1024;
+  error = "--memory-limit: " + std::to_string(limit) + " bytes cannot hold one decoded row of " +
+          widest + " (" + std::to_string(widestWidth) + " pixels wide: " + std::to_string(row) +
+          " bytes); give at least " + (row < 1024 ? std::to_string(row) : std::to_string(kib) + "K");
+  return false;
+}
+
+std::vector<std::string> FrameWarnings(const ConversionSettings& s) {
+  if (s.FrameToRead == 0) return {};
+  std::set<std::string> types;
+  int count = 0;
+  for (const std::string& file : s.Files) {
+    const FormatRow* row = FindFormat(FormatFromExtension(file));
+    if (row == nullptr || row->frames || row->outputTypes[0] == nullptr) continue;
+    types.insert(row->outputTypes[0]);
+    ++count;
+  }
+  if (count == 0) return {};
+  std::string names;
+  for (const std::string& t : types) names += (names.empty() ? "" : ", ") + t;
+  return {"--frame " + std::to_string(s.FrameToRead) + " is ignored for " +
+          std::to_string(count) + (count == 1 ? " input" : " inputs") + " of one picture (" +
+          names + "); only " + FrameTypes() + " files have frames or pages"};
 }

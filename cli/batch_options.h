@@ -16,6 +16,10 @@ struct BatchOptions {
   bool quiet = false;
   bool verbose = false;  // INPUT -> OUTPUT on standard output for each file written
   bool dryRun = false;   // the same lines, with nothing created or written
+  bool print0 = false;   // those lines as NUL-ended records INPUT<TAB>OUTPUT
+  // --base-dir: the root below which --copy-folder-structure=relative recreates the folders of
+  // inputs that no input folder holds.
+  std::string baseDir;
   bool strict = false;   // a warning makes the exit status 1
   bool help = false;
   std::string helpTopic;  // --help EFFECT: an effect's name or caption, or "effects"
@@ -91,3 +95,15 @@ std::string OptionsHelpText();
 // them. Empty for a topic that names no effect.
 std::string EffectHelpText(const std::string& topic);
 std::string VersionText();
+
+// --base-dir: each input that no input folder holds (given by itself or listed) gets the base
+// folder as its root, so that --copy-folder-structure=relative recreates its folders below it.
+// Returns a warning for each such input that is not below the base folder (it goes straight
+// into the output folder).
+std::vector<std::string> ApplyBaseDir(const std::string& baseDir, ConversionSettings& settings);
+// --frame: a warning when inputs of types without frames or pages are given, by extension.
+std::vector<std::string> FrameWarnings(const ConversionSettings& settings);
+// --memory-limit: false with `error` when the limit cannot hold one decoded row of the widest
+// input whose header gives its size.
+bool CheckMemoryLimit(uint64_t limit, const std::vector<std::string>& files, int frame,
+                      std::string& error);

@@ -1,6 +1,8 @@
 // tessaly-batch: the command-line front end of the conversion run.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/batch_options.h"
@@ -19,6 +21,14 @@ constexpr int kExitFileFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 3;
 
+// Writes `text` to standard output; false, having said why, when the system refused it.
+bool PrintOut(const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return true;
+  std::fprintf(stderr, "tessaly-batch: standard output: %s\n", std::strerror(errno ? errno : EIO));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,13 +41,9 @@ int main(int argc, char** argv) {
   if (options.help) {
     const std::string text =
         options.helpTopic.empty() ? UsageText() : EffectHelpText(options.helpTopic);
-    std::fputs(text.c_str(), stdout);
-    return kExitOk;
+    return PrintOut(text) ? kExitOk : kExitFileFailed;
   }
-  if (options.version) {
-    std::printf("%s\n", VersionText().c_str());
-    return kExitOk;
-  }
+  if (options.version) return PrintOut(VersionText() + "\n") ? kExitOk : kExitFileFailed;
   for (const std::string& w : options.warnings)
     std::fprintf(stderr, "tessaly-batch: warning: %s\n", w.c_str());
   if (!options.quiet)
@@ -84,6 +90,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessaly-batch: no image files found in the inputs given\n");
     return kExitFileFailed;
   }
+  if (!CheckMemoryLimit(options.memoryLimit, settings.Files, settings.FrameToRead, error)) {
+    std::fprintf(stderr, "tessaly-batch: %s\nTry 'tessaly-batch --help'.\n", error.c_str());
+    return kExitUsage;
+  }
+  std::vector<std::string> inputWarnings = ApplyBaseDir(options.baseDir, settings);
+  for (const std::string& w : FrameWarnings(settings)) inputWarnings.push_back(w);
+  for (const std::string& w : inputWarnings) {
+    std::fprintf(stderr, "tessaly-batch: warning: %s\n", w.c_str());
+    options.warnings.push_back(w);
+  }
 
   // The output folder is created when missing (a join's output file gets its folder when it
   // is saved).
@@ -92,8 +108,9 @@ int main(int argc, char** argv) {
   settings.OutputDirectory = target.directory;
 
   TerminalHost::InstallInterruptHandler();
-  TerminalHost host(options.yesToAll, options.quiet, options.verbose || options.dryRun,
-                    options.dryRun);
+  TerminalHost host(options.yesToAll, options.quiet,
+                    options.verbose || options.dryRun || options.print0, options.dryRun);
+  host.SetNulRecords(options.print0);
   ConversionRun run(settings, host);
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobCount());
   run.SetMemoryLimit(options.memoryLimit);
@@ -107,6 +124,12 @@ int main(int argc, char** argv) {
   // any other stop signal is said, also with --quiet.
   const int stopSignal = TerminalHost::StopSignal();
   const bool saySignal = stopSignal != 0 && stopSignal != SIGPIPE;
+  // A listing that could not be written is an error, said also with --quiet (a closed pipe
+  // is the quiet stop above).
+  const bool outputFailed = host.OutputError() != 0 && host.OutputError() != EPIPE;
+  if (outputFailed)
+    std::fprintf(stderr, "tessaly-batch: standard output: %s\n",
+                 std::strerror(host.OutputError()));
   if (!options.quiet || saySignal) {
     // An input folder that could not be listed is a failed input like a file that could not
     // be read.
@@ -120,6 +143,6 @@ int main(int argc, char** argv) {
   if (outcome.stopped || stopSignal != 0) return kExitStopped;
   if (outcome.loadErrors > 0 || outcome.saveErrors > 0 || !unreadable.empty())
     return kExitFileFailed;
-  if (options.strict && warned > 0) return kExitFileFailed;
+  if (outputFailed || (options.strict && warned > 0)) return kExitFileFailed;
   return kExitOk;
 }

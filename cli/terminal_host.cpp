@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 
@@ -67,17 +69,17 @@ int TerminalWidth() {
 
 }  // namespace
 
-std::string ShownName(const std::string& name) {
-  auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
-  bool plain = true;
-  for (unsigned char c : name) plain = plain && !isControl(c);
-  if (plain) return name;
-  // The shell quoting ls uses: printable runs in single quotes, each control character as
-  // $'\n' or $'\033', so a name can neither start a new log line nor drive the terminal.
+namespace {
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// The shell quoting ls uses: printable runs in single quotes, each control character as
+// $'\n' or $'\033', so a name can neither start a new log line nor drive the terminal.
+std::string Quoted(const std::string& name) {
   std::string out;
   bool inQuote = false;
   for (unsigned char c : name) {
-    if (isControl(c)) {
+    if (IsControl(c)) {
       if (inQuote) out += '\'';
       inQuote = false;
       static const char kLetters[] = "abtnvfr";
@@ -99,6 +101,25 @@ std::string ShownName(const std::string& name) {
   }
   if (inQuote) out += '\'';
   return out;
+}
+
+}  // namespace
+
+std::string ShownName(const std::string& name) {
+  for (unsigned char c : name)
+    if (IsControl(c)) return Quoted(name);
+  return name;
+}
+
+std::string ShellWord(const std::string& name) {
+  // Letters, digits and the punctuation no shell gives a meaning inside a word; bytes of
+  // UTF-8 characters too. A leading '~' or '#' means something of its own.
+  auto plain = [](unsigned char c) {
+    return std::isalnum(c) || c >= 0x80 || std::strchr("%+,-./:=@_^", c) != nullptr;
+  };
+  bool safe = !name.empty() && name[0] != '~' && name[0] != '#';
+  for (unsigned char c : name) safe = safe && c != 0 && plain(c);
+  return safe ? name : Quoted(name);
 }
 
 void TerminalHost::InstallInterruptHandler() {
@@ -253,12 +274,16 @@ bool TerminalHost::CancelRequested() { return gInterrupted.load(); }
 void TerminalHost::ClearCancel() { gInterrupted.store(false); }
 
 void TerminalHost::FileWritten(const std::string& input, const std::string& output) {
-  // Once standard output's reader has gone, nothing more is written to it.
-  if (!verbose_ || StopSignal() == SIGPIPE) return;
+  // Once standard output's reader has gone, or a write to it failed, nothing more is written.
+  if (!verbose_ || StopSignal() == SIGPIPE || outputError_ != 0) return;
   ClearLine();
   std::fflush(stderr);
-  std::printf("%s -> %s\n", ShownName(input).c_str(), ShownName(output).c_str());
-  std::fflush(stdout);
+  const std::string record = nulRecords_ ? input + '\t' + output + '\0'
+                                         : ShellWord(input) + " -> " + ShellWord(output) + "\n";
+  errno = 0;
+  if (std::fwrite(record.data(), 1, record.size(), stdout) != record.size() ||
+      std::fflush(stdout) != 0)
+    outputError_ = errno != 0 ? errno : EIO;
 }
 
 void TerminalHost::SetCancelToken(CancelToken* token) { gRunToken.store(token); }

@@ -10,6 +10,9 @@
 // A file name as the terminal shows it: unchanged unless it holds control characters, which
 // are shown escaped the way ls quotes such names.
 std::string ShownName(const std::string& name);
+// A file name as a shell reads it back: unchanged when it holds only characters no shell
+// treats specially, otherwise quoted as ShownName quotes control characters ('b c.png').
+std::string ShellWord(const std::string& name);
 // "SIGTERM" for a stop signal's number.
 std::string SignalName(int signal);
 
@@ -49,6 +52,12 @@ class TerminalHost : public RunHost {
 
   // Warnings shown in the run's log.
   int Warnings() const { return warnings_; }
+  // Each file written goes to standard output as the record INPUT, a tab, OUTPUT and a NUL
+  // character, the names as they are, instead of the line "INPUT -> OUTPUT" with shell words.
+  void SetNulRecords(bool on) { nulRecords_ = on; }
+  // The system's error number of the first write to standard output that failed, 0 for none.
+  // Nothing more is written there after it.
+  int OutputError() const { return outputError_; }
 
   // The overwrite question was answered Cancel because no one could be asked.
   bool DeclinedWithoutTerminal() const { return declinedWithoutTerminal_; }
@@ -62,6 +71,8 @@ class TerminalHost : public RunHost {
   bool verbose_;
   bool dryRun_;
   int warnings_ = 0;
+  bool nulRecords_ = false;
+  int outputError_ = 0;
   bool progressLine_;
   bool interactive_;
   bool lineShown_ = false;

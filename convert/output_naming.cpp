@@ -27,6 +27,9 @@ std::string RelativeInputFolder(const std::string& inputPath) {
 }
 
 std::string FolderBelowRoot(const std::string& inputPath, const std::string& root) {
+  // A root "." holds every relative path (a base folder that is the current one).
+  if (root == "." && !inputPath.empty() && inputPath[0] != '/' && inputPath.compare(0, 2, "./") != 0)
+    return FolderBelowRoot("./" + inputPath, root);
   // The scan builds every path from the root as given, so the root is a plain prefix.
   if (root.empty() || inputPath.compare(0, root.size(), root) != 0) return "";
   if (root.back() != '/' && inputPath.size() > root.size() && inputPath[root.size()] != '/')

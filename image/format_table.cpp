@@ -238,6 +238,7 @@ constexpr FormatRow kFormats[] = {
      .outputTypes = {"WEBP"},
      .extensions = {{"webp", 23}},
      .detectOrder = 11,
+     .frames = true,
      .writable = true,
      .quality = true,
      .choices = {{"lossy", 0, Any, true}, {"lossless", WebpOption::Lossless}},

@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kNotWebp = "Not a WebP file";
 constexpr const char* kCancelled = "Cancelled";
 constexpr const char* kTooLarge = "IMAGE_MAX_MEMORY exceeded";
+constexpr const char* kFrameNotFound = "WebP frame not found";
 // Compressed bytes handed to the decoder between two looks at the cancel word.
 constexpr size_t kSlice = size_t(1) << 18;
 
@@ -154,8 +155,8 @@ struct AnimHolder {
   }
 };
 
-// The first frame of an animation as the canvas shows it.
-void DecodeFirstFrame(Image& image, const std::vector<uint8_t>& data, bool withAlpha) {
+// Frame `frame` (from 0) of an animation as the canvas shows it then.
+void DecodeFrame(Image& image, const std::vector<uint8_t>& data, bool withAlpha, int frame) {
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) RaiseCodecError("WebP decoder: version mismatch");
   options.color_mode = MODE_BGRA;
@@ -169,11 +170,15 @@ void DecodeFirstFrame(Image& image, const std::vector<uint8_t>& data, bool withA
       int(info.canvas_height) != image.Height())
     RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
   image.Settings().frameCount = int32_t(info.frame_count);
-  if (StopRequested(image.Settings())) RaiseCodecError(kCancelled);
+  if (frame < 0 || uint32_t(frame) >= info.frame_count) RaiseCodecError(kFrameNotFound);
   uint8_t* canvas = nullptr;
   int timestamp = 0;
-  if (!WebPAnimDecoderGetNext(holder.dec, &canvas, &timestamp) || canvas == nullptr)
-    RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
+  // Each frame is drawn over the canvas the ones before it left.
+  for (int k = 0; k <= frame; ++k) {
+    if (StopRequested(image.Settings())) RaiseCodecError(kCancelled);
+    if (!WebPAnimDecoderGetNext(holder.dec, &canvas, &timestamp) || canvas == nullptr)
+      RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
+  }
   StoreBgra(image, canvas, size_t(image.Width()) * 4, withAlpha);
 }
 
@@ -352,8 +357,12 @@ bool ImageWEBP::DecodeFrom(ByteStream* file) {
     }
     SetFormatOption(f.format == 2 ? WebpOption::Lossless : 0, ImageFormat::Webp);
     Settings().frameCount = 1;
-    if (f.has_animation) DecodeFirstFrame(*this, data, f.has_alpha != 0);
-    else DecodeStill(*this, data, f);
+    if (f.has_animation) {
+      DecodeFrame(*this, data, f.has_alpha != 0, Settings().frameToRead);
+    } else {
+      if (Settings().frameToRead != 0) RaiseCodecError(kFrameNotFound);
+      DecodeStill(*this, data, f);
+    }
     Settings().metadata = ReadWebpMetadata(data);
     return true;
   });

@@ -281,6 +281,14 @@ TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
       {{"--memory-limit", "0", "-o", "out", "in/a.bmp"}, "--memory-limit: '0' is not a size"},
       {{"--memory-limit=2T", "-o", "out", "in/a.bmp"}, "--memory-limit: '2T' is not a size"},
       {{"-o"}, "-o needs a value"},
+      {{"-o", "-", "in/a.bmp"}, "-o -: pictures cannot go to standard output"},
+      {{"--base-dir", "nowhere", "-o", "out", "in/a.bmp"},
+       "--base-dir nowhere: No such file or directory"},
+      {{"--base-dir", "in/a.bmp", "-o", "out", "in/a.bmp"}, "--base-dir in/a.bmp: Not a directory"},
+      // A limit that cannot hold one row of the widest picture says what it needs.
+      {{"--memory-limit", "10", "-o", "out", "in/a.bmp", "in/b.BMP"},
+       "--memory-limit: 10 bytes cannot hold one decoded row of in/a.bmp (6 pixels wide: 24 "
+       "bytes); give at least 24"},
       // A join's output file is checked before any work: its extension gives the format.
       {{"--join", "horizontal", "-o", "out/all", "in/a.bmp"}, "needs an extension"},
       {{"--join", "vertical", "-o", "out/all.", "in/a.bmp"}, "needs an extension"},
@@ -658,6 +666,43 @@ TEST_F(BatchTest, SummaryAndVerboseOutput) {
     if (c.summary.empty()) {
       EXPECT_EQ(r.err, "tessaly-batch: in/broken.bmp: Not a BMP\n");
     }
+  }
+}
+
+// --verbose gives each name as a shell word (quoted only where a shell would take it apart);
+// --print0 gives NUL-ended records INPUT<TAB>OUTPUT with the names as they are.
+TEST_F(BatchTest, VerboseShellWordsAndNulRecords) {
+  auto Record = [](const std::string& in, const std::string& out) {
+    return in + '\t' + out + '\0';
+  };
+  MakeBmp(dir.File("in/d e.bmp"), 3, 3, MakeRgbQuad(1, 2, 3));
+  MakeBmp(dir.File("in/it's.bmp"), 3, 3, MakeRgbQuad(1, 2, 3));
+  MakeBmp(dir.File("in/back\\slash.bmp"), 3, 3, MakeRgbQuad(1, 2, 3));
+  const std::vector<std::string> inputs = {"in/a.bmp", "in/d e.bmp", "in/it's.bmp",
+                                           "in/back\\slash.bmp"};
+  const struct {
+    std::vector<std::string> options;
+    std::string out;
+  } cases[] = {
+      {{"--verbose"},
+       "in/a.bmp -> v/a.bmp\n'in/d e.bmp' -> 'v/d e.bmp'\n'in/it'\\''s.bmp' -> "
+       "'v/it'\\''s.bmp'\n'in/back\\slash.bmp' -> 'v/back\\slash.bmp'\n"},
+      {{"--print0"},
+       Record("in/a.bmp", "v/a.bmp") + Record("in/d e.bmp", "v/d e.bmp") +
+           Record("in/it's.bmp", "v/it's.bmp") +
+           Record("in/back\\slash.bmp", "v/back\\slash.bmp")},
+      {{"--print0", "--dry-run"}, Record("in/a.bmp", "v/a.bmp")},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir.File("v"));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", "-o", "v"});
+    const bool dry = c.options.back() == "--dry-run";
+    args.insert(args.end(), inputs.begin(), dry ? inputs.begin() + 1 : inputs.end());
+    Result r = Batch(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.options[0];
+    EXPECT_EQ(Exists(dir.File("v/d e.bmp")), !dry);
   }
 }
 

@@ -1,6 +1,8 @@
 // tessaly-batch --help: every option in its group, every effect with each key's meaning, range
 // and default, every line within 80 columns; --help EFFECT for one effect; and what the help
 // says about defaults and window sizes holds for the files written.
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "convert/effect_table.h"
@@ -111,6 +113,27 @@ TEST(BatchHelp, OptionsInGroupsEffectsListedEveryLineFits) {
   Result v = Batch(dir, {"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, "tessaly-batch " TESSALY_VERSION "\n");  // the build's project version
+}
+
+// What cannot be written to standard output is an error with the system's reason.
+TEST(BatchHelp, StandardOutputWriteErrorsFail) {
+  ScratchDir dir;
+  MakeBmp(dir.File("a.bmp"), 3, 3, MakeRgbQuad(1, 2, 3));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"--help", "resize"},
+        {"--verbose", "-q", "-o", "out", "a.bmp"}}) {
+    std::string cmd = batch_runner::Quote(batch_runner::kBinary);
+    for (const std::string& a : args) cmd += " " + batch_runner::Quote(a);
+    cmd = "cd " + batch_runner::Quote(dir.Path()) + " && " + cmd + " </dev/null >/dev/full 2>" +
+          batch_runner::Quote(dir.File("err"));
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args[0];
+    EXPECT_EQ(ReadFileBytes(dir.File("err")),
+              std::string("tessaly-batch: standard output: ") + std::strerror(ENOSPC) + "\n")
+        << args[0];
+  }
+  // The pictures are still written.
+  EXPECT_TRUE(batch_runner::Exists(dir.File("out/a.bmp")));
 }
 
 TEST(BatchHelp, OneEffectByNameOrCaptionInAnyCase) {

@@ -83,6 +83,14 @@ TEST(BatchWarnings, OptionsWithoutEffectAreNamedAndCounted) {
        "out",
        {"--set TransColor is ignored while UseTrans is 0"}},
       {{"--gif-loops", "0"}, "out", {"--gif-loops is ignored without --join gif"}},
+      // Options for inputs and folders that these inputs or settings do not use.
+      {{"--frame", "1"},
+       "out",
+       {"--frame 1 is ignored for 2 inputs of one picture (BMP); only GIF, ICO, TIF and WEBP "
+        "files have frames or pages"}},
+      {{"--base-dir", "in", "--copy-folder-structure"},
+       "out",
+       {"--base-dir is ignored without --copy-folder-structure=relative"}},
       // Where each is used: no warning.
       {{"--join", "gif", "--gif-loops", "0"}, "anim.gif", {}},
       {{"--join", "horizontal", "--set", "WhenEncounterName=1"}, "all.png", {}},

@@ -70,6 +70,32 @@ TEST_F(FilesFromTest, BadListsAreUsageErrorsThatWriteNothing) {
   }
 }
 
+TEST_F(FilesFromTest, BaseDirIsTheRootOfListedFiles) {
+  // Listed files keep their folders below --base-dir, given relative or absolute, as a folder
+  // named as INPUT keeps the folders below it; a file outside it goes straight into OUT.
+  MakeBmp(dir.File("in/folder/deep/d.bmp"), 3, 3, MakeRgbQuad(1, 2, 3));
+  MakeBmp(dir.File("elsewhere/e.bmp"), 2, 2, MakeRgbQuad(1, 2, 3));
+  WriteFileBytes(dir.File("list"), "in/folder/c.bmp\n" + dir.File("in/folder/deep/d.bmp") +
+                                       "\nin/with space.bmp\nelsewhere/e.bmp\n");
+  const struct {
+    std::string base;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"in", {"e.png", "folder/c.png", "folder/deep/d.png", "with space.png"}},
+      {dir.File("in/folder/"), {"c.png", "deep/d.png", "e.png", "with space.png"}},
+      {".", {"elsewhere/e.png", "in/folder/c.png", "in/folder/deep/d.png", "in/with space.png"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string out = "out" + std::to_string(n++);
+    Result r = Batch(dir, {"--files-from", "list", "--copy-folder-structure=relative",
+                           "--base-dir", c.base, "-q", "-t", "png", "-o", out});
+    EXPECT_EQ(r.status, 0) << c.base << r.err;
+    EXPECT_EQ(batch_runner::Listing(dir.File(out)), c.files) << c.base;
+    EXPECT_EQ(r.err.find("is not below") != std::string::npos, c.base != ".") << r.err;
+  }
+}
+
 TEST_F(FilesFromTest, AnEmptyListIsNothingToDo) {
   // find that finds nothing, or a machine's empty share of a split list.
   WriteFileBytes(dir.File("empty"), "\n\n");

@@ -455,13 +455,14 @@ class WrittenFiles(unittest.TestCase):
                     self.assertEqual([a == 0 for a in alpha], key)
 
     def test_frame_option_reads_that_frame(self):
-        # GIF frames and TIFF pages by their colour, icon images by their size as the icon's
-        # directory lists them.
+        # GIF and animated WebP frames and TIFF pages by their colour, icon images by their
+        # size as the icon's directory lists them.
         colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255)]
         frames = [Image.new("RGB", (8, 8), c) for c in colours]
-        for kind in ["gif", "tif"]:
+        for kind in ["gif", "tif", "webp"]:
             src = self.b.path("frames." + kind)
-            frames[0].save(src, save_all=True, append_images=frames[1:], duration=50)
+            extra = {"lossless": True} if kind == "webp" else {}
+            frames[0].save(src, save_all=True, append_images=frames[1:], duration=50, **extra)
             for n, colour in enumerate(colours):
                 with self.subTest(kind=kind, frame=n):
                     (out,) = self.b.convert([src], "PNG", "--frame", str(n))
@@ -476,6 +477,10 @@ class WrittenFiles(unittest.TestCase):
             with self.subTest(kind="ico", frame=n):
                 (out,) = self.b.convert([ico], "PNG", "--frame", str(n))
                 self.assertEqual(Image.open(out).size, (side, side))
+        # A frame past the last is a load error naming the frame, not frame 0.
+        self.b.run("-t", "PNG", "-o", self.b.path("past"), "--frame", "3",
+                   self.b.path("frames.webp"), expect=1)
+        self.assertEqual(os.listdir(self.b.path("past")), [])
 
     def test_auto_orient_all_eight_orientations(self):
         base = Image.new("RGB", (24, 16), (255, 255, 255))

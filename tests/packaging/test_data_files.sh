@@ -45,7 +45,7 @@ for page in "$build"/data/man/*.1.gz; do
 done
 # Each manual page holds every option its program's --help lists.
 options_in_help() {
-    "$@" --help | grep -oE '^ +(-[a-z], +)?--[a-z-]*' | grep -oE -- '--[a-z-]*'
+    "$@" --help | grep -oE '^ +(-[a-z], +)?--[a-z0-9-]*' | grep -oE -- '--[a-z0-9-]*'
 }
 pages_cover_help() {
     local page=$1 option text
@@ -63,14 +63,14 @@ fi
 # The manual page's OPTIONS section has one entry for each option line of --help, in its order,
 # an =WORD form as its own entry: "--copy-folder-structure=relative".
 help_heads=$("$build/cli/tessaly-batch" --help | grep -E '^  -' |
-    sed -E 's/^  (-[a-z], )?(--[a-z-]+(=[a-z]+)?).*/\2/')
+    sed -E 's/^  (-[a-z], )?(--[a-z0-9-]+(=[a-z]+)?).*/\2/')
 man_heads=$(gzip -dc "$build/data/man/tessaly-batch.1.gz" | sed -n '/^\.SH OPTIONS/,/^\.SH /p' |
     grep -A1 '^\.TP' | grep -v -e '^\.TP' -e '^--$' | sed 's/\\-/-/g; s/\\f[BIR]//g' |
-    sed -E 's/^(-[a-z], )?(--[a-z-]+(=[a-z]+)?).*/\2/')
+    sed -E 's/^(-[a-z], )?(--[a-z0-9-]+(=[a-z]+)?).*/\2/')
 [[ -n $help_heads && $man_heads == "$help_heads" ]] ||
     fail "tessaly-batch.1 options differ from --help:" $(diff <(echo "$help_heads") <(echo "$man_heads"))
 # Every option the README gives tessaly-batch is one it takes.
-for option in $(grep -oE 'tessaly-batch( +[^ `]+)*' "$src/README.md" | grep -oE -- ' --[a-z][a-z-]*' | sort -u); do
+for option in $(grep -oE 'tessaly-batch( +[^ `]+)*' "$src/README.md" | grep -oE -- ' --[a-z][a-z0-9-]*' | sort -u); do
     option=${option# }
     grep -qxF -- "$option" <<<"$help_heads" || fail "README.md gives tessaly-batch $option, which it does not take"
 done
