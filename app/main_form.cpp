@@ -875,6 +875,7 @@ const QLatin1String kSortKey("list/sort");
 const QLatin1String kDescendingKey("list/descending");
 const QLatin1String kStartEmptyKey("list/startEmpty");
 const QLatin1String kFilesKey("list/files");
+const QLatin1String kRecentFoldersKey("output/recentFolders");
 }  // namespace
 
 void TMainForm::RestoreWindowState() {
@@ -899,6 +900,7 @@ void TMainForm::RestoreWindowState() {
   }
   ShowSort();
   CountRefresh();
+  settingsPage_->Output()->SetRecentFolders(s.value(kRecentFoldersKey).toStringList());
 }
 
 void TMainForm::SaveWindowState() {
@@ -915,5 +917,6 @@ void TMainForm::SaveWindowState() {
     s.remove(kFilesKey);
   else
     s.setValue(kFilesKey, fileList_->Paths());
+  s.setValue(kRecentFoldersKey, settingsPage_->Output()->RecentFolders());
   s.sync();
 }

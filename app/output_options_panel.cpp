@@ -3,11 +3,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -119,10 +124,34 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent)
     Section& section = sectionFor(caption);
     Place(section.grid, controls_.Add(p, section.widget, ControlLook::Page));
   }
+  // The last ten output folders, a click away.
+  recentButton_ = new QToolButton(output);
+  recentButton_->setObjectName(QStringLiteral("RecentFoldersButton"));
+  recentButton_->setArrowType(Qt::DownArrow);
+  recentButton_->setPopupMode(QToolButton::InstantPopup);
+  recentButton_->setToolTip(tr("Recent output folders"));
+  recentButton_->setAccessibleName(tr("Recent output folders"));
+  recentButton_->setMenu(new QMenu(recentButton_));
+  recentButton_->setEnabled(false);
+  outputLine->addWidget(recentButton_);
   outputLine->addWidget(saveButton_);
   OutputTypeCombo()->setToolTip(tr("Select the output type"));
-  // The output box changes only by the chooser, the join-type rule and the stored defaults.
-  OutputDirectoryEdit()->setReadOnly(true);
+  // The output box takes a typed or pasted path; the file system completes it (folders for a
+  // plain run, also files for a join or an animation).
+  auto* paths = new QFileSystemModel(this);
+  paths->setObjectName(QStringLiteral("OutputPaths"));
+  paths->setRootPath(QString());
+  auto* completer = new QCompleter(paths, this);
+  completer->setObjectName(QStringLiteral("OutputCompleter"));
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  OutputDirectoryEdit()->setCompleter(completer);
+  // The model reads a folder once it is its root: the folder being typed in.
+  connect(OutputDirectoryEdit(), &QLineEdit::textEdited, paths, [paths](const QString& text) {
+    const QString folder = text.endsWith(QLatin1Char('/')) ? text : QFileInfo(text).path();
+    if (text.startsWith(QLatin1Char('/')) && QFileInfo(folder).isDir()) paths->setRootPath(folder);
+  });
+  OutputDirectoryEdit()->setPlaceholderText(tr("Type a folder, or choose one"));
+  OutputDirectoryEdit()->setClearButtonEnabled(true);
 
   auto* left = new QVBoxLayout;
   left->setSpacing(4);
@@ -220,19 +249,60 @@ void OutputOptionsPanel::JoinTypeRadioClick() {
   type->setCurrentIndex(OutputTypeIndex(
       RunOutputType(JoinKind(JoinType()), type->currentText().toStdString())));
   OutputTypeComboChange();
-  // A folder does not name a picture and a picture's name is no folder: the output box only
-  // keeps what it holds for the join type it was chosen for.
-  if (JoinType() != storedJoinType_) OutputDirectoryEdit()->clear();
+  // A folder does not name a picture and a picture's name is no folder: the box shows what it
+  // holds for this kind of output and keeps the text of the others.
+  const int kind = OutputKind(JoinType());
+  if (kind != shownKind_) {
+    kept_[shownKind_] = OutputDirectoryEdit()->text();
+    OutputDirectoryEdit()->setText(kept_[kind]);
+    shownKind_ = kind;
+  }
+  auto* paths = qobject_cast<QFileSystemModel*>(OutputDirectoryEdit()->completer()->model());
+  paths->setFilter(kind == 0 ? QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives
+                             : QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Drives);
+}
+
+void OutputOptionsPanel::SetRecentFolders(const QStringList& folders) {
+  recent_.clear();
+  for (const QString& folder : folders) {
+    const QString clean = QDir::cleanPath(folder);
+    if (!folder.isEmpty() && !recent_.contains(clean)) recent_ << clean;
+  }
+  while (recent_.size() > 10) recent_.removeLast();
+  FillRecentMenu();
+}
+
+void OutputOptionsPanel::RememberFolder(const QString& folder) {
+  QStringList folders = recent_;
+  folders.prepend(folder);
+  SetRecentFolders(folders);
+}
+
+void OutputOptionsPanel::FillRecentMenu() {
+  QMenu* menu = recentButton_->menu();
+  menu->clear();
+  for (const QString& folder : recent_) {
+    // A join keeps its file's name and goes to the folder chosen.
+    menu->addAction(folder, this, [this, folder] {
+      QLineEdit* box = OutputDirectoryEdit();
+      const QString name = QFileInfo(box->text()).fileName();
+      box->setText(shownKind_ == 0 || name.isEmpty() ? folder : QDir(folder).filePath(name));
+    });
+  }
+  recentButton_->setEnabled(!recent_.isEmpty());
 }
 
 void OutputOptionsPanel::OutputTypeComboChange() { controls_.ApplyEnabling(Shown()); }
 
 void OutputOptionsPanel::SaveButtonClick() {
   QString chosen;
+  // The chooser starts where the box points, else at the plain run's folder.
+  QString start = OutputDirectoryEdit()->text();
+  if (start.isEmpty() && shownKind_ != 0) start = kept_[0];
   switch (JoinType()) {
     case 0:
       chosen = Prompts().ExistingFolder(
-          this, tr("Select a directory you want your images to be saved into"), QString());
+          this, tr("Select a directory you want your images to be saved into"), start);
       break;
     case 1:
     case 2: {
@@ -241,12 +311,12 @@ void OutputOptionsPanel::SaveButtonClick() {
         QString type = QString::fromStdString(name);
         filters << QStringLiteral("%1 Files (*.%2)").arg(type, type.toLower());
       }
-      chosen = Prompts().SaveFile(this, tr("Save As"), QString(),
-                                  filters.join(QStringLiteral(";;")), QStringLiteral("bmp"));
+      chosen = Prompts().SaveFile(this, tr("Save As"), start, filters.join(QStringLiteral(";;")),
+                                  QStringLiteral("bmp"));
       break;
     }
     default:
-      chosen = Prompts().SaveFile(this, tr("Save As"), QString(), tr("GIF Files (*.gif)"),
+      chosen = Prompts().SaveFile(this, tr("Save As"), start, tr("GIF Files (*.gif)"),
                                   QStringLiteral("gif"));
       break;
   }
@@ -254,12 +324,21 @@ void OutputOptionsPanel::SaveButtonClick() {
 }
 
 bool OutputOptionsPanel::FillRunSettings(ConversionSettings& s) {
-  if (OutputDirectoryEdit()->text().isEmpty()) SaveButtonClick();
-  if (OutputDirectoryEdit()->text().isEmpty()) return false;
+  QLineEdit* box = OutputDirectoryEdit();
+  // A typed path loses surrounding blanks, and "~" is the home folder, as in a shell.
+  QString typed = box->text().trimmed();
+  if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+    typed = QDir::homePath() + typed.mid(1);
+  if (typed != box->text()) box->setText(typed);
+  if (box->text().isEmpty()) SaveButtonClick();
+  if (box->text().isEmpty()) return false;
   // The boxes are read whatever their enabled state: a bad number in a box that does not
   // apply to this run still stops it.
   if (!ReadStoredValues(s)) return false;
   if (!TransparencyApplies(s)) s.UseTrans = false;
+  const QString output = box->text();
+  RememberFolder(shownKind_ == 0 ? QFileInfo(output).absoluteFilePath()
+                                 : QFileInfo(output).absolutePath());
   return true;
 }
 
@@ -271,4 +350,8 @@ bool OutputOptionsPanel::ReadStoredValues(ConversionSettings& s) {
 
 void OutputOptionsPanel::ShowValues(const ConversionSettings& s) {
   controls_.Show(s, OutOfRange::Nearest);
+  // The box now holds the output of the join type shown; the texts kept for the other kinds
+  // belonged to the values replaced.
+  for (QString& text : kept_) text.clear();
+  shownKind_ = OutputKind(JoinType());
 }

@@ -2,7 +2,9 @@
 // policy, the codec options and the transparency colour. Every control is built from its
 // general-settings row and bound to the record through the same binding as the effect dialogs;
 // the rows' enabling rules keep the controls consistent (the join-type rule and the output-type
-// rule). The page adds the output chooser.
+// rule). The page adds the output chooser. The output box takes typed and pasted paths with
+// completion from the file system, offers the last ten output folders, and keeps the plain run's
+// folder, the joined picture's file and the animation's file apart when the join type changes.
 #pragma once
 
 #include <QWidget>
@@ -26,9 +28,10 @@ class OutputOptionsPanel : public QWidget {
   explicit OutputOptionsPanel(QWidget* parent = nullptr);
 
   // The join-type rule: the type list shows no type while joining and "BMP" for a plain
-  // conversion without one; the controls are enabled by their rules; the output box is emptied
-  // when the join type differs from the one of the stored defaults. Runs when a join type is
-  // chosen and when "Inline" or "Loop Forever" is clicked.
+  // conversion without one; the controls are enabled by their rules; the output box shows
+  // what was chosen or typed for this kind of output (a folder, a picture's file, an animation's
+  // file), and keeps the others for when their kind comes back. Runs when a join type is chosen
+  // and when "Inline" or "Loop Forever" is clicked.
   void JoinTypeRadioClick();
   // The rules of every control for the values shown, "Use Transparency" and its swatch with
   // them. Runs whenever a list, group or check changes.
@@ -48,6 +51,12 @@ class OutputOptionsPanel : public QWidget {
   // Puts stored or factory values into the controls; the rules are left to the caller. Indexes
   // outside their group are shown as the nearest item, which is then the value the group holds.
   void ShowValues(const ConversionSettings& settings);
+
+  // The output folders of the last runs, latest first, at most ten; a run's folder (a join's:
+  // the folder of its file) goes in front when the run starts.
+  QStringList RecentFolders() const { return recent_; }
+  void SetRecentFolders(const QStringList& folders);
+  QToolButton* RecentButton() const { return recentButton_; }
 
   int JoinType() const;
   // The join type of the stored defaults: 0 until stored defaults are loaded.
@@ -83,10 +92,19 @@ class OutputOptionsPanel : public QWidget {
  private:
   // The values the controls show, number boxes aside, for the rules.
   ConversionSettings Shown() const;
+  void RememberFolder(const QString& folder);
+  void FillRecentMenu();
+  // The output box's text for each kind of output: 0 a folder, 1 a joined picture, 2 an
+  // animation.
+  static int OutputKind(int joinType) { return joinType == 0 ? 0 : joinType == 3 ? 2 : 1; }
 
   ParamControls controls_;
   QToolButton* saveButton_;
+  QToolButton* recentButton_;
   int storedJoinType_ = 0;
+  int shownKind_ = 0;  // the kind of output the box's text is for
+  QString kept_[3];    // the texts of the kinds not shown
+  QStringList recent_;
 };
 
 // The whole number in a number box of the main window; any other text stops the operation

@@ -159,8 +159,8 @@ class TestListOrder : public QObject {
     QCOMPARE(grays, QList<int>({12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   }
 
-  // Closing writes the list, size, splitter, page and sort; the next window brings them back,
-  // unless "Start With an Empty List" is checked.
+  // Closing writes the list, size, splitter, page, sort and recent output folders; the next window
+  // brings them back, unless "Start With an Empty List" is checked.
   void stateComesBackAtTheNextStart() {
     QTemporaryDir dir;
     const QString file = dir.filePath("window.ini");
@@ -179,6 +179,7 @@ class TestListOrder : public QObject {
       form.findChild<QSplitter*>("Splitter")->setSizes({300, 390});
       splitter = form.findChild<QSplitter*>("Splitter")->saveState();
       form.Pages()->setCurrentIndex(1);
+      form.Settings()->Output()->SetRecentFolders({"/tmp/out2", "/tmp/out1"});
       form.Action("ExitAction")->trigger();  // Quit closes the window
       QVERIFY(!form.isVisible());
     }
@@ -192,6 +193,7 @@ class TestListOrder : public QObject {
       QCOMPARE(form.Files()->Sort(), FileList::SortKey::Name);
       QVERIFY(form.findChild<QAction*>("SortNameAction")->isChecked());
       QCOMPARE(form.Pages()->currentIndex(), 1);
+      QCOMPARE(form.Settings()->Output()->RecentFolders(), QStringList({"/tmp/out2", "/tmp/out1"}));
       QCOMPARE(form.findChild<QSplitter*>("Splitter")->saveState(), splitter);
       form.show();
       QVERIFY(QTest::qWaitForWindowExposed(&form));

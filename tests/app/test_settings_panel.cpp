@@ -3,10 +3,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -99,8 +102,9 @@ class SettingsPanelTest : public QObject {
                                  "PNG", "PNM", "PPM", "RAS", "TGA", "TIF", "WBMP", "WEBP"}));
     QCOMPARE(panel.OutputTypeCombo()->currentText(), QStringLiteral("BMP"));
     QCOMPARE(panel.OutputTypeCombo()->toolTip(), QStringLiteral("Select the output type"));
-    QVERIFY(panel.OutputDirectoryEdit()->isReadOnly());
+    QVERIFY(!panel.OutputDirectoryEdit()->isReadOnly());
     QVERIFY(panel.OutputDirectoryEdit()->text().isEmpty());
+    QVERIFY(!panel.RecentButton()->isEnabled());  // no run yet
     QCOMPARE(Items(panel.SameFilename()),
              QStringList({"Prompt User", "Overwrite", "Append Incrementing Number"}));
     QCOMPARE(Items(panel.JoinTypeRadio()),
@@ -222,6 +226,8 @@ class SettingsPanelTest : public QObject {
     QVERIFY(compared > 64 * 17);
   }
 
+  // The box keeps the plain run's folder, the joined picture's file and the animation's file
+  // apart: each comes back with its join type; "Inline" or "Loop Forever" change nothing.
   void joinTypeRuleAndTheOutputBox() {
     ScriptedPrompts prompts;
     OutputOptionsPanel panel;
@@ -230,34 +236,119 @@ class SettingsPanelTest : public QObject {
     panel.SaveButton()->click();
     QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/out"));
 
-    // Horizontal empties the box and the type list; "None" brings "BMP", not "PNG", back and,
-    // with stored defaults of "None", leaves the box alone.
+    // Horizontal: no picture chosen yet, the type list empty; its chooser starts at the folder.
     ChooseJoin(panel, 1);
     QVERIFY(panel.OutputDirectoryEdit()->text().isEmpty());
     QVERIFY(panel.OutputTypeCombo()->currentText().isEmpty());
     prompts.saves.push_back("/tmp/joined.png");
     panel.SaveButton()->click();
     QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/joined.png"));
-    // Clicking "Inline" runs the rule again, which empties the box again.
     panel.InlineCheck()->click();
+    QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/joined.png"));
+    ChooseJoin(panel, 2);  // vertical: also a joined picture
+    QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/joined.png"));
+    ChooseJoin(panel, 3);
     QVERIFY(panel.OutputDirectoryEdit()->text().isEmpty());
+    panel.OutputDirectoryEdit()->setText("/tmp/frames.gif");  // typed
+    panel.LoopForeverCheck()->click();
+    QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/frames.gif"));
 
     ChooseJoin(panel, 0);
     QCOMPARE(panel.OutputTypeCombo()->currentText(), QStringLiteral("BMP"));
-    prompts.folders.push_back("/tmp/out");
-    panel.SaveButton()->click();
-    ChooseJoin(panel, 0);
     QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/out"));
-
-    // Stored defaults of "Horizontal": the box keeps a picture's name chosen for it.
-    panel.SetStoredJoinType(1);
     ChooseJoin(panel, 1);
-    prompts.saves.push_back("/tmp/joined.bmp");
-    panel.SaveButton()->click();
-    panel.InlineCheck()->click();
-    QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/joined.bmp"));
+    QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/joined.png"));
+    ChooseJoin(panel, 3);
+    QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/frames.gif"));
+
+    // Stored defaults replace all three: the box holds theirs for their join type.
+    ConversionSettings stored = StartupSettings();
+    stored.JoinType = JoinKind::Horizontal;
+    stored.OutputDirectory = "/tmp/stored.bmp";
+    panel.ShowValues(stored);
+    panel.JoinTypeRadioClick();
+    QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/stored.bmp"));
     ChooseJoin(panel, 0);
     QVERIFY(panel.OutputDirectoryEdit()->text().isEmpty());
+    ChooseJoin(panel, 3);
+    QVERIFY(panel.OutputDirectoryEdit()->text().isEmpty());
+  }
+
+  // A typed path is taken as it is (blanks around it dropped, "~" the home folder); the file
+  // system completes folders, and for a join files too.
+  void typedOutputWithCompletion() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("photos-2026"));
+    QVERIFY(QDir(dir.path()).mkpath("photos-2027"));
+    QFile file(dir.filePath("photos.gif"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    OutputOptionsPanel panel;
+    panel.show();
+    QLineEdit* box = panel.OutputDirectoryEdit();
+    QCompleter* completer = box->completer();
+    QVERIFY(completer != nullptr);
+    // What the completer offers for the text typed so far.
+    auto completions = [&] {
+      QStringList found;
+      for (int i = 0; completer->setCurrentRow(i); ++i) found << completer->currentCompletion();
+      found.sort();
+      return found;
+    };
+    const QString prefix = dir.filePath("photos");
+    QTest::keyClicks(box, prefix);
+    QTRY_COMPARE(completions(), QStringList({prefix + "-2026", prefix + "-2027"}));
+    box->clear();
+    ChooseJoin(panel, 3);
+    QTest::keyClicks(box, prefix);
+    QTRY_COMPARE(completions(), QStringList({prefix + "-2026", prefix + "-2027", prefix + ".gif"}));
+    box->clear();
+    ChooseJoin(panel, 0);
+
+    ConversionSettings s;
+    QTest::keyClicks(box, "  " + dir.filePath("photos-2026") + " ");
+    QVERIFY(panel.FillRunSettings(s));
+    QCOMPARE(QString::fromStdString(s.OutputDirectory), dir.filePath("photos-2026"));
+    QVERIFY(prompts.folderRequests.isEmpty());  // no chooser for a typed folder
+    box->setText("~/tessaly-out");
+    QVERIFY(panel.FillRunSettings(s));
+    QCOMPARE(QString::fromStdString(s.OutputDirectory), QDir::homePath() + "/tessaly-out");
+  }
+
+  // Each run's folder goes in front of the recent folders (once, ten at most); picking one puts
+  // it in the box, and a join keeps its file's name in the folder picked.
+  void recentOutputFolders() {
+    ScriptedPrompts prompts;
+    OutputOptionsPanel panel;
+    ConversionSettings s;
+    for (int i = 0; i < 12; ++i) {
+      panel.OutputDirectoryEdit()->setText(QString("/tmp/out%1").arg(i));
+      QVERIFY(panel.FillRunSettings(s));
+    }
+    panel.OutputDirectoryEdit()->setText("/tmp/out5/");
+    QVERIFY(panel.FillRunSettings(s));
+    QStringList expected = {"/tmp/out5"};
+    for (int i = 11; i >= 2; --i)
+      if (i != 5) expected << QString("/tmp/out%1").arg(i);
+    QCOMPARE(panel.RecentFolders(), expected);
+    QVERIFY(panel.RecentButton()->isEnabled());
+    const QList<QAction*> items = panel.RecentButton()->menu()->actions();
+    QCOMPARE(items.size(), 10);
+    QCOMPARE(items[1]->text(), QStringLiteral("/tmp/out11"));
+    items[1]->trigger();
+    QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/out11"));
+
+    ChooseJoin(panel, 1);
+    panel.OutputDirectoryEdit()->setText("/tmp/elsewhere/joined.png");
+    QVERIFY(panel.FillRunSettings(s));
+    QCOMPARE(panel.RecentFolders().first(), QStringLiteral("/tmp/elsewhere"));
+    panel.RecentButton()->menu()->actions()[2]->trigger();  // /tmp/out11
+    QCOMPARE(panel.OutputDirectoryEdit()->text(), QStringLiteral("/tmp/out11/joined.png"));
+
+    // As the window's state keeps them: cleaned, without repeats, ten at most.
+    panel.SetRecentFolders({"/a/", "/b", "/a", ""});
+    QCOMPARE(panel.RecentFolders(), QStringList({"/a", "/b"}));
   }
 
   void outputTypeRule() {
