@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QSpacerItem>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -489,8 +491,24 @@ void TMainForm::FormActivate() {
   affiliateId_ = ReadAffiliateId(programFolder_);
 }
 
+void TMainForm::FitTitle(QDialog* dialog) {
+  // The title bar shows the whole title: the desktop's bar font is about the bold window font,
+  // and the bar keeps room for an icon and three buttons.
+  QFont bold = dialog->font();
+  bold.setBold(true);
+  const int need = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 4 * 32;
+  if (dialog->minimumWidth() >= need) return;
+  // A layout that fixes the dialog's size to its contents gets a strut of that width.
+  if (QLayout* layout = dialog->layout(); layout != nullptr && layout->sizeConstraint() == QLayout::SetFixedSize)
+    layout->addItem(new QSpacerItem(need, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+  dialog->setMaximumWidth(std::max(dialog->maximumWidth(), need));
+  dialog->setMinimumWidth(need);
+}
+
 void TMainForm::SetEffectDialogs(EffectDialogs* dialogs) {
   dialogs_ = dialogs;
+  if (dialogs != nullptr)
+    for (EffectDialog* dialog : dialogs->All()) FitTitle(dialog);
   settingsPage_->Effects()->SetDialogs(dialogs);
 }
 

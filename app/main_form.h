@@ -13,6 +13,7 @@ class EffectDialogs;
 class FileList;
 class PreviewPane;
 class QAction;
+class QDialog;
 class QActionGroup;
 class QMimeData;
 class QSettings;
@@ -42,6 +43,8 @@ class TMainForm : public QMainWindow {
   QLabel* ItemsPanel() const { return itemsPanel_; }
   QLabel* ZoomPanel() const { return zoomPanel_; }
   void SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
+  // Widens a dialog whose title would not show whole in its title bar.
+  static void FitTitle(QDialog* dialog);
   // The conversion window and the effect dialogs, created once at start-up (the window makes
   // its own when none is given).
   void SetConvertForm(TConvertForm* form) { convertForm_ = form; }

@@ -2,6 +2,8 @@
 // visits the controls in the order they are seen, and every action is in a menu.
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSet>
 #include <QTabBar>
@@ -9,7 +11,10 @@
 #include <QMenuBar>
 #include <QTabWidget>
 
+#include "app/about_box.h"
+#include "app/convert_form.h"
 #include "app/main_form.h"
+#include "dialogs/effect_dialogs.h"
 #include "app/preview_pane.h"
 #include "app/settings_page.h"
 #include "app_test_main.h"
@@ -78,6 +83,31 @@ class TestKeyboardReach : public QObject {
     for (QAction* a : form.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
       if (a->isSeparator() || a->objectName().isEmpty()) continue;
       QVERIFY2(inMenus.contains(a) || !a->shortcuts().isEmpty(), qPrintable(a->objectName()));
+    }
+  }
+
+  // Every dialog's title shows whole in its title bar: no program name is added to it, and it
+  // is narrower than the dialog less room for the bar's icon and three buttons.
+  void dialogTitlesShowWhole() {
+    QVERIFY(QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName());
+    TMainForm form;
+    EffectDialogs dialogs(&form);
+    form.SetEffectDialogs(&dialogs);
+    TAboutBox about(&form);
+    QList<QDialog*> all{&about, form.ConvertForm()};
+    for (EffectDialog* d : dialogs.All()) all << d;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (QDialog* d : all) {
+      d->show();  // as it opens: its layout has set its size
+      QVERIFY(QTest::qWaitForWindowExposed(d));
+      const int width = d->width();
+      d->hide();
+      QVERIFY2(metrics.horizontalAdvance(d->windowTitle()) + 4 * 32 <= width,
+               qPrintable(QStringLiteral("%1: \"%2\" in %3 pixels")
+                              .arg(d->objectName(), d->windowTitle())
+                              .arg(width)));
     }
   }
 

@@ -49,6 +49,30 @@ void MoveTo(EffectListPanel& panel, EffectKind kind, int row) {
   while (RowOf(panel, kind) < row) panel.SettingsDownAction()->trigger();
 }
 
+// Answers each modal dialog the code under test opens, from the event loop it runs: OK when
+// `accept` is set, else Cancel; `opened` records their object names.
+class ModalAnswerer {
+ public:
+  bool accept = false;
+  QStringList opened;
+  ModalAnswerer() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        opened << modal->objectName();
+        if (accept)
+          modal->findChild<QPushButton*>("OKButton")->click();
+        else
+          modal->reject();
+      }
+    });
+    timer_.start();
+  }
+
+ private:
+  QTimer timer_;
+};
+
 void Check(EffectListPanel& panel, EffectKind kind, bool on) {
   panel.EffectList()->item(RowOf(panel, kind))->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
@@ -166,20 +190,9 @@ class EffectListPanelTest : public QObject {
     panel.SetDialogs(&dialogs);
     panel.SetDialogs(&dialogs);
     panel.EffectList()->setCurrentRow(int(E::Gamma));
-    QStringList opened;
-    // The dialogs run modally: answer each one from the event loop it runs.
-    QTimer answerer;
-    answerer.setInterval(0);
-    connect(&answerer, &QTimer::timeout, this, [&] {
-      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        opened << modal->objectName();
-        modal->reject();
-      }
-    });
-    answerer.start();
+    ModalAnswerer answerer;
     panel.SetSettingsAction()->trigger();
-    answerer.stop();
-    QCOMPARE(opened, QStringList{"TGammaForm"});
+    QCOMPARE(answerer.opened, QStringList{"TGammaForm"});
   }
 
   // Each row says its values in words, from its dialog's held values as they are now: the
@@ -282,29 +295,16 @@ class EffectListPanelTest : public QObject {
     // The row with the focus frame, not selected (as after Tab into the list), is the one.
     list->setCurrentRow(RowOf(panel, E::Gamma), QItemSelectionModel::NoUpdate);
     QVERIFY(list->selectedItems().isEmpty());
-    bool accept = false;
-    QStringList opened;
-    QTimer answerer;
-    answerer.setInterval(0);
-    connect(&answerer, &QTimer::timeout, this, [&] {
-      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        opened << modal->objectName();
-        if (accept)
-          modal->findChild<QPushButton*>("OKButton")->click();
-        else
-          modal->reject();
-      }
-    });
-    answerer.start();
+    ModalAnswerer answerer;
+    QStringList& opened = answerer.opened;
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(opened, QStringList{"TGammaForm"});
     QVERIFY(!panel.Rows()[size_t(RowOf(panel, E::Gamma))].checked);
-    accept = true;
+    answerer.accept = true;
     panel.activateWindow();
     list->setFocus();
     QTRY_VERIFY(list->hasFocus());
     QTest::keyClick(list, Qt::Key_F2);
-    answerer.stop();
     QCOMPARE(opened, QStringList({"TGammaForm", "TGammaForm"}));
     QVERIFY(panel.Rows()[size_t(RowOf(panel, E::Gamma))].checked);
     // A row without settings opens nothing.
