@@ -19,6 +19,7 @@
 #include "convert/pre_save.h"
 #include "convert/memory_budget.h"
 #include "convert/output_rules.h"
+#include "convert/presets.h"
 #include "convert/settings_file.h"
 #include "convert/stored_defaults.h"
 #include "image/format_table.h"
@@ -790,6 +791,38 @@ std::vector<BatchOption> MakeOptionTable() {
          return true;
        }},
       {.group = "Effects and settings",
+       .name = "--preset",
+       .value = OptionValue::Required,
+       .valueName = "NAME",
+       .help = "start from a named preset (after --use-defaults, before --settings and the "
+               "other options); --list-presets lists them",
+       .pass = OptionPass::Preset,
+       .apply = [](P& p, S& v, std::string& error) {
+         if (!LoadPreset(v, p.s, error)) {
+           error = "--preset: " + error;
+           return false;
+         }
+         return true;
+       }},
+      {.group = "Effects and settings",
+       .name = "--list-presets",
+       .help = "list the presets (name, shipped or user, file) and stop",
+       .apply = [](P& p, S&, std::string&) { return p.o.listPresets = true; }},
+      {.group = "Effects and settings",
+       .name = "--save-preset",
+       .value = OptionValue::Required,
+       .valueName = "NAME",
+       .help = "after all options, write the settings as the user's preset NAME (as "
+               "--save-settings writes a file), then convert; with no INPUT only save",
+       .apply = [](P& p, S& v, std::string& error) {
+         if (!ValidPresetName(v, error)) {
+           error = "--save-preset: " + error;
+           return false;
+         }
+         p.o.savePresetName = v;
+         return true;
+       }},
+      {.group = "Effects and settings",
        .name = "--settings",
        .value = OptionValue::Required,
        .valueName = "FILE",
@@ -1015,7 +1048,8 @@ bool SplitArguments(int argc, char** argv, std::vector<OptionUse>& uses,
 // files in the order given), then every other option in the order given.
 bool ApplyOptions(const std::vector<OptionUse>& uses, OptionParse& p, std::string& error) {
   for (OptionPass pass :
-       {OptionPass::WindowDefaults, OptionPass::SettingsFiles, OptionPass::InOrder})
+       {OptionPass::WindowDefaults, OptionPass::Preset, OptionPass::SettingsFiles,
+        OptionPass::InOrder})
     for (const OptionUse& use : uses) {
       if (use.row->pass != pass) continue;
       p.row = use.row;
@@ -1032,7 +1066,8 @@ bool SettleOutputAndInputs(OptionParse& p, std::string& error) {
   ConversionSettings& s = p.s;
   // An empty --files-from list is a batch with nothing to do (as when find finds nothing, or
   // a share of a list split between machines is empty), not a usage error.
-  o.saveOnly = !o.saveSettingsPath.empty() && o.inputs.empty() && !p.listGiven;
+  const bool saving = !o.saveSettingsPath.empty() || !o.savePresetName.empty();
+  o.saveOnly = saving && o.inputs.empty() && !p.listGiven;
   // Without -o a job set up in the window runs where the window would write it: the output
   // folder (or a join's file) of --use-defaults, --settings or --set OutputDirectory.
   const bool outputGiven = !o.outputPath.empty();
@@ -1067,8 +1102,9 @@ void KeepSavedSettings(BatchOptions& o) {
   }
   const std::string unstored = UnstoredChoices(s);
   if (!unstored.empty())
-    o.notes.push_back("--save-settings: " + o.saveSettingsPath + " does not hold " + unstored +
-                      " (the window has no such settings)");
+    o.notes.push_back((o.saveSettingsPath.empty() ? "--save-preset: " + o.savePresetName
+                                                  : "--save-settings: " + o.saveSettingsPath) +
+                      " does not hold " + unstored + " (the window has no such settings)");
 }
 
 // The last step: warnings for what the run will not use, and the values it drops.
@@ -1130,9 +1166,9 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
             SpaceSeparated(EffectNames()) + ")";
     return false;
   }
-  if (o.help || o.version) return true;
+  if (o.help || o.version || o.listPresets) return true;
   if (!SettleOutputAndInputs(p, error)) return false;
-  if (!o.saveSettingsPath.empty()) KeepSavedSettings(o);
+  if (!o.saveSettingsPath.empty() || !o.savePresetName.empty()) KeepSavedSettings(o);
   WarnUnusedOptions(p);
   return true;
 }

@@ -24,6 +24,7 @@ struct BatchOptions {
   bool help = false;
   std::string helpTopic;  // --help EFFECT: an effect's name or caption, or "effects"
   bool version = false;
+  bool listPresets = false;  // --list-presets: print them and stop
   int jobs = 0;  // 0: one per core
   uint64_t memoryLimit = 0;  // bytes; 0: half of the machine's memory
   std::vector<std::string> warnings;
@@ -31,6 +32,8 @@ struct BatchOptions {
   // --save-settings: the file to write, and the record as the window would store it (the
   // transparency check as chosen, also where this run cannot use it; -o as an absolute path).
   std::string saveSettingsPath;
+  // --save-preset: the name of the user's preset to write in the same way.
+  std::string savePresetName;
   ConversionSettings savedSettings;
   // --save-settings with no INPUT: the settings are saved and nothing is converted.
   bool saveOnly = false;
@@ -50,7 +53,7 @@ enum class OptionValue {
 enum class ValueCompletion { Free, Files, OutputTypes, Effect, StoredNames, EffectTopics };
 
 // When an option is applied: the starting points first, whatever their place on the line.
-enum class OptionPass { WindowDefaults, SettingsFiles, InOrder };
+enum class OptionPass { WindowDefaults, Preset, SettingsFiles, InOrder };
 
 struct OptionParse;  // a parse in progress (batch_options.cpp)
 

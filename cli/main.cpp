@@ -11,6 +11,7 @@
 #include "convert/run_counts.h"
 #include "convert/input_scan.h"
 #include "convert/output_target.h"
+#include "convert/presets.h"
 #include "convert/settings_file.h"
 #include "platform/text_renderer.h"
 
@@ -44,6 +45,14 @@ int main(int argc, char** argv) {
     return PrintOut(text) ? kExitOk : kExitFileFailed;
   }
   if (options.version) return PrintOut(VersionText() + "\n") ? kExitOk : kExitFileFailed;
+  if (options.listPresets) {
+    // One line a preset: its name, whether it came with the program, and its file.
+    std::string list;
+    for (const PresetInfo& preset : ListPresets())
+      list += preset.name + "\t" + (preset.shipped ? "shipped" : "user") + "\t" + preset.path +
+              "\n";
+    return PrintOut(list) ? kExitOk : kExitFileFailed;
+  }
   for (const std::string& w : options.warnings)
     std::fprintf(stderr, "tessaly-batch: warning: %s\n", w.c_str());
   if (!options.quiet)
@@ -75,8 +84,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tessaly-batch: --save-settings: %s\n", error.c_str());
       return kExitUsage;
     }
-    if (options.saveOnly) return kExitOk;
   }
+  if (!options.savePresetName.empty()) {
+    if (options.dryRun) {
+      if (!options.quiet)
+        std::fprintf(stderr, "tessaly-batch: --save-preset: %s is not written (--dry-run)\n",
+                     options.savePresetName.c_str());
+    } else if (!SavePreset(options.savePresetName, options.savedSettings, error)) {
+      std::fprintf(stderr, "tessaly-batch: --save-preset: %s\n", error.c_str());
+      return kExitUsage;
+    }
+  }
+  if (options.saveOnly) return kExitOk;
 
   std::vector<ScanError> unreadable;
   settings.Files =

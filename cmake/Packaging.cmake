@@ -9,6 +9,7 @@ set(TESSALY_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/tessaly)
 set(data_src ${PROJECT_SOURCE_DIR}/data)
 
 install(TARGETS tessaly-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${data_src}/presets DESTINATION ${TESSALY_INSTALL_DATADIR})
 
 # The desktop program with what only it uses: the files it looks for beside itself (the same
 # ones the build tree copies next to it), its menu entry, icon, software-centre description and

@@ -28,13 +28,34 @@ std::string ProgramFolder() {
   }
 }
 
-std::string DataFilePathIn(const std::string& programFolder, const std::string& name) {
+namespace {
+
+// The first of the places a data file or folder may be (beside the program, then in
+// ../share/tessaly/) that `holds` accepts; "" when none.
+template <class Holds>
+std::string FindBesideProgram(const std::string& programFolder, const std::string& name,
+                              Holds holds) {
   if (programFolder.empty() || name.empty()) return "";
   std::string folder = programFolder;
   if (folder.back() != '/') folder += '/';
   for (const std::string& candidate : {folder + name, folder + "../share/tessaly/" + name})
-    if (IsRegularFile(candidate)) return candidate;
+    if (holds(candidate)) return candidate;
   return "";
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string DataFilePathIn(const std::string& programFolder, const std::string& name) {
+  return FindBesideProgram(programFolder, name, IsRegularFile);
+}
+
 std::string DataFilePath(const std::string& name) { return DataFilePathIn(ProgramFolder(), name); }
+
+std::string DataFolderPath(const std::string& name) {
+  return FindBesideProgram(ProgramFolder(), name, IsFolder);
+}

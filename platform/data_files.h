@@ -13,3 +13,5 @@ std::string ProgramFolder();
 std::string DataFilePath(const std::string& name);
 // The same lookup below a given program folder (with or without its trailing '/').
 std::string DataFilePathIn(const std::string& programFolder, const std::string& name);
+// The same lookup for a folder of data files ("presets"); "" when there is none.
+std::string DataFolderPath(const std::string& name);
