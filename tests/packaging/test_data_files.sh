@@ -31,6 +31,17 @@ appstreamcli validate --no-net "$build/data/org.quillmark.Tessaly.metainfo.xml" 
 grep -q "<release version=\"$version\"" "$build/data/org.quillmark.Tessaly.metainfo.xml" ||
     fail "metainfo release is not $version"
 
+# The release notes are NEWS's: every "- " note of the newest release, in the metainfo.
+first_note=$(sed -n '/^- /{s/^- //;p;q}' "$src/NEWS")
+grep -qF "<li>$first_note" "$build/data/org.quillmark.Tessaly.metainfo.xml" ||
+    fail "metainfo release notes are not those of NEWS"
+grep -q "^Tessaly $version (" "$src/NEWS" || fail "NEWS has no entry for $version"
+# A converter, not a viewer: the menu puts it with the graphics programs.
+grep -qx 'Categories=Graphics;2DGraphics;RasterGraphics;' "$src/data/tessaly.desktop" ||
+    fail "tessaly.desktop categories"
+grep -q '<category>Viewer</category>' "$build/data/org.quillmark.Tessaly.metainfo.xml" &&
+    fail "metainfo lists the Viewer category"
+
 # Its screenshots are ones scripts/screenshots.sh takes.
 for image in $(sed -n 's|.*<image>.*/\([^/<]*\)\.png</image>.*|\1|p' \
     "$build/data/org.quillmark.Tessaly.metainfo.xml"); do
