@@ -50,7 +50,8 @@ bool AnimationRun::Run() {
                     if (prepared.image) {
                       prepared.effectFailures =
                           ApplyEffects(settings, *prepared.image,
-                                       here ? run.EffectStatusShown() : EffectStatus());
+                                       here ? run.EffectStatusShown() : EffectStatus(),
+                                       {settings.Files[size_t(file)], file + 1});
                       PrepareForSave(settings, *prepared.image, ImageFormat::Gif,
                                      here ? run.PreSaveStatusShown() : PreSaveStatus());
                     }

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// The twenty effects in their fixed order: the start-up order of the effect list and the order
-// used when several effects claim the same chain row.
+// The effects in their fixed order: the start-up order of the effect list and the order used
+// when several effects claim the same chain row. New effects are added at the end: stored
+// settings and the rows of older files rely on the numbers.
 enum class EffectKind : int {
   Resize,
   Flip,
@@ -29,8 +30,15 @@ enum class EffectKind : int {
   Negative,
   Grayscale,
   Dither,
+  Sharpen,
+  Watermark,
+  Canvas,
+  AutoLevels,
+  Normalize,
+  Blur,
+  Trim,
 };
-constexpr int EffectKindCount = 20;
+constexpr int EffectKindCount = 27;
 
 // Colours of the settings: red in the lowest byte (0x00BBGGRR).
 constexpr uint32_t ColorWhite = 0x00FFFFFF;
@@ -159,6 +167,49 @@ struct ConversionSettings {
   int ColorizeHue = 0, ColorizeSat = 0;
   int ThresholdLevel = 100;
   bool ThresholdOptimal = true;
+  // Sharpen: unsharp mask of standard deviation SharpenRadius (pixels), SharpenAmount percent of
+  // the difference from the blurred picture added where it reaches SharpenThreshold levels; on
+  // the grey level unless SharpenPerChannel.
+  double SharpenRadius = 1.0;
+  int SharpenAmount = 100;
+  int SharpenThreshold = 0;
+  bool SharpenPerChannel = false;
+  // Watermark: a picture file (kind 0) or a text (kind 1) at one of nine anchors (0 top left …
+  // 8 bottom right, row by row), WatermarkMargin pixels in, its longer side WatermarkScale
+  // percent of the picture's shorter side (0: its own size), WatermarkOpacity percent, tiled
+  // over the picture when WatermarkTiled.
+  int WatermarkKind = 0;
+  std::string WatermarkFile;
+  std::string WatermarkText;
+  std::string WatermarkFontName = "Sans";
+  int WatermarkFontSize = 24;
+  bool WatermarkFontBold = false;
+  uint32_t WatermarkColor = ColorWhite;
+  int WatermarkEdge = 2;  // 0 none, 1 shadow, 2 outline
+  int WatermarkAnchor = 8;
+  int WatermarkMargin = 10;
+  int WatermarkScale = 0;
+  int WatermarkOpacity = 50;
+  bool WatermarkTiled = false;
+  // Canvas: mode 0 a size (CanvasWidth × CanvasHeight), 1 an aspect ratio (CanvasWidth :
+  // CanvasHeight), 2 a border in pixels, 3 a border in percent of the shorter side (left, top,
+  // right, bottom); the picture at CanvasAnchor; the new area CanvasColor or transparent.
+  int CanvasMode = 0;
+  int CanvasWidth = 1000;
+  int CanvasHeight = 1000;
+  int CanvasLeft = 10, CanvasTop = 10, CanvasRight = 10, CanvasBottom = 10;
+  int CanvasAnchor = 4;
+  uint32_t CanvasColor = ColorWhite;
+  bool CanvasTransparent = false;
+  // Auto levels: tenths of a percent of the pixels clipped at the dark and the light end.
+  int AutoLevelsBlack = 5;
+  int AutoLevelsWhite = 5;
+  bool AutoLevelsPerChannel = true;
+  bool NormalizePerChannel = false;
+  // Blur: Gaussian of standard deviation BlurRadius pixels.
+  double BlurRadius = 2.0;
+  // Trim: the border within TrimTolerance levels of the top-left corner's colour.
+  int TrimTolerance = 10;
 
   ConversionSettings();
 };

@@ -3,7 +3,11 @@
 // failed; an effect with nothing to do (a resize already at size) succeeds.
 #pragma once
 
+#include <ctime>
+#include <string>
+
 #include "convert/conversion_settings.h"
+#include "convert/effect_chain.h"
 #include "image/image.h"
 
 // The interpolation and overflow codes the image layer takes for the lists' indices: index + 1,
@@ -42,3 +46,22 @@ bool ApplyThresholdEffect(const ConversionSettings& s, Image& image);
 bool ApplyNegative(const ConversionSettings& s, Image& image);
 bool ApplyGrayscale(const ConversionSettings& s, Image& image);
 bool ApplyDither(const ConversionSettings& s, Image& image);
+bool ApplySharpen(const ConversionSettings& s, Image& image);
+bool ApplyCanvas(const ConversionSettings& s, Image& image);
+bool ApplyAutoLevels(const ConversionSettings& s, Image& image);
+bool ApplyNormalize(const ConversionSettings& s, Image& image);
+bool ApplyBlur(const ConversionSettings& s, Image& image);
+bool ApplyTrim(const ConversionSettings& s, Image& image);
+// The watermark names the file in its text; without a subject its tokens are left empty.
+bool ApplyWatermark(const ConversionSettings& s, Image& image, const EffectSubject& subject);
+bool ApplyWatermarkAlone(const ConversionSettings& s, Image& image);
+
+// The watermark's text with its tokens replaced: {name} the file's name without folder and
+// extension, {n} its number in the run, {date} the date `now` as YYYY-MM-DD and {date:FORMAT}
+// the date in a strftime format. Other braces stay as they are.
+std::string ExpandMarkText(const std::string& text, const EffectSubject& subject, std::time_t now);
+// The canvas the Canvas effect puts a width × height picture on, and where the picture goes on
+// it (from the top-left corner). False when the record asks for nothing that can be done (an
+// unknown mode, a ratio that is not positive).
+bool CanvasTarget(const ConversionSettings& s, int width, int height, int64_t& canvasWidth,
+                  int64_t& canvasHeight, int64_t& left, int64_t& top);

@@ -2,18 +2,28 @@
 // onto the image operations' arguments.
 #include "convert/effect_chain.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "convert/effect_apply.h"
 #include "convert/effect_table.h"
 #include "convert/image_ops.h"
 #include "convert/pre_save.h"
+#include "image/image_file.h"
+#include "image/ops/canvas.h"
 #include "image/ops/color_depth.h"
+#include "image/ops/convolve.h"
 #include "image/ops/filters.h"
 #include "image/ops/geometry.h"
+#include "image/ops/levels.h"
 #include "image/ops/resample.h"
 #include "image/ops/text_box.h"
 #include "image/ops/tone.h"
+#include "image/ops/watermark.h"
 #include "platform/profile.h"
 
 std::string EffectFailure::Text() const {
@@ -33,7 +43,8 @@ std::string ShownEffectName(const EffectInfo& effect) {
 }  // namespace
 
 std::vector<EffectFailure> ApplyEffects(const ConversionSettings& settings, Image& image,
-                                        const EffectStatus& status) {
+                                        const EffectStatus& status,
+                                        const EffectSubject& subject) {
   std::vector<EffectFailure> failures;
   for (int row = 0; row < settings.EffectCount; ++row) {
     // Once cancelled the image is never saved: the rest of the chain is not worth running.
@@ -46,7 +57,9 @@ std::vector<EffectFailure> ApplyEffects(const ConversionSettings& settings, Imag
       // this effect's.
       image.SetLastError("");
       // An operation that cancel stopped has not failed: the image is not saved anyway.
-      if (!effect.apply(settings, image) && !CancelTokenSet(image.Settings()))
+      const bool done = effect.applyFor != nullptr ? effect.applyFor(settings, image, subject)
+                                                   : effect.apply(settings, image);
+      if (!done && !CancelTokenSet(image.Settings()))
         failures.push_back({ShownEffectName(effect), image.LastError()});
       break;  // a row holds one effect: the first in the fixed order
     }
@@ -305,4 +318,208 @@ bool ApplyAddText(const ConversionSettings& s, Image& image) {
   // A negative result is a failure; a text that could not be drawn leaves the picture as it
   // was and is not one.
   return DrawTextBox(image, nullptr, x, y, info, false) >= 0;
+}
+
+bool ApplySharpen(const ConversionSettings& s, Image& image) {
+  return UnsharpMask(image, s.SharpenRadius, s.SharpenAmount / 100.0,
+                     std::clamp(s.SharpenThreshold, 0, 255), s.SharpenPerChannel);
+}
+
+bool ApplyBlur(const ConversionSettings& s, Image& image) {
+  return GaussianBlur(image, s.BlurRadius);
+}
+
+bool ApplyAutoLevels(const ConversionSettings& s, Image& image) {
+  return AutoLevels(image, std::clamp(s.AutoLevelsBlack, 0, 500) / 10.0,
+                    std::clamp(s.AutoLevelsWhite, 0, 500) / 10.0, s.AutoLevelsPerChannel);
+}
+
+bool ApplyNormalize(const ConversionSettings& s, Image& image) {
+  return AutoLevels(image, 0, 0, s.NormalizePerChannel);
+}
+
+bool ApplyTrim(const ConversionSettings& s, Image& image) {
+  return TrimBorder(image, std::clamp(s.TrimTolerance, 0, 255));
+}
+
+bool CanvasTarget(const ConversionSettings& s, int width, int height, int64_t& canvasWidth,
+                  int64_t& canvasHeight, int64_t& left, int64_t& top) {
+  // Borders of a stored file may be anything; none is below 0.
+  const int64_t l = std::max(0, s.CanvasLeft), t = std::max(0, s.CanvasTop),
+                r = std::max(0, s.CanvasRight), b = std::max(0, s.CanvasBottom);
+  switch (s.CanvasMode) {
+    case 0:
+      // A picture already larger keeps that side: padding never cuts anything off.
+      canvasWidth = std::max<int64_t>(width, s.CanvasWidth);
+      canvasHeight = std::max<int64_t>(height, s.CanvasHeight);
+      break;
+    case 1: {
+      int cw, ch;
+      if (!AspectCanvasSize(width, height, s.CanvasWidth, s.CanvasHeight, cw, ch)) return false;
+      canvasWidth = cw;
+      canvasHeight = ch;
+      break;
+    }
+    case 2:
+    case 3: {
+      // Percentages are of the shorter side, so that equal numbers give equal borders.
+      const int64_t unit = std::min(width, height);
+      auto side = [&](int64_t v) {
+        return s.CanvasMode == 2 ? v : (v * unit * 2 + 100) / 200;
+      };
+      left = side(l);
+      top = side(t);
+      canvasWidth = int64_t(width) + left + side(r);
+      canvasHeight = int64_t(height) + top + side(b);
+      return true;
+    }
+    default:
+      return false;
+  }
+  AnchorOffset(s.CanvasAnchor, canvasWidth, canvasHeight, width, height, left, top);
+  return true;
+}
+
+bool ApplyCanvas(const ConversionSettings& s, Image& image) {
+  if (!image.HasBlock()) return false;
+  int64_t cw, ch, left, top;
+  if (!CanvasTarget(s, image.Width(), image.Height(), cw, ch, left, top)) return true;
+  if (cw == image.Width() && ch == image.Height()) return true;
+  if (cw > INT32_MAX || ch > INT32_MAX) {
+    image.SetLastError("IMAGE_MAX_MEMORY exceeded");
+    return false;
+  }
+  return PlaceOnCanvas(image, int(cw), int(ch), int(left), int(top),
+                       ColorToImageColor(s.CanvasColor), s.CanvasTransparent);
+}
+
+std::string ExpandMarkText(const std::string& text, const EffectSubject& subject,
+                           std::time_t now) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '{') {
+      out += text[i++];
+      continue;
+    }
+    const size_t close = text.find('}', i);
+    if (close == std::string::npos) {
+      out += text.substr(i);
+      break;
+    }
+    const std::string token = text.substr(i + 1, close - i - 1);
+    if (token == "name") {
+      out += std::filesystem::path(subject.path).stem().string();
+    } else if (token == "n") {
+      out += subject.number > 0 ? std::to_string(subject.number) : "";
+    } else if (token == "date" || token.rfind("date:", 0) == 0) {
+      const std::string format = token == "date" ? "%Y-%m-%d" : token.substr(5);
+      std::tm local{};
+      localtime_r(&now, &local);
+      char buffer[256];
+      const size_t n = format.empty() ? 0 : std::strftime(buffer, sizeof buffer, format.c_str(), &local);
+      out.append(buffer, n);
+    } else {
+      out += text.substr(i, close - i + 1);  // not a token: kept as written
+    }
+    i = close + 1;
+  }
+  return out;
+}
+
+namespace {
+
+// The watermark picture, read once and kept while its file stays the same (same size and
+// modification time), so that a run reads it once whatever the number of files, and workers
+// share it.
+struct MarkSource {
+  std::string path;
+  uintmax_t size = 0;
+  std::filesystem::file_time_type time{};
+  std::shared_ptr<const Image> mark;
+  std::string error;
+};
+
+std::shared_ptr<const Image> WatermarkSource(const std::string& path, std::string& error) {
+  static std::mutex lock;
+  static MarkSource cached;
+  if (path.empty()) {
+    error = "no watermark file is chosen";
+    return nullptr;
+  }
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  const auto time = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, ec);
+  if (ec) {
+    error = path + ": " + ec.message();
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(lock);
+  if (cached.path != path || cached.size != size || cached.time != time) {
+    cached = MarkSource{path, size, time, nullptr, ""};
+    Image loaded;
+    auto mark = std::make_shared<Image>();
+    if (!LoadImageFile(loaded, path.c_str(), FormatFromExtension(path)))
+      cached.error = path + ": " + (loaded.LastError()[0] != '\0' ? loaded.LastError() : "cannot be read");
+    else if (!MakeMarkImage(loaded, *mark))
+      cached.error = path + ": " + (mark->LastError()[0] != '\0' ? mark->LastError() : "out of memory");
+    else
+      cached.mark = std::move(mark);
+  }
+  error = cached.error;
+  return cached.mark;
+}
+
+}  // namespace
+
+bool ApplyWatermark(const ConversionSettings& s, Image& image, const EffectSubject& subject) {
+  if (!image.HasBlock()) return false;
+  Image mark;
+  if (s.WatermarkKind == 1) {
+    const std::string text = ExpandMarkText(s.WatermarkText, subject, std::time(nullptr));
+    if (text.empty()) return true;  // nothing to write
+    TextFontSpec font;
+    font.faceName = s.WatermarkFontName;
+    font.height = std::clamp(s.WatermarkFontSize, 1, 1000);
+    font.weight = s.WatermarkFontBold ? 700 : 0;
+    const RGBQUAD colour = ColorToImageColor(s.WatermarkColor);
+    // The shadow or outline contrasts with the text, so that it reads on any background.
+    const RGBQUAD edge = GrayLevel(colour) >= 128 ? MakeRgbQuad(0, 0, 0) : MakeRgbQuad(255, 255, 255);
+    const int edgeKind = std::clamp(s.WatermarkEdge, 0, 2);
+    auto make = [&] {
+      return MakeTextMark(SystemTextRenderer(), font, text, colour, edgeKind, edge, mark);
+    };
+    if (!make()) {
+      image.SetLastError("the text could not be drawn");
+      return false;
+    }
+    if (s.WatermarkScale > 0) {
+      // Drawn again at the size that gives the longer side its share of the picture, rather
+      // than scaling the glyphs.
+      const double wanted = std::min(image.Width(), image.Height()) * s.WatermarkScale / 100.0;
+      const double factor = wanted / std::max(mark.Width(), mark.Height());
+      font.height = int(std::clamp(std::lround(font.height * factor), 1L, 4000L));
+      if (!make()) {
+        image.SetLastError("the text could not be drawn");
+        return false;
+      }
+    }
+  } else {
+    std::string error;
+    std::shared_ptr<const Image> source = WatermarkSource(s.WatermarkFile, error);
+    if (source == nullptr) {
+      image.SetLastError(error.c_str());
+      return false;
+    }
+    mark.CopyFrom(*source, true, true);
+    if (!mark.HasBlock() || !ScaleMark(mark, image.Width(), image.Height(), s.WatermarkScale)) {
+      image.SetLastError("the watermark could not be scaled");
+      return false;
+    }
+  }
+  return DrawWatermark(image, mark, s.WatermarkAnchor, std::max(0, s.WatermarkMargin),
+                       std::clamp(s.WatermarkOpacity, 0, 100) / 100.0, s.WatermarkTiled);
+}
+
+bool ApplyWatermarkAlone(const ConversionSettings& s, Image& image) {
+  return ApplyWatermark(s, image, {});
 }

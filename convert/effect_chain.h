@@ -21,11 +21,19 @@ struct EffectFailure {
   std::string Text() const;
 };
 
+// The file an image came from, for the effects that name it (the watermark's text tokens):
+// its path and its number in the run, counted from 1 (0 when there is none).
+struct EffectSubject {
+  std::string path;
+  int number = 0;
+};
+
 // Applies the enabled effects in row order; a row holds one effect, the first enabled one in
 // the fixed order. Stops early once the image's cancel token is set. Returns the effects whose
 // operation failed, in the order they ran; an effect that cancel stopped is not among them.
 std::vector<EffectFailure> ApplyEffects(const ConversionSettings& settings, Image& image,
-                                        const EffectStatus& status = {});
+                                        const EffectStatus& status = {},
+                                        const EffectSubject& subject = {});
 
 // The record as the effects of one run read it: a text colour in the user's profile
 // (TextTool / fcolor) replaces the Add Text font colour. Read once, when a run starts.

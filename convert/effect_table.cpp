@@ -5,6 +5,7 @@
 
 #include "convert/effect_apply.h"
 #include "convert/output_rules.h"
+#include "image/ops/convolve.h"
 #include "platform/text_compare.h"
 
 #define FIELD(member) [](ConversionSettings& s) -> FieldRef { return &s.member; }
@@ -35,6 +36,8 @@ const std::vector<EffectInfo>& EffectTable() {
   constexpr IntRange kByte = {0, 255};
   constexpr RangeWhen kPercentMode = {
       {"mode", 1u << int(ResizeKind::Percent)}, {1, 10000}, {1, 10000}};
+  // A blur's standard deviation: above 0, at most the largest the convolution takes.
+  constexpr IntRange kSigma = {0, int(kMaxBlurSigma)};
   // Each parameter's `about` and unit say what the operation does with the number (the help
   // texts print them with the accepted range and the factory value).
   const char* const kKernelAbout = "interpolation kernel that samples the picture";
@@ -491,6 +494,268 @@ const std::vector<EffectInfo>& EffectTable() {
        .status = "Effect: Dither",
        .about = "dithers the picture to black and white",
        .apply = ApplyDither},
+      {.kind = EffectKind::Sharpen,
+       .name = "Sharpen",
+       .caption = "Sharpen*",
+       .status = "Effect: Sharpen",
+       .about = "sharpens by an unsharp mask (for a picture that looks soft after a downscale)",
+       .dialogClass = "TSharpenForm",
+       .dialogCaption = "Sharpen",
+       .apply = ApplySharpen,
+       .params = {
+           {.key = "radius", .storedName = "SharpenRadius", .kind = K::Real,
+            .field = FIELD(SharpenRadius), .accepted = kSigma,
+            .controlKind = C::NumberBox, .control = "RadiusEditbox", .label = "Radius",
+            .arrows = {1, 100},
+            .about = "standard deviation of the Gaussian blur the picture is compared with",
+            .unit = "pixels"},
+           {.key = "amount", .storedName = "SharpenAmount", .kind = K::Int,
+            .field = FIELD(SharpenAmount), .accepted = {0, 1000},
+            .controlKind = C::NumberBox, .control = "AmountEditbox", .label = "Amount (%)",
+            .arrows = {0, 500},
+            .about = "how much of the difference from the blurred picture is added", .unit = "%"},
+           {.key = "threshold", .storedName = "SharpenThreshold", .kind = K::Int,
+            .field = FIELD(SharpenThreshold), .accepted = kByte,
+            .controlKind = C::NumberBox, .control = "ThresholdEditbox", .label = "Threshold",
+            .arrows = kByte,
+            .about = "smallest difference from the blurred picture that is sharpened (larger "
+                     "ones only: flat areas and their noise stay)",
+            .unit = "levels of 255"},
+           {.key = "perchannel", .storedName = "SharpenPerChannel", .kind = K::Flag,
+            .field = FIELD(SharpenPerChannel),
+            .controlKind = C::Check, .control = "PerChannelCheck",
+            .label = "Each color channel on its own",
+            .about = "1: red, green and blue each sharpened on their own; 0: the grey level, so "
+                     "colours keep their hue"},
+       }},
+      {.kind = EffectKind::Watermark,
+       .name = "Watermark",
+       .caption = "Watermark*",
+       .status = "Effect: Watermark",
+       .about = "lays a picture or a text over the picture",
+       .dialogClass = "TWatermarkForm",
+       .dialogCaption = "Watermark",
+       .apply = ApplyWatermarkAlone,
+       .params = {
+           {.key = "kind", .storedName = "WatermarkKind", .kind = K::Int,
+            .field = FIELD(WatermarkKind), .accepted = IndexesOf(WatermarkKindNames()),
+            .choices = &WatermarkKindNames(), .words = &WatermarkKindWords(),
+            .controlKind = C::RadioGroup, .control = "KindRadio", .label = "Watermark",
+            .columns = 2, .about = "picture: a picture file; text: a text"},
+           {.key = "file", .storedName = "WatermarkFile", .kind = K::Text,
+            .field = FIELD(WatermarkFile),
+            .controlKind = C::Text, .control = "FileEdit", .label = "Picture File",
+            .enabledWhen = {"kind", 1u << 0},
+            .about = "the watermark picture (any readable type; a PNG with alpha keeps its "
+                     "transparent parts), read once per run"},
+           {.key = "text", .storedName = "WatermarkText", .kind = K::Text,
+            .field = FIELD(WatermarkText),
+            .controlKind = C::Text, .control = "TextEditbox", .label = "Text",
+            .enabledWhen = {"kind", 1u << 1},
+            .about = "the text; {name} is the file's name without extension, {n} its number in "
+                     "the run, {date} or {date:%d.%m.%Y} today's date"},
+           {.key = "font", .storedName = "WatermarkFontName", .kind = K::Text,
+            .field = FIELD(WatermarkFontName),
+            .controlKind = C::Text, .control = "FontEdit", .label = "Font",
+            .enabledWhen = {"kind", 1u << 1},
+            .about = "font family name (fontconfig finds the nearest installed)"},
+           {.key = "size", .storedName = "WatermarkFontSize", .kind = K::Int,
+            .field = FIELD(WatermarkFontSize), .accepted = {1, 1000},
+            .controlKind = C::NumberBox, .control = "SizeEditbox", .label = "Font Size",
+            .arrows = {1, 500}, .enabledWhen = {"kind", 1u << 1},
+            .about = "height of the text's lines (unless scale sets the size)",
+            .unit = "pixels"},
+           {.key = "bold", .storedName = "WatermarkFontBold", .kind = K::Flag,
+            .field = FIELD(WatermarkFontBold),
+            .controlKind = C::Check, .control = "BoldCheck", .label = "Bold",
+            .enabledWhen = {"kind", 1u << 1}, .about = "1: bold"},
+           {.key = "color", .storedName = "WatermarkColor", .kind = K::Colour,
+            .field = FIELD(WatermarkColor),
+            .controlKind = C::Colour, .control = "ColorShape", .label = "Text Color",
+            .enabledWhen = {"kind", 1u << 1}, .about = "colour of the text"},
+           {.key = "edge", .storedName = "WatermarkEdge", .kind = K::Int,
+            .field = FIELD(WatermarkEdge), .accepted = IndexesOf(WatermarkEdgeNames()),
+            .choices = &WatermarkEdgeNames(),
+            .controlKind = C::DropDown, .control = "EdgeList", .label = "Edge",
+            .enabledWhen = {"kind", 1u << 1},
+            .about = "a shadow or an outline around the text in black or white, whichever "
+                     "contrasts with its colour, so that it reads on any background"},
+           {.key = "anchor", .storedName = "WatermarkAnchor", .kind = K::Int,
+            .field = FIELD(WatermarkAnchor), .accepted = IndexesOf(AnchorNames()),
+            .choices = &AnchorNames(), .words = &AnchorWords(),
+            .controlKind = C::DropDown, .control = "AnchorList", .label = "Position",
+            .about = "where the watermark sits (with tile: where one of the tiles sits)"},
+           {.key = "margin", .storedName = "WatermarkMargin", .kind = K::Int,
+            .field = FIELD(WatermarkMargin), .accepted = {0, 65535},
+            .controlKind = C::NumberBox, .control = "MarginEditbox", .label = "Margin",
+            .arrows = {0, 1000},
+            .about = "distance from the sides the watermark is placed against (with tile: "
+                     "between tiles)",
+            .unit = "pixels"},
+           {.key = "scale", .storedName = "WatermarkScale", .kind = K::Int,
+            .field = FIELD(WatermarkScale), .accepted = {0, 1000},
+            .controlKind = C::NumberBox, .control = "ScaleEditbox", .label = "Scale (%)",
+            .arrows = kPercent,
+            .about = "the watermark's longer side in percent of the picture's shorter side; 0: "
+                     "its own size",
+            .unit = "%"},
+           {.key = "opacity", .storedName = "WatermarkOpacity", .kind = K::Int,
+            .field = FIELD(WatermarkOpacity), .accepted = kPercent,
+            .controlKind = C::NumberBox, .control = "OpacityEdit", .label = "Opacity (%)",
+            .arrows = kPercent,
+            .about = "0 invisible, 100 as opaque as the watermark itself", .unit = "%"},
+           {.key = "tile", .storedName = "WatermarkTiled", .kind = K::Flag,
+            .field = FIELD(WatermarkTiled),
+            .controlKind = C::Check, .control = "TileCheck", .label = "Tile over the picture",
+            .about = "1: the watermark is repeated over the whole picture"},
+       },
+       .applyFor = ApplyWatermark},
+      {.kind = EffectKind::Canvas,
+       .name = "Canvas",
+       .caption = "Canvas*",
+       .status = "Effect: Canvas",
+       .about = "pads the picture to a size, an aspect ratio or by a border",
+       .dialogClass = "TCanvasForm",
+       .dialogCaption = "Canvas",
+       .apply = ApplyCanvas,
+       .params = {
+           {.key = "mode", .storedName = "CanvasMode", .kind = K::Int,
+            .field = FIELD(CanvasMode), .accepted = IndexesOf(CanvasModeNames()),
+            .choices = &CanvasModeNames(), .words = &CanvasModeWords(),
+            .controlKind = C::RadioGroup, .control = "ModeRadio", .label = "Canvas",
+            .columns = 2,
+            .about = "size: pad to width x height (a larger picture keeps its side); aspect: "
+                     "pad to the aspect ratio width:height; border: add left, top, right and "
+                     "bottom pixels; percent: the same in percent of the picture's shorter "
+                     "side"},
+           {.key = "width", .storedName = "CanvasWidth", .kind = K::Int,
+            .field = FIELD(CanvasWidth), .accepted = kPixels,
+            .controlKind = C::NumberBox, .control = "WidthEditbox", .label = "Width",
+            .arrows = kSize, .enabledWhen = {"mode", 0b0011},
+            .about = "canvas width (with mode=aspect the ratio's first number)",
+            .unit = "pixels"},
+           {.key = "height", .storedName = "CanvasHeight", .kind = K::Int,
+            .field = FIELD(CanvasHeight), .accepted = kPixels,
+            .controlKind = C::NumberBox, .control = "HeightEditbox", .label = "Height",
+            .arrows = kSize, .enabledWhen = {"mode", 0b0011},
+            .about = "canvas height (with mode=aspect the ratio's second number)",
+            .unit = "pixels"},
+           {.key = "left", .storedName = "CanvasLeft", .kind = K::Int,
+            .field = FIELD(CanvasLeft), .accepted = {0, 65535},
+            .controlKind = C::NumberBox, .control = "LeftEditbox", .label = "Left",
+            .arrows = kSize, .enabledWhen = {"mode", 0b1100},
+            .about = "border added on the left", .unit = "pixels (% with mode=percent)"},
+           {.key = "top", .storedName = "CanvasTop", .kind = K::Int,
+            .field = FIELD(CanvasTop), .accepted = {0, 65535},
+            .controlKind = C::NumberBox, .control = "TopEditbox", .label = "Top",
+            .arrows = kSize, .enabledWhen = {"mode", 0b1100},
+            .about = "border added at the top", .unit = "pixels (% with mode=percent)"},
+           {.key = "right", .storedName = "CanvasRight", .kind = K::Int,
+            .field = FIELD(CanvasRight), .accepted = {0, 65535},
+            .controlKind = C::NumberBox, .control = "RightEditbox", .label = "Right",
+            .arrows = kSize, .enabledWhen = {"mode", 0b1100},
+            .about = "border added on the right", .unit = "pixels (% with mode=percent)"},
+           {.key = "bottom", .storedName = "CanvasBottom", .kind = K::Int,
+            .field = FIELD(CanvasBottom), .accepted = {0, 65535},
+            .controlKind = C::NumberBox, .control = "BottomEditbox", .label = "Bottom",
+            .arrows = kSize, .enabledWhen = {"mode", 0b1100},
+            .about = "border added at the bottom", .unit = "pixels (% with mode=percent)"},
+           {.key = "anchor", .storedName = "CanvasAnchor", .kind = K::Int,
+            .field = FIELD(CanvasAnchor), .accepted = IndexesOf(AnchorNames()),
+            .choices = &AnchorNames(), .words = &AnchorWords(),
+            .controlKind = C::DropDown, .control = "AnchorList", .label = "Picture Position",
+            .enabledWhen = {"mode", 0b0011},
+            .about = "where the picture sits on the canvas"},
+           {.key = "color", .storedName = "CanvasColor", .kind = K::Colour,
+            .field = FIELD(CanvasColor),
+            .controlKind = C::Colour, .control = "ColorShape", .label = "Canvas Color",
+            .about = "colour of the added area"},
+           {.key = "transparent", .storedName = "CanvasTransparent", .kind = K::Flag,
+            .field = FIELD(CanvasTransparent),
+            .controlKind = C::Check, .control = "TransparentCheck",
+            .label = "Transparent (where the output type holds alpha)",
+            .about = "1: the added area is transparent; a type without alpha shows the "
+                     "colour"},
+       }},
+      {.kind = EffectKind::AutoLevels,
+       .name = "AutoLevels",
+       .caption = "Auto Levels*",
+       .status = "Effect: Auto Levels",
+       .about = "stretches the levels so that a small share of the pixels turns black and "
+                "white",
+       .dialogClass = "TAutoLevelsForm",
+       .dialogCaption = "Auto Levels",
+       .apply = ApplyAutoLevels,
+       .params = {
+           {.key = "black", .storedName = "AutoLevelsBlack", .kind = K::Int,
+            .field = FIELD(AutoLevelsBlack), .accepted = {0, 500},
+            .controlKind = C::NumberBox, .control = "BlackEditbox",
+            .label = "Dark clip (0.1 %)", .arrows = {0, 100},
+            .about = "share of the pixels that turns black",
+            .unit = "tenths of a percent (5 = 0.5 %)"},
+           {.key = "white", .storedName = "AutoLevelsWhite", .kind = K::Int,
+            .field = FIELD(AutoLevelsWhite), .accepted = {0, 500},
+            .controlKind = C::NumberBox, .control = "WhiteEditbox",
+            .label = "Light clip (0.1 %)", .arrows = {0, 100},
+            .about = "share of the pixels that turns white",
+            .unit = "tenths of a percent (5 = 0.5 %)"},
+           {.key = "perchannel", .storedName = "AutoLevelsPerChannel", .kind = K::Flag,
+            .field = FIELD(AutoLevelsPerChannel),
+            .controlKind = C::Check, .control = "PerChannelCheck",
+            .label = "Each color channel on its own",
+            .about = "1: red, green and blue each stretched by their own levels (a colour cast "
+                     "goes); 0: one stretch by the grey level, the colours keep their balance"},
+       }},
+      {.kind = EffectKind::Normalize,
+       .name = "Normalize",
+       .caption = "Normalize*",
+       .status = "Effect: Normalize",
+       .about = "stretches the levels so that the darkest value becomes black and the "
+                "lightest white",
+       .dialogClass = "TNormalizeForm",
+       .dialogCaption = "Normalize",
+       .apply = ApplyNormalize,
+       .params = {
+           {.key = "perchannel", .storedName = "NormalizePerChannel", .kind = K::Flag,
+            .field = FIELD(NormalizePerChannel),
+            .controlKind = C::Check, .control = "PerChannelCheck",
+            .label = "Each color channel on its own",
+            .about = "1: red, green and blue each stretched on their own; 0: one stretch by "
+                     "the grey level"},
+       }},
+      {.kind = EffectKind::Blur,
+       .name = "Blur",
+       .caption = "Blur*",
+       .status = "Effect: Blur",
+       .about = "blurs the picture (Gaussian)",
+       .dialogClass = "TBlurForm",
+       .dialogCaption = "Blur",
+       .apply = ApplyBlur,
+       .params = {
+           {.key = "radius", .storedName = "BlurRadius", .kind = K::Real,
+            .field = FIELD(BlurRadius), .accepted = kSigma,
+            .controlKind = C::NumberBox, .control = "RadiusEditbox", .label = "Radius",
+            .arrows = {1, 100},
+            .about = "standard deviation of the Gaussian", .unit = "pixels"},
+       }},
+      {.kind = EffectKind::Trim,
+       .name = "Trim",
+       .caption = "Trim*",
+       .status = "Effect: Trim",
+       .about = "cuts off a uniform border (the colour of the top-left corner), keeping at "
+                "least one pixel",
+       .dialogClass = "TTrimForm",
+       .dialogCaption = "Trim",
+       .apply = ApplyTrim,
+       .params = {
+           {.key = "tolerance", .storedName = "TrimTolerance", .kind = K::Int,
+            .field = FIELD(TrimTolerance), .accepted = kByte,
+            .controlKind = C::NumberBox, .control = "ToleranceEditbox", .label = "Tolerance",
+            .arrows = kByte,
+            .about = "how far a border pixel may differ from the top-left corner's colour, in "
+                     "each of red, green, blue and alpha",
+            .unit = "levels of 255"},
+       }},
   };
   return table;
 }
@@ -665,6 +930,46 @@ const std::vector<std::string>& AlignNames() {
                                                  "Bottom Right", "Center",      "Center Top",
                                                  "Center Bottom"};
   return names;
+}
+
+const std::vector<std::string>& AnchorNames() {
+  static const std::vector<std::string> names = {"Top Left",    "Top",    "Top Right",
+                                                 "Left",        "Center", "Right",
+                                                 "Bottom Left", "Bottom", "Bottom Right"};
+  return names;
+}
+
+const std::vector<std::string>& AnchorWords() {
+  static const std::vector<std::string> words = {"topleft",    "top",    "topright",
+                                                 "left",       "center", "right",
+                                                 "bottomleft", "bottom", "bottomright"};
+  return words;
+}
+
+const std::vector<std::string>& WatermarkKindNames() {
+  static const std::vector<std::string> names = {"Picture", "Text"};
+  return names;
+}
+
+const std::vector<std::string>& WatermarkKindWords() {
+  static const std::vector<std::string> words = {"picture", "text"};
+  return words;
+}
+
+const std::vector<std::string>& WatermarkEdgeNames() {
+  static const std::vector<std::string> names = {"None", "Shadow", "Outline"};
+  return names;
+}
+
+const std::vector<std::string>& CanvasModeNames() {
+  static const std::vector<std::string> names = {"Size", "Aspect Ratio", "Border (pixels)",
+                                                 "Border (percent)"};
+  return names;
+}
+
+const std::vector<std::string>& CanvasModeWords() {
+  static const std::vector<std::string> words = {"size", "aspect", "border", "percent"};
+  return words;
 }
 
 const std::vector<EffectParam>* TableOf(const EffectParam& param) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/conversion_settings.h"
+#include "convert/effect_chain.h"
 #include "image/image.h"
 
 // How a parameter's text is read and how it is stored.
@@ -129,9 +130,13 @@ struct EffectInfo {
   // except that Resize keeps its kernel list ahead of its overflow list (the dialog shows
   // "Overflow Method" first).
   std::vector<EffectParam> params = {};
+  // For an effect that names the file it works on (the watermark's text): used in place of
+  // `apply` by the chain, which knows the file.
+  bool (*applyFor)(const ConversionSettings& settings, Image& image,
+                   const EffectSubject& subject) = nullptr;
 };
 
-// All twenty, in EffectKind order.
+// All of them, in EffectKind order.
 const std::vector<EffectInfo>& EffectTable();
 const EffectInfo& EffectInfoOf(EffectKind kind);
 // Their stored names, in EffectKind order.
@@ -148,6 +153,15 @@ const std::vector<EffectParam>& GeneralSettingTable();
 const std::vector<std::string>& KernelNames();
 const std::vector<std::string>& OverflowNames();
 const std::vector<std::string>& AlignNames();
+// The nine anchors of the watermark and the canvas, row by row from the top, and their
+// command-line words; the watermark's kinds and text edges; the canvas modes and their words.
+const std::vector<std::string>& AnchorNames();
+const std::vector<std::string>& AnchorWords();
+const std::vector<std::string>& WatermarkKindNames();
+const std::vector<std::string>& WatermarkKindWords();
+const std::vector<std::string>& WatermarkEdgeNames();
+const std::vector<std::string>& CanvasModeNames();
+const std::vector<std::string>& CanvasModeWords();
 // The items of the Resize mode group and their command-line words, and the items of the
 // bits-per-pixel group.
 const std::vector<std::string>& ResizeModeNames();

@@ -27,7 +27,8 @@ void JoinRun::Run() {
     PreparedFile prepared = run.LoadFile(file);
     if (prepared.image)
       prepared.effectFailures =
-          ApplyEffects(settings, *prepared.image, here ? run.EffectStatusShown() : EffectStatus());
+          ApplyEffects(settings, *prepared.image, here ? run.EffectStatusShown() : EffectStatus(),
+                       {settings.Files[size_t(file)], file + 1});
     return prepared;
   };
 

@@ -127,7 +127,8 @@ void PlainRun::Run() {
         MemoryReservation held = std::move(item.held);
         std::unique_ptr<Image> image = std::move(item.image);
         item.effectFailures =
-            ApplyEffects(settings, *image, here ? run.EffectStatusShown() : EffectStatus());
+            ApplyEffects(settings, *image, here ? run.EffectStatusShown() : EffectStatus(),
+                         {settings.Files[size_t(k)], k + 1});
         PrepareForSave(settings, *image, format,
                        here ? run.PreSaveStatusShown() : PreSaveStatus());
         ApplyCodecOptions(settings, *image, format);

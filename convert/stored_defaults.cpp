@@ -149,7 +149,15 @@ namespace {
 // Values that settings saved by earlier versions do not hold: their absence is no damage, so
 // even the window's strict load keeps the current value.
 bool AddedLater(const std::string& name) {
-  return name == "WebpLossless" || name == "ResizeShrinkOnly" || name == "ExactDecode";
+  if (name == "WebpLossless" || name == "ResizeShrinkOnly" || name == "ExactDecode") return true;
+  // Every value of the effects that came after the first twenty, their rows included.
+  for (const EffectInfo& e : EffectTable()) {
+    if (int(e.kind) < int(EffectKind::Sharpen)) continue;
+    if (name == std::string("Place") + e.name || name == std::string("Do") + e.name) return true;
+    for (const EffectParam& p : e.params)
+      if (p.storedName != nullptr && name == p.storedName) return true;
+  }
+  return false;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ extern const char* const kSettingsKey;  // "HKEY_CURRENT_USER\Software\Tessaly\S
 enum class MissingValues {
   // The main window's load: a missing int or flag stops with "Failed to get data for '%s'", a
   // missing text loads as empty, a missing colour leaves the colour unchanged; the effect list
-  // is rebuilt only when all forty Place and Do values are there.
+  // is rebuilt only when the forty Place and Do values of the first twenty effects are there
+  // (values added later, the later effects' among them, may be missing).
   Fail,
   // --settings: whatever the file does not hold keeps its current value.
   Keep,
@@ -42,8 +43,8 @@ bool SetStoredValue(ConversionSettings& settings, const std::string& name,
 // Every stored value name, in the order they are written.
 std::vector<std::string> StoredValueNames();
 
-// Rebuilds the effect rows from stored Place and Do values: for each row number from 0 to 19,
-// the effects whose Place is that number, in the fixed effect order, each with its own check
-// mark; effects whose Place is missing from that range go to the end, unchecked.
+// Rebuilds the effect rows from stored Place and Do values: for each row number from 0 to the
+// last, the effects whose Place is that number, in the fixed effect order, each with its own
+// check mark; effects whose Place is missing from that range go to the end, unchecked.
 void RebuildEffectRows(ConversionSettings& settings, const int (&place)[EffectKindCount],
                        const bool (&enabled)[EffectKindCount]);

@@ -132,7 +132,7 @@ class SettingsDefaultsTest : public QObject {
     QCOMPARE(held.TextFont.name, std::string("DejaVu Serif"));
     QVERIFY(!held.RotateOptimizeRightAngles);
     std::vector<EffectListPanel::Row> rows = form->Settings()->Effects()->Rows();
-    QCOMPARE(rows.size(), size_t(20));
+    QCOMPARE(rows.size(), size_t(EffectKindCount));
     QVERIFY((rows[0] == EffectListPanel::Row{EffectKind::Light, true}));
     QVERIFY((rows[1] == EffectListPanel::Row{EffectKind::Gamma, true}));
     QVERIFY((rows[2] == EffectListPanel::Row{EffectKind::Resize, false}));
@@ -240,7 +240,7 @@ class SettingsDefaultsTest : public QObject {
     ConversionSettings s = StartupSettings();
     RegistryStore store;
     SaveStoredDefaults(s, store);
-    store.WriteDword(kSettingsKey, "PlaceGamma", 25);
+    store.WriteDword(kSettingsKey, "PlaceGamma", 99);
     store.WriteDword(kSettingsKey, "DoGamma", 1);
     store.WriteDword(kSettingsKey, "PlaceNegative", 2);  // also Mirror's
     store.WriteDword(kSettingsKey, "DoNegative", 1);
@@ -251,7 +251,7 @@ class SettingsDefaultsTest : public QObject {
     QVERIFY(form);
     QVERIFY(prompts.messages.isEmpty());
     std::vector<EffectListPanel::Row> rows = form->Settings()->Effects()->Rows();
-    QCOMPARE(rows.size(), size_t(20));
+    QCOMPARE(rows.size(), size_t(EffectKindCount));
     // Mirror and Negative share row 2: both stand there, in effect order; Gamma's place is out
     // of range, so it goes to the end, unchecked. Every effect keeps one row.
     QVERIFY((rows[2] == EffectListPanel::Row{EffectKind::Mirror, false}));

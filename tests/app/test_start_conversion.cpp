@@ -153,7 +153,7 @@ class StartConversionTest : public QObject {
     QCOMPARE(s.OutputType, std::string("JPG"));
     QCOMPARE(s.OutputDirectory, std::string("/tmp/out"));
     QCOMPARE(s.ImageQuality, 88);
-    QCOMPARE(s.EffectCount, 20);
+    QCOMPARE(s.EffectCount, EffectKindCount);
     QVERIFY(s.Do[int(EffectKind::Grayscale)] && s.Do[int(EffectKind::Rotate)]);
     QVERIFY(!s.Do[int(EffectKind::Median)]);
     QCOMPARE(s.Place[int(EffectKind::Grayscale)], 0);

@@ -205,7 +205,8 @@ def reg_values(path):
 WHITE, BLACK = bytes([255, 255, 255, 0]), bytes([0, 0, 0, 0])
 EFFECT_NAMES = ["Resize", "Flip", "Mirror", "Bpp", "Rotate", "Crop", "Thumbnail", "AddText",
                 "Repair", "AdjustRgb", "Gamma", "Median", "Dilate", "Erode", "Light", "Colorize",
-                "Threshold", "Negative", "Grayscale", "Dither"]
+                "Threshold", "Negative", "Grayscale", "Dither", "Sharpen", "Watermark", "Canvas",
+                "AutoLevels", "Normalize", "Blur", "Trim"]
 # The stored-defaults file of tessaly-batch given nothing: every value under its fixed name (the
 # misspelt "Roate" ones included) at its factory value, but TIF compression LZW (5).
 FACTORY_STORED = {
@@ -226,6 +227,16 @@ FACTORY_STORED = {
     "GammaGammaText": "1", "MedianRadius": 1, "DilateRadius": 1, "ErodeRadius": 1,
     "LightBrightness": 0, "LightContrast": 0, "ColorizeHue": 0, "ColorizeSat": 0,
     "ThresholdLevel": 100, "ThresholdOptimal": 1,
+    "SharpenRadius": 1, "SharpenRadiusText": "1", "SharpenAmount": 100, "SharpenThreshold": 0,
+    "SharpenPerChannel": 0, "WatermarkKind": 0, "WatermarkFile": "", "WatermarkText": "",
+    "WatermarkFontName": "Sans", "WatermarkFontSize": 24, "WatermarkFontBold": 0,
+    "WatermarkColor": WHITE, "WatermarkEdge": 2, "WatermarkAnchor": 8, "WatermarkMargin": 10,
+    "WatermarkScale": 0, "WatermarkOpacity": 50, "WatermarkTiled": 0, "CanvasMode": 0,
+    "CanvasWidth": 1000, "CanvasHeight": 1000, "CanvasLeft": 10, "CanvasTop": 10,
+    "CanvasRight": 10, "CanvasBottom": 10, "CanvasAnchor": 4, "CanvasColor": WHITE,
+    "CanvasTransparent": 0, "AutoLevelsBlack": 5, "AutoLevelsWhite": 5,
+    "AutoLevelsPerChannel": 1, "NormalizePerChannel": 0, "BlurRadius": 2, "BlurRadiusText": "2",
+    "TrimTolerance": 10,
     **{"Place" + name: row for row, name in enumerate(EFFECT_NAMES)},
     **{"Do" + name: 0 for name in EFFECT_NAMES},
 }

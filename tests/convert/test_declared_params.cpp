@@ -49,7 +49,8 @@ std::string OtherValue(const EffectParam& p) {
     case ParamKind::Flag: return FieldNumber(ref) != 0 ? "false" : "true";
     case ParamKind::Colour: return "123456";
     case ParamKind::Text: return "Tessaly \xC3\xA9t\xC3\xA9";
-    case ParamKind::Real: return "2.5";
+    // A whole part of its own as well, so that the stored whole number changes too.
+    case ParamKind::Real: return *std::get<double*>(ref) == 2.0 ? "3.5" : "2.5";
     case ParamKind::Bits: return "8";
     case ParamKind::OutputType: return "png";
     default: {

@@ -395,7 +395,7 @@ TEST(EffectChain, ThresholdAndColorizeClampTheirBytes) {
   EXPECT_NE(RgbaSha256(c), RgbaSha256(e));
 }
 
-// Each effect alone visibly changes a photograph-like and a palette picture; all twenty in one
+// Each effect alone visibly changes a photograph-like and a palette picture; all of them in one
 // chain run without trouble on both.
 TEST(EffectChain, EveryEffectAloneAndAllTogether) {
   ConversionSettings base = FactorySettings();
@@ -410,6 +410,11 @@ TEST(EffectChain, EveryEffectAloneAndAllTogether) {
   base.ColorizeHue = 100;
   base.ColorizeSat = 120;
   base.MedianRadius = base.DilateRadius = base.ErodeRadius = 3;  // a window of 1 changes nothing
+  base.WatermarkKind = 1;  // a text: no file needed
+  base.WatermarkText = "{name}-{n}";
+  base.WatermarkFontName = "DejaVu Sans";
+  base.AutoLevelsBlack = base.AutoLevelsWhite = 100;  // the palette spans every level already
+  base.TrimTolerance = 255;  // the picture has no border of its own
   for (int bpp : {24, 8}) {
     for (int k = 0; k < EffectKindCount; ++k) {
       ConversionSettings s = base;
@@ -417,7 +422,8 @@ TEST(EffectChain, EveryEffectAloneAndAllTogether) {
       Image image;
       Fill(image, 120, 90, bpp);
       std::string before = RgbaSha256(image);
-      ApplyEffects(s, image);
+      EXPECT_TRUE(ApplyEffects(s, image, {}, {"/in/photo.jpg", 3}).empty())
+          << EffectInfoOf(EffectKind(k)).name;
       ASSERT_TRUE(image.HasBlock()) << EffectInfoOf(EffectKind(k)).name;
       bool changed = image.Width() != 120 || image.Height() != 90 || RgbaSha256(image) != before;
       EXPECT_TRUE(changed) << EffectInfoOf(EffectKind(k)).name << " at " << bpp << " bpp";
@@ -429,9 +435,9 @@ TEST(EffectChain, EveryEffectAloneAndAllTogether) {
     Image image;
     Fill(image, 120, 90, bpp);
     ApplyEffects(all, image, [&](const std::string& status) { statuses.push_back(status); });
-    EXPECT_EQ(statuses.size(), 20u);
+    EXPECT_EQ(statuses.size(), size_t(EffectKindCount));
     EXPECT_EQ(statuses.front(), "Effect: Resize");
-    EXPECT_EQ(statuses.back(), "Effect: Dither");
+    EXPECT_EQ(statuses.back(), "Effect: Trim");
     EXPECT_TRUE(image.HasBlock());
   }
 }

@@ -34,8 +34,9 @@ TEST(StoredDefaults, SaveWritesTheFixedNamesAndTypes) {
                            "TextFontName", "TextColor", "IncludeSubfolders", "ResizeType"})
     EXPECT_TRUE(store.ValueExists(kSettingsKey, name)) << name;
   EXPECT_FALSE(store.ValueExists(kSettingsKey, "RotateOptimizeRightAngles"));
-  // Every name --set knows, and the exact gamma beside its whole number.
-  EXPECT_EQ(store.Values(kSettingsKey).size(), StoredValueNames().size() + 1);
+  // Every name --set knows, and the exact real numbers (gamma, the sharpen and blur radii)
+  // beside their whole numbers.
+  EXPECT_EQ(store.Values(kSettingsKey).size(), StoredValueNames().size() + 3);
 }
 
 TEST(StoredDefaults, RoundTrip) {
@@ -77,7 +78,7 @@ TEST(StoredDefaults, RebuildPutsCheckMarksOnTheirOwnRows) {
   int place[EffectKindCount];
   bool enabled[EffectKindCount] = {};
   for (int k = 0; k < EffectKindCount; ++k) place[k] = k;
-  place[int(EffectKind::Gamma)] = 25;  // out of range
+  place[int(EffectKind::Gamma)] = 99;  // out of range
   enabled[int(EffectKind::Gamma)] = true;
   place[int(EffectKind::Dither)] = 11;  // shares row 11 with Median, after it
   place[int(EffectKind::Median)] = 11;
@@ -86,7 +87,7 @@ TEST(StoredDefaults, RebuildPutsCheckMarksOnTheirOwnRows) {
   enabled[int(EffectKind::Threshold)] = true;
   RebuildEffectRows(s, place, enabled);
   std::vector<EffectKind> rows = EffectRows(s);
-  ASSERT_EQ(rows.size(), 20u);
+  ASSERT_EQ(rows.size(), size_t(EffectKindCount));
   // Each effect has exactly one row.
   std::vector<bool> seen(EffectKindCount);
   for (EffectKind k : rows) {
@@ -99,8 +100,8 @@ TEST(StoredDefaults, RebuildPutsCheckMarksOnTheirOwnRows) {
   EXPECT_FALSE(s.Do[int(EffectKind::Median)]);
   EXPECT_TRUE(s.Do[int(EffectKind::Threshold)]);
   // Out of range and missing: at the end, unchecked.
-  EXPECT_EQ(rows[18], EffectKind::Gamma);
-  EXPECT_EQ(rows[19], EffectKind::Negative);
+  EXPECT_EQ(rows[EffectKindCount - 2], EffectKind::Gamma);
+  EXPECT_EQ(rows[EffectKindCount - 1], EffectKind::Negative);
   EXPECT_FALSE(s.Do[int(EffectKind::Gamma)]);
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
@@ -83,16 +84,24 @@ QString Shown(QDialog* dialog, const EffectInfo& info) {
   // BPP has only its group.
   for (QRadioButton* radio : dialog->findChildren<QRadioButton*>())
     if (radio->isChecked()) return radio->text();
+  // Normalize has only its check box.
+  const QList<QCheckBox*> checks = dialog->findChildren<QCheckBox*>();
+  if (!checks.isEmpty()) return checks.first()->isChecked() ? "checked" : "unchecked";
   return {};
 }
 
 void Change(QDialog* dialog, const EffectInfo& info) {
   if (NumberBox* box = FirstBox(dialog, info)) box->SetText(NewValue(info));
-  else dialog->findChildren<QRadioButton*>().last()->click();
+  else if (!dialog->findChildren<QRadioButton*>().isEmpty())
+    dialog->findChildren<QRadioButton*>().last()->click();
+  else
+    dialog->findChildren<QCheckBox*>().first()->click();
 }
 
 QString Expected(const EffectInfo& info) {
-  return info.kind == EffectKind::Bpp ? QStringLiteral("24 bpp") : NewValue(info);
+  if (info.kind == EffectKind::Bpp) return QStringLiteral("24 bpp");
+  if (info.kind == EffectKind::Normalize) return QStringLiteral("checked");  // starts unchecked
+  return NewValue(info);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ class EffectDialogsTest : public QObject {
     EffectDialogs dialogs;
     std::vector<EffectKind> order;
     for (EffectDialog* d : dialogs.All()) order.push_back(d->Info().kind);
-    QCOMPARE(order.size(), size_t(15));
+    QCOMPARE(order.size(), size_t(22));
     QVERIFY(std::is_sorted(order.begin(), order.end()));
     for (const EffectInfo& info : EffectTable()) {
       EffectDialog* d = dialogs.Dialog(info.kind);

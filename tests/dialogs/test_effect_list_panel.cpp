@@ -90,10 +90,11 @@ class EffectListPanelTest : public QObject {
     const QStringList captions = {
         "Resize",    "Flip",      "Mirror", "BPP",    "Rotate",   "Crop",     "Thumbnail",
         "Add Text",  "Repair",    "Adjust RGB", "Gamma", "Median", "Dilate",  "Erode",
-        "Light",     "Colorize",  "Threshold",  "Negative", "Grayscale", "Dither"};
+        "Light",     "Colorize",  "Threshold",  "Negative", "Grayscale", "Dither",
+        "Sharpen",   "Watermark", "Canvas",     "Auto Levels", "Normalize", "Blur", "Trim"};
     QListWidget* list = panel.EffectList();
-    QCOMPARE(list->count(), 20);
-    for (int r = 0; r < 20; ++r) {
+    QCOMPARE(list->count(), EffectKindCount);
+    for (int r = 0; r < EffectKindCount; ++r) {
       QCOMPARE(list->item(r)->text(), captions[r]);
       QCOMPARE(panel.Rows()[size_t(r)], (EffectListPanel::Row{EffectKind(r), false}));
     }
@@ -154,10 +155,10 @@ class EffectListPanelTest : public QObject {
     panel.SettingsUpAction()->trigger();
     QCOMPARE(panel.Rows(), before);
     QCOMPARE(panel.EffectList()->currentRow(), 0);
-    panel.EffectList()->setCurrentRow(19);
+    panel.EffectList()->setCurrentRow(EffectKindCount - 1);
     panel.SettingsDownAction()->trigger();
     QCOMPARE(panel.Rows(), before);
-    QCOMPARE(panel.EffectList()->currentRow(), 19);
+    QCOMPARE(panel.EffectList()->currentRow(), EffectKindCount - 1);
 
     // With no row selected the moves do nothing.
     panel.EffectList()->clearSelection();
@@ -358,7 +359,7 @@ class EffectListPanelTest : public QObject {
     QCOMPARE(run(), QSize(10, 10));  // crop to 2 x 2, then resize to 10 x 10
     QCOMPARE(s.Place[int(E::Crop)], 3);
     QCOMPARE(s.Place[int(E::Resize)], 7);
-    QCOMPARE(s.EffectCount, 20);
+    QCOMPARE(s.EffectCount, EffectKindCount);
     for (int k = 0; k < EffectKindCount; ++k)
       QCOMPARE(s.Do[k], k == int(E::Resize) || k == int(E::Crop));
 
