@@ -199,6 +199,43 @@ def workloads(tess, jpg, png, small100, small50, half_ppm, cores, large=None):
         rows.append((w, "tessaly -j", f'{tess} -j {cores} -y -q {w4_opts} -o "{{out}}" "{large}"', (m, ".jpg"), False))
         rows.append((w, "vipsthumbnail xargs -P", f'mkdir -p "{{out}}" && ls "{large}"/*.jpg | xargs {par} -n 10 vipsthumbnail -s 256 -o "{{out}}/%s.jpg[Q=75]"', (m, ".jpg"), False))
         rows.append((w, "floor djpeg -scale 1/8 | cjpeg -P", f'mkdir -p "{{out}}" && ls "{large}"/*.jpg | xargs {par} -I{{}} sh -c \'djpeg -scale 1/8 "$1" | cjpeg -quality 75 > "{{out}}/$(basename "$1")"\' sh {{}}', (m, ".jpg"), False))
+    # W5: sharpen (unsharp mask, sigma 1, amount 1, no threshold) and blur (Gaussian, sigma 2)
+    # of the 3000 × 2000 photographs, JPEG quality 75. Tessaly sharpens the grey level by
+    # default and each channel with perchannel=1 (as ImageMagick's -unsharp does); vips sharpen
+    # works on L* with its own curve (--sigma 1, the rest at its defaults). The blur is the
+    # sampled Gaussian out to 4 sigma in float; ImageMagick's -gaussian-blur is the same kernel
+    # in two dimensions, its -blur a separable one; vips gaussblur at its defaults cuts the
+    # kernel where it falls below 0.2 of its peak and works in integers, so it is also run with
+    # --min-ampl 0.0003 (out to 4 sigma) for the same work.
+    w5 = [
+        ("sharpen", [
+            ("tessaly", f'{tess} -j 1 -y -q -t JPG --quality 75 --effect sharpen:radius=1 -o "{{out}}" "{jpg}"'),
+            ("tessaly perchannel", f'{tess} -j 1 -y -q -t JPG --quality 75 --effect sharpen:radius=1,perchannel=1 -o "{{out}}" "{jpg}"'),
+            ("imagemagick -unsharp", f'mkdir -p "{{out}}" && {each_jpg}{CONVERT} "$f" -unsharp 0x1+1+0 -quality 75 "{{out}}/$b.jpg"; done'),
+            ("vips sharpen", f'mkdir -p "{{out}}" && {each_jpg}vips sharpen "$f" "{{out}}/$b.jpg[Q=75]" --sigma 1; done'),
+        ], [
+            ("tessaly -j", f'{tess} -j {cores} -y -q -t JPG --quality 75 --effect sharpen:radius=1 -o "{{out}}" "{jpg}"'),
+            ("mogrify -unsharp", f'mkdir -p "{{out}}" && {MOGRIFY} -path "{{out}}" -unsharp 0x1+1+0 -quality 75 "{jpg}"/*.jpg'),
+            ("vips sharpen xargs -P", f'mkdir -p "{{out}}" && ls "{jpg}"/*.jpg | xargs {par} -I{{}} sh -c \'vips sharpen "$1" "{{out}}/$(basename "$1" .jpg).jpg[Q=75]" --sigma 1\' sh {{}}'),
+        ]),
+        ("blur", [
+            ("tessaly", f'{tess} -j 1 -y -q -t JPG --quality 75 --effect blur:radius=2 -o "{{out}}" "{jpg}"'),
+            ("imagemagick -gaussian-blur", f'mkdir -p "{{out}}" && {each_jpg}{CONVERT} "$f" -gaussian-blur 0x2 -quality 75 "{{out}}/$b.jpg"; done'),
+            ("imagemagick -blur", f'mkdir -p "{{out}}" && {each_jpg}{CONVERT} "$f" -blur 0x2 -quality 75 "{{out}}/$b.jpg"; done'),
+            ("vips gaussblur", f'mkdir -p "{{out}}" && {each_jpg}vips gaussblur "$f" "{{out}}/$b.jpg[Q=75]" 2; done'),
+            ("vips gaussblur to 4 sigma", f'mkdir -p "{{out}}" && {each_jpg}vips gaussblur "$f" "{{out}}/$b.jpg[Q=75]" 2 --min-ampl 0.0003; done'),
+        ], [
+            ("tessaly -j", f'{tess} -j {cores} -y -q -t JPG --quality 75 --effect blur:radius=2 -o "{{out}}" "{jpg}"'),
+            ("mogrify -blur", f'mkdir -p "{{out}}" && {MOGRIFY} -path "{{out}}" -blur 0x2 -quality 75 "{jpg}"/*.jpg'),
+            ("vips gaussblur xargs -P", f'mkdir -p "{{out}}" && ls "{jpg}"/*.jpg | xargs {par} -I{{}} sh -c \'vips gaussblur "$1" "{{out}}/$(basename "$1" .jpg).jpg[Q=75]" 2\' sh {{}}'),
+            ("vips gaussblur to 4 sigma xargs -P", f'mkdir -p "{{out}}" && ls "{jpg}"/*.jpg | xargs {par} -I{{}} sh -c \'vips gaussblur "$1" "{{out}}/$(basename "$1" .jpg).jpg[Q=75]" 2 --min-ampl 0.0003\' sh {{}}'),
+        ]),
+    ]
+    for label, single_rows, all_rows in w5:
+        for tool, cmd in single_rows:
+            rows.append((f"W5 {label}→JPG", tool, cmd, (n, ".jpg"), True))
+        for tool, cmd in all_rows:
+            rows.append((f"W5 {label}→JPG, all cores", tool, cmd, (n, ".jpg"), False))
     return rows
 
 

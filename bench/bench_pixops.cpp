@@ -8,6 +8,7 @@
 
 #include "bench/bench_photo.h"
 #include "image/image.h"
+#include "image/ops/convolve.h"
 #include "image/ops/geometry.h"
 #include "image/ops/resample.h"
 #include "image/ops/tone.h"
@@ -62,5 +63,10 @@ int main(int argc, char** argv) {
   Time("Colorize (85, 128)", w, h, [&](Image& im) { return ColorizeImage(im, 85, 128, 1.0f); });
   Time("Grayscale", w, h, [&](Image& im) { return ConvertToGray(im); });
   Time("Threshold 128", w, h, [&](Image& im) { return ApplyThreshold(im, 128); });
+  Time("Blur sigma 2", w, h, [&](Image& im) { return GaussianBlur(im, 2.0); });
+  Time("Sharpen sigma 1, grey level", w, h,
+       [&](Image& im) { return UnsharpMask(im, 1.0, 1.0, 0, false); });
+  Time("Sharpen sigma 1, per channel", w, h,
+       [&](Image& im) { return UnsharpMask(im, 1.0, 1.0, 0, true); });
   return 0;
 }

@@ -24,8 +24,9 @@ inline Float4 Splat(float w) { return Float4{w, w, w, w}; }
 // Whole vectors of four floats for n values.
 inline size_t Lanes(size_t n) { return (n + 3) & ~size_t(3); }
 
+// Clamped to 0 … 255 and rounded to nearest, without branches (the loops stay straight).
 inline uint8_t RoundToByte(float v) {
-  return v <= 0.0f ? 0 : v >= 255.0f ? 255 : uint8_t(int(v + 0.5f));
+  return uint8_t(int(std::min(255.0f, std::max(0.0f, v)) + 0.5f));
 }
 
 // Row r of the picture as width × channels floats (any order of channels the caller likes).
@@ -233,8 +234,8 @@ bool UnsharpMask(Image& target, double sigma, double amount, double threshold,
       [&](int row, const float* blurred, const float* source) {
         uint8_t* p = target.RowPointer(row);
         for (int x = 0; x < width; ++x, p += 3) {
-          const float change = sharpened(source[x], blurred[x]) - source[x];
-          if (change == 0.0f) continue;
+          const float d = source[x] - blurred[x];
+          const float change = std::fabs(d) >= least ? gain * d : 0.0f;
           p[0] = RoundToByte(float(p[0]) + change);
           p[1] = RoundToByte(float(p[1]) + change);
           p[2] = RoundToByte(float(p[2]) + change);
