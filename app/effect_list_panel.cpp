@@ -55,9 +55,9 @@ QAction* MakeAction(QWidget* owner, const char* name, const QString& caption, co
 EffectListPanel::EffectListPanel(QWidget* parent)
     : QWidget(parent), list_(new QListWidget(this)), toolbar_(new QToolBar(this)) {
   setObjectName(QStringLiteral("EffectListPanel"));
-  auto* heading = new QLabel(tr("Effects"), this);
+  // Alt+C takes the keyboard to the list (the underlined c of "Effects").
+  auto* heading = new QLabel(tr("Effe&cts"), this);
   heading->setObjectName(QStringLiteral("EffectsLabel"));
-  heading->setTextFormat(Qt::PlainText);
 
   list_->setObjectName(QStringLiteral("EffectList"));
   list_->setAccessibleName(tr("Effects"));
@@ -113,6 +113,7 @@ EffectListPanel::EffectListPanel(QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  heading->setBuddy(list_);
   layout->addWidget(heading);
   layout->addWidget(list_, 1);
   layout->addWidget(toolbar_);

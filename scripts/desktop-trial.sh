@@ -76,16 +76,19 @@ shot 03-select-all
 # The Settings page by keyboard: GIF Animation, then Resize from the effect list.
 keys F4 Tab Tab Tab Tab Right Down
 shot 04-gif-animation-chosen
-keys Tab Tab Tab Tab Tab Tab Tab Tab Home Return
+# Alt+C (the heading "Effects") takes the keyboard to the effect list.
+keys alt+c Home
+shot 05-effect-list-focused
+keys Return
 resize=$(named '^Resize$')
-shot 05-resize-dialog "$resize"
+shot 06-resize-dialog "$resize"
 xdotool key Right Tab ctrl+a
 xdotool type 16
 xdotool key Tab ctrl+a
 xdotool type 16
 xdotool key Return
 sleep 0.5
-shot 06-resize-ticked-with-its-values
+shot 07-resize-ticked-with-its-values
 
 # Convert: the join's file is chosen in the save dialog, then "Start Conversion".
 keys ctrl+Return
@@ -97,7 +100,7 @@ xdotool key Return
 converting=$(named '^Converting Images$')
 for _ in $(seq 100); do [ -s "$work/out/anim.gif" ] && break; sleep 0.2; done
 sleep 1
-shot 07-converted "$converting"
+shot 08-converted "$converting"
 xdotool key Escape
 "$python" - "$work/out/anim.gif" <<'PY'
 import sys
@@ -116,5 +119,5 @@ for _ in $(seq 50); do [ -s "$work/config/Tessaly/window.ini" ] && break; sleep 
 ls "$work/config" "$work/config"/* >&2 || true
 test -s "$work/config/Tessaly/window.ini"
 start
-shot 08-restart-brings-the-list-back
+shot 09-restart-brings-the-list-back
 echo "Screenshots in $out"

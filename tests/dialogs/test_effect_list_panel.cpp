@@ -101,7 +101,9 @@ class EffectListPanelTest : public QObject {
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     QVERIFY(list->selectedItems().isEmpty());
     QVERIFY(!panel.SetSettingsAction()->isEnabled());
-    QCOMPARE(panel.findChild<QLabel*>("EffectsLabel")->text(), QString("Effects"));
+    auto* heading = panel.findChild<QLabel*>("EffectsLabel");
+    QCOMPARE(heading->text(), QString("Effe&cts"));  // shown "Effects", Alt+C to the list
+    QCOMPARE(heading->buddy(), static_cast<QWidget*>(panel.EffectList()));
     QCOMPARE(panel.findChild<QLabel*>("HasSettingsLabel")->text(),
              QString("Space: on or off; Enter or F2: settings"));
     QCOMPARE(panel.SettingsUpAction()->objectName(), QString("SettingsUpAction"));
