@@ -1,6 +1,7 @@
 #include "app/file_list.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/name_order.h"
+#include "convert/memory_budget.h"
 
 namespace {
 
@@ -28,7 +30,11 @@ struct SortEntry {
 };
 
 qint64 PixelCount(const QString& path) {
-  // The header only: a reader that knows the type gives the size without decoding.
+  // The header only: the program's own readers where they tell the size without decoding,
+  // else Qt's reader where it knows the type.
+  int width = 0, height = 0;
+  if (ReadPictureSize(QFile::encodeName(path).toStdString(), 0, width, height))
+    return qint64(width) * height;
   QImageReader reader(path);
   const QSize size = reader.size();
   return size.isValid() ? qint64(size.width()) * size.height() : -1;

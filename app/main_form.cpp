@@ -110,7 +110,7 @@ const ActionRow kActions[] = {
     {"MoveDownAction", "Move &Down", kNoStandard, "Alt+Down", kFiles,
      "Move selected items down one position", &TMainForm::MoveDownActionExecute, "go-down",
      "move-down", false, true},
-    {"SettingsAction", "&Settings", kNoStandard, "F4", kWindow, "View Settings",
+    {"SettingsAction", "&Settings", kNoStandard, "F4|Ctrl+Tab", kWindow, "View Settings",
      &TMainForm::SettingsActionExecute, "preferences-system", "settings", true, true},
     {"PreviewAction", "&Preview", kNoStandard, "Ctrl+Shift+P", kWindow,
      "Display picture when mouse is clicked", nullptr, "image-x-generic", "preview", true, true},

@@ -13,6 +13,7 @@
 
 #include "app/about_box.h"
 #include "app/convert_form.h"
+#include "app/file_list.h"
 #include "app/main_form.h"
 #include "dialogs/effect_dialogs.h"
 #include "app/preview_pane.h"
@@ -64,6 +65,23 @@ class TestKeyboardReach : public QObject {
       last = at;
     }
     QCOMPARE(names.last(), QStringLiteral("SaveDefaultButton"));
+  }
+
+  // F4 and Ctrl+Tab change the page; F4 takes the keyboard to the page's first control.
+  void pageKeys() {
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Files()->setFocus();
+    QTRY_VERIFY(form.Files()->hasFocus());
+    QTest::keyClick(form.Files(), Qt::Key_F4);
+    QCOMPARE(form.Pages()->currentIndex(), 1);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("OutputTypeCombo"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(form.Pages()->currentIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(form.Pages()->currentIndex(), 1);
+    QVERIFY(form.Action("SettingsAction")->isChecked());
   }
 
   // Every action is in a menu (the menus open from the keyboard) or has a key.

@@ -96,7 +96,7 @@ class TestMainForm : public QObject {
     QTest::newRow("MoveUpAction") << "Move &Up" << "Alt+Up" << "Move selected items up one position";
     QTest::newRow("MoveDownAction") << "Move &Down" << "Alt+Down"
                                     << "Move selected items down one position";
-    QTest::newRow("SettingsAction") << "&Settings" << "F4" << "View Settings";
+    QTest::newRow("SettingsAction") << "&Settings" << "F4; Ctrl+Tab" << "View Settings";
     QTest::newRow("PreviewAction") << "&Preview" << "Ctrl+Shift+P"
                                    << "Display picture when mouse is clicked";
     QTest::newRow("ConvertAction") << "&Convert" << "Ctrl+Return" << "Start the conversion";
@@ -164,6 +164,8 @@ class TestMainForm : public QObject {
         {QKeySequence::ZoomOut, "ZoomOutAction"},
         {QKeySequence::Quit, "ExitAction"},
         {QKeySequence::HelpContents, "HelpContents"},
+        // Ctrl+Tab goes to the next page (of two), also from a control that takes the key.
+        {QKeySequence::NextChild, "SettingsAction"},
         // Shift+Del is also Cut; Remove All takes it on the Files page only, where nothing is
         // cut, and asks first.
         {QKeySequence::Cut, "RemoveAllAction"},
