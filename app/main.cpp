@@ -57,7 +57,12 @@ int main(int argc, char** argv) {
     mainForm.show();
     // Paths from the command line ("Open With", the desktop entry's %F) come in as a drop:
     // folders are expanded.
-    if (!line.paths.isEmpty()) mainForm.AppendDropped(line.paths);
+    // They are added once the first activation has loaded the stored defaults, so that a
+    // stored Include Subfolders applies to them (its step was queued by show()).
+    if (!line.paths.isEmpty())
+      QTimer::singleShot(0, &mainForm, [&mainForm, &line] {
+        TessalyApplication::RunHandler([&] { mainForm.AppendDropped(line.paths); });
+      });
     return app.exec();
   } catch (const std::exception& error) {
     TessalyApplication::ShowError(QString::fromLocal8Bit(error.what()));
