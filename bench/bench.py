@@ -203,8 +203,9 @@ def workloads(tess, jpg, png, small100, small50, half_ppm, cores, large=None):
     # of the 3000 × 2000 photographs, JPEG quality 75. Tessaly sharpens the grey level by
     # default and each channel with perchannel=1 (as ImageMagick's -unsharp does); vips sharpen
     # works on L* with its own curve (--sigma 1, the rest at its defaults). The blur is the
-    # sampled Gaussian out to 4 sigma in float; ImageMagick's -gaussian-blur is the same kernel
-    # in two dimensions, its -blur a separable one; vips gaussblur at its defaults cuts the
+    # sampled Gaussian out to 4 sigma in float; ImageMagick's -blur is a separable one (its
+    # -gaussian-blur, the same kernel in two dimensions, takes minutes for these 20 pictures and
+    # is left out); vips gaussblur at its defaults cuts the
     # kernel where it falls below 0.2 of its peak and works in integers, so it is also run with
     # --min-ampl 0.0003 (out to 4 sigma) for the same work.
     w5 = [
@@ -220,7 +221,6 @@ def workloads(tess, jpg, png, small100, small50, half_ppm, cores, large=None):
         ]),
         ("blur", [
             ("tessaly", f'{tess} -j 1 -y -q -t JPG --quality 75 --effect blur:radius=2 -o "{{out}}" "{jpg}"'),
-            ("imagemagick -gaussian-blur", f'mkdir -p "{{out}}" && {each_jpg}{CONVERT} "$f" -gaussian-blur 0x2 -quality 75 "{{out}}/$b.jpg"; done'),
             ("imagemagick -blur", f'mkdir -p "{{out}}" && {each_jpg}{CONVERT} "$f" -blur 0x2 -quality 75 "{{out}}/$b.jpg"; done'),
             ("vips gaussblur", f'mkdir -p "{{out}}" && {each_jpg}vips gaussblur "$f" "{{out}}/$b.jpg[Q=75]" 2; done'),
             ("vips gaussblur to 4 sigma", f'mkdir -p "{{out}}" && {each_jpg}vips gaussblur "$f" "{{out}}/$b.jpg[Q=75]" 2 --min-ampl 0.0003; done'),
