@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "app/name_order.h"
-#include "convert/memory_budget.h"
+#include "image/format_table.h"
+#include "image/image_file.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ struct SortEntry {
 qint64 PixelCount(const QString& path) {
   // The header only: the program's own readers where they tell the size without decoding,
   // else Qt's reader where it knows the type.
-  int width = 0, height = 0;
-  if (ReadPictureSize(QFile::encodeName(path).toStdString(), 0, width, height))
-    return qint64(width) * height;
+  ImageHeader header;
+  if (ReadImageHeader(QFile::encodeName(path).toStdString(), 0, header))
+    return qint64(header.width) * header.height;
   QImageReader reader(path);
   const QSize size = reader.size();
   return size.isValid() ? qint64(size.width()) * size.height() : -1;

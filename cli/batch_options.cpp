@@ -1269,11 +1269,11 @@ bool CheckMemoryLimit(uint64_t limit, const std::vector<std::string>& files, int
   if (limit == 0) return true;
   // A decoded row takes up to four bytes a pixel (three, and one of alpha).
   std::string widest;
-  int widestWidth = 0;
+  int64_t widestWidth = 0;
   for (const std::string& file : files) {
-    int width = 0, height = 0;
-    if (ReadPictureSize(file, frame, width, height) && width > widestWidth) {
-      widestWidth = width;
+    ImageHeader header;
+    if (ReadImageHeader(file, frame, header) && header.width > widestWidth) {
+      widestWidth = header.width;
       widest = file;
     }
   }

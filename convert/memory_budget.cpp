@@ -1,23 +1,14 @@
 #include "convert/memory_budget.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 
-#include "image/byte_stream.h"
-#include "image/codecs/image_bmp.h"
-#include "image/codecs/image_gif.h"
-#include "image/codecs/image_heif.h"
-#include "image/codecs/image_jpg.h"
-#include "image/codecs/image_png.h"
-#include "image/codecs/image_tif.h"
-#include "image/codecs/image_webp.h"
+#include "image/format_table.h"
 #include "image/image_file.h"
 
 MemoryReservation& MemoryReservation::operator=(MemoryReservation&& other) noexcept {
@@ -123,64 +114,6 @@ uint64_t Times(uint64_t a, uint64_t b) {
 // effect or a pre-save step builds beside it, with room for the encoder's buffers.
 constexpr uint64_t kRastersInFlight = 3;
 
-struct HeaderSize {
-  int64_t width = 0, height = 0;
-  bool alpha = true;  // unless the header says otherwise
-};
-
-// Runs one decoder with the escape word -1, which makes it read the header only. The BMP
-// decoder leaves the size with a false result, the others succeed: the size is what counts.
-template <class Codec>
-HeaderSize ReadHeader(ByteStream* stream, int frame) {
-  Codec codec;
-  codec.Settings().escape = -1;
-  codec.Settings().frameToRead = frame;
-  codec.DecodeFrom(stream);
-  HeaderSize size;
-  if (codec.HasBlock() || codec.Width() <= 0 || codec.Height() <= 0) return size;
-  size.width = codec.Width();
-  size.height = codec.Height();
-  size.alpha = codec.Bpp() == 0 || codec.Bpp() == 32;
-  return size;
-}
-
-HeaderSize ReadHeaderSize(const std::string& path, int frame) {
-  const int format = FormatFromExtension(path);
-  HeaderSize size;
-  switch (format) {
-    case ImageFormat::Bmp: case ImageFormat::Gif: case ImageFormat::Jpg: case ImageFormat::Png:
-    case ImageFormat::Tif: case ImageFormat::Webp: case ImageFormat::Heif:
-      break;
-    default:
-      return size;
-  }
-  // Regular files only, opened without waiting, as the loads open them (a FIFO would block).
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return size;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return size;
-  std::FILE* f = fdopen(fd, "rb");
-  if (f == nullptr) {
-    close(fd);
-    return size;
-  }
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    FileStream stream(f);
-    switch (format) {
-      case ImageFormat::Bmp: size = ReadHeader<ImageBMP>(&stream, frame); break;
-      case ImageFormat::Gif: size = ReadHeader<ImageGIF>(&stream, frame); break;
-      case ImageFormat::Jpg: size = ReadHeader<ImageJPG>(&stream, frame); break;
-      case ImageFormat::Png: size = ReadHeader<ImagePNG>(&stream, frame); break;
-      case ImageFormat::Tif: size = ReadHeader<ImageTIF>(&stream, frame); break;
-      case ImageFormat::Webp: size = ReadHeader<ImageWEBP>(&stream, frame); break;
-      case ImageFormat::Heif: size = ReadHeader<ImageHEIF>(&stream, frame); break;
-      default: break;
-    }
-  }
-  std::fclose(f);
-  return size;
-}
-
 // A number from a one-line file of the control group; false for "max" or anything else.
 bool ReadLimitFile(const std::string& path, uint64_t& value) {
   std::ifstream in(path);
@@ -204,22 +137,13 @@ uint64_t PictureNeed(int64_t width, int64_t height, bool alpha) {
 }
 
 uint64_t ExpectedNeed(const std::string& path, int frame) {
-  const HeaderSize size = ReadHeaderSize(path, frame);
+  ImageHeader header;
   // A size the image layer refuses fails its decode before any pixel memory is taken.
-  if (size.width > 0 && ImageSizeAllowed(size.width, size.height, 24))
-    return PictureNeed(size.width, size.height, size.alpha);
+  if (ReadImageHeader(path, frame, header) && ImageSizeAllowed(header.width, header.height, 24))
+    return PictureNeed(header.width, header.height, header.alpha);
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
   return Times(kRastersInFlight, uint64_t(st.st_size));
-}
-
-bool ReadPictureSize(const std::string& path, int frame, int& width, int& height) {
-  const HeaderSize size = ReadHeaderSize(path, frame);
-  if (size.width <= 0 || size.height <= 0 || size.width > INT32_MAX || size.height > INT32_MAX)
-    return false;
-  width = int(size.width);
-  height = int(size.height);
-  return true;
 }
 
 uint64_t DefaultMemoryBudget() {

@@ -76,14 +76,10 @@ class MemoryBudget {
 // decoded raster (three bytes a pixel, four with alpha) three times over, for the effect or
 // pre-save step that builds its result beside it and the encoder's buffers.
 uint64_t PictureNeed(int64_t width, int64_t height, bool alpha);
-// The same for a file not yet decoded, from its header where its decoder reads the size alone
-// (BMP, GIF, JPEG, PNG, TIFF, WebP, HEIF/AVIF); for other files (and headers that do not
-// read) the file's own size stands in as a lower bound, and the share is raised once the
-// picture is decoded.
+// The same for a file not yet decoded, from its header where the format table has a header read
+// for it (ReadImageHeader); for other files (and headers that do not read) the file's own size
+// stands in as a lower bound, and the share is raised once the picture is decoded.
 uint64_t ExpectedNeed(const std::string& path, int frame);
-// The picture's width and height as its file's header gives them, without decoding; false
-// where the format's reader cannot tell them that way or the file is unreadable.
-bool ReadPictureSize(const std::string& path, int frame, int& width, int& height);
 
 // The budget a run gets when nobody sets one: half of the machine's physical memory, or half
 // of the control group's memory limit when that is lower.

@@ -1,7 +1,9 @@
 #include "convert/shrink_on_load.h"
 
+#include <cstdint>
+
 #include "convert/effect_apply.h"
-#include "convert/memory_budget.h"
+#include "image/format_table.h"
 #include "image/image_file.h"
 #include "image/ops/resample.h"
 
@@ -68,7 +70,9 @@ int ShrinkOnLoadScale(const ConversionSettings& s, int width, int height) {
 int ShrinkOnLoadScaleForFile(const ConversionSettings& s, const std::string& path) {
   const int format = FormatFromExtension(path);
   if (s.ExactDecode || (format != ImageFormat::Jpg && format != ImageFormat::Webp)) return 1;
-  int width, height;
-  if (!ReadPictureSize(path, s.FrameToRead, width, height)) return 1;
-  return ShrinkOnLoadScale(s, width, height);
+  ImageHeader header;
+  if (!ReadImageHeader(path, s.FrameToRead, header) || header.width > INT32_MAX ||
+      header.height > INT32_MAX)
+    return 1;
+  return ShrinkOnLoadScale(s, int(header.width), int(header.height));
 }

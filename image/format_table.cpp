@@ -80,6 +80,21 @@ bool EncodeJ2K(Image& image, ByteStream* file, int format) {
   return RunEncoder<ImageJ2K>(image, [file, format](ImageJ2K& c) { return c.EncodeTo(file, format); });
 }
 
+// Runs one decoder with the escape word -1, which makes it read the header only. The BMP
+// decoder leaves the size with a false result, the others succeed: the size is what counts.
+template <class Codec>
+bool ReadHeader(ByteStream* file, int frame, ImageHeader& header) {
+  Codec codec;
+  codec.Settings().escape = -1;
+  codec.Settings().frameToRead = frame;
+  codec.DecodeFrom(file);
+  if (codec.HasBlock() || codec.Width() <= 0 || codec.Height() <= 0) return false;
+  header.width = codec.Width();
+  header.height = codec.Height();
+  header.alpha = codec.Bpp() == 0 || codec.Bpp() == 32;
+  return true;
+}
+
 // TIFF writes a new file (no appended page).
 bool EncodeTIF(Image& image, ByteStream* file, int) {
   return RunEncoder<ImageTIF>(image, [file](ImageTIF& c) { return c.EncodeTo(file, false); });
@@ -108,7 +123,8 @@ constexpr FormatRow kFormats[] = {
      .detectOrder = 1,
      .writable = true,
      .decode = Decode<ImageBMP>,
-     .encode = Encode<ImageBMP>},
+     .encode = Encode<ImageBMP>,
+     .readHeader = ReadHeader<ImageBMP>},
     {.id = Gif,
      .key = "gif",
      .outputTypes = {"GIF"},
@@ -120,7 +136,8 @@ constexpr FormatRow kFormats[] = {
      .transparency = true,
      .choices = {{"lzw", 0}, {"none", 1}, {"rle", 2}},
      .decode = Decode<ImageGIF>,
-     .encode = Encode<ImageGIF>},
+     .encode = Encode<ImageGIF>,
+     .readHeader = ReadHeader<ImageGIF>},
     {.id = Ico,
      .key = "ico",
      .outputTypes = {"ICO"},
@@ -159,7 +176,8 @@ constexpr FormatRow kFormats[] = {
      .depth = Raise24,
      .quality = true,
      .decode = Decode<ImageJPG>,
-     .encode = Encode<ImageJPG>},
+     .encode = Encode<ImageJPG>,
+     .readHeader = ReadHeader<ImageJPG>},
     {.id = Pcx,
      .key = "pcx",
      .outputTypes = {"PCX"},
@@ -177,7 +195,8 @@ constexpr FormatRow kFormats[] = {
      .writable = true,
      .transparency = true,
      .decode = Decode<ImagePNG>,
-     .encode = Encode<ImagePNG>},
+     .encode = Encode<ImagePNG>,
+     .readHeader = ReadHeader<ImagePNG>},
     {.id = Pnm,
      .key = "pnm",
      .outputTypes = {"PNM", "PPM"},
@@ -222,7 +241,8 @@ constexpr FormatRow kFormats[] = {
                  {"lzw", 5},
                  {"jpeg", 7, Raise24, true}},
      .decode = Decode<ImageTIF>,
-     .encode = EncodeTIF},
+     .encode = EncodeTIF,
+     .readHeader = ReadHeader<ImageTIF>},
     {.id = Wbmp,
      .key = "wbmp",
      .outputTypes = {"WBMP"},
@@ -243,7 +263,8 @@ constexpr FormatRow kFormats[] = {
      .quality = true,
      .choices = {{"lossy", 0, Any, true}, {"lossless", WebpOption::Lossless}},
      .decode = Decode<ImageWEBP>,
-     .encode = Encode<ImageWEBP>},
+     .encode = Encode<ImageWEBP>,
+     .readHeader = ReadHeader<ImageWEBP>},
     {.id = Wmf,
      .key = "wmf",
      .extensions = {{"emf", 2}, {"wmf", 22}},
@@ -261,7 +282,8 @@ constexpr FormatRow kFormats[] = {
      .key = "heif",
      .extensions = {{"heic", 24}, {"heif", 25}, {"avif", 26}},
      .detectOrder = 12,
-     .decode = Decode<ImageHEIF>},
+     .decode = Decode<ImageHEIF>,
+     .readHeader = ReadHeader<ImageHEIF>},
     // Detection's last try: the JPEG 2000 library recognises any format it registers.
     {.id = AutoDetect,
      .key = "auto",

@@ -53,6 +53,16 @@ enum class DecodeReport : uint8_t { Nothing, Text, TextAndFrames };
 using DecodeEntry = bool (*)(Image& image, ByteStream* file, int format, DecodeReport report);
 using EncodeEntry = bool (*)(Image& image, ByteStream* file, int format);
 
+// What a file's header tells before any pixel is decoded: the picture's size, and whether it
+// may carry alpha (true unless the header says otherwise).
+struct ImageHeader {
+  int64_t width = 0;
+  int64_t height = 0;
+  bool alpha = true;
+};
+// A codec's header-only read of frame `frame`; false where the header gives no size.
+using HeaderEntry = bool (*)(ByteStream* file, int frame, ImageHeader& header);
+
 constexpr int kMaxOutputTypes = 3;
 constexpr int kMaxReadExtensions = 4;
 constexpr int kMaxCodecChoices = 8;
@@ -81,6 +91,9 @@ struct FormatRow {
   CodecChoice choices[kMaxCodecChoices] = {};
   DecodeEntry decode = nullptr;
   EncodeEntry encode = nullptr;
+  // Reads the size from the header alone (null where the codec cannot tell it without
+  // decoding); see ReadImageHeader in image_file.h.
+  HeaderEntry readHeader = nullptr;
 };
 
 // Every row, in table order.

@@ -42,22 +42,19 @@ const char* NotARegularFile(mode_t mode) {
 
 // Only regular files are read: a FIFO would block until something writes to it and a device
 // may never end. The open does not wait (O_NONBLOCK), and the opened file is checked again, so
-// one swapped in after the first look is refused too. A path that is no regular file leaves
-// its reason in `image`.
-FILE* OpenForReading(Image& image, const char* path) {
+// one swapped in after the first look is refused too. A path that is no regular file gives
+// its reason in `what`; a missing or unreadable one leaves `what` null.
+FILE* OpenRegularFile(const char* path, const char*& what) {
+  what = nullptr;
   if (path == nullptr) return nullptr;
   struct stat st;
   if (stat(path, &st) != 0) return nullptr;  // a missing file keeps the plain load error
-  if (const char* what = NotARegularFile(st.st_mode)) {
-    image.SetLastError(what);
-    return nullptr;
-  }
+  if ((what = NotARegularFile(st.st_mode)) != nullptr) return nullptr;
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  const char* what = fstat(fd, &st) != 0 ? "Not a regular file" : NotARegularFile(st.st_mode);
+  what = fstat(fd, &st) != 0 ? "Not a regular file" : NotARegularFile(st.st_mode);
   if (what != nullptr) {
     close(fd);
-    image.SetLastError(what);
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -67,6 +64,14 @@ FILE* OpenForReading(Image& image, const char* path) {
     return nullptr;
   }
   setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  return f;
+}
+
+// The same, leaving the reason a path is no regular file in `image`.
+FILE* OpenForReading(Image& image, const char* path) {
+  const char* what = nullptr;
+  FILE* f = OpenRegularFile(path, what);
+  if (what != nullptr) image.SetLastError(what);
   return f;
 }
 
@@ -186,4 +191,21 @@ int FormatFromOutputType(const std::string& type) {
   std::string name = type;
   for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
   return FormatFromName(name, ImageFormat::Bmp);
+}
+
+bool ReadImageHeader(const std::string& path, int frame, ImageHeader& header) {
+  const FormatRow* row = FindFormat(FormatFromExtension(path));
+  if (row == nullptr || row->readHeader == nullptr) return false;
+  const char* what = nullptr;
+  FILE* f = OpenRegularFile(path.c_str(), what);
+  if (f == nullptr) return false;
+  ImageHeader read;
+  bool ok;
+  {
+    FileStream stream(f);
+    ok = row->readHeader(&stream, frame, read);
+  }
+  std::fclose(f);
+  if (ok) header = read;
+  return ok;
 }

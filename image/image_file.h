@@ -7,12 +7,18 @@
 #include "image/byte_stream.h"
 #include "image/image.h"
 
+struct ImageHeader;
+
 // Reads the file at `path` into `image`, trying `format` first and falling back to detection.
 bool LoadImageFile(Image& image, const char* path, int format);
 // Writes `image` to `path` in `format`. The file is written beside the target and renamed into
 // place only when the encoder succeeded, so a failed save leaves no partial or clobbered file.
 bool SaveImageFile(Image& image, const char* path, int format);
 bool DecodeImageStream(Image& image, ByteStream* file, int format);
+// The size of frame `frame` as the header of the file at `path` gives it, read by the header
+// read of the format its extension names, without decoding any pixel. False where that
+// format's row has none, the header gives no size, or the path is no readable regular file.
+bool ReadImageHeader(const std::string& path, int frame, ImageHeader& header);
 bool EncodeImageStream(Image& image, ByteStream* file, int format);
 
 // Format id of an input file from its extension (the last dot within the last path element,

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,53 @@ TEST(Loading, ErrorTextsFollowTheRequestedFormat) {
   Image unknown;
   EXPECT_FALSE(DecodeImageStream(unknown, &stream, 99));
   EXPECT_STREQ(unknown.LastError(), "Decode: Unknown or wrong format");
+}
+
+// Every header read of the format table gives the size a full decode gives: the corpus's valid
+// files and the WebP and HEIF fixtures, each read by the row its extension names, and each row
+// with a header read among them. A format without one, a damaged file and a path that is no
+// regular file (a FIFO would block) give no header.
+TEST(Loading, HeaderReadsGiveTheDecodedSize) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+  std::vector<std::string> paths;
+  for (const CorpusEntry& e : CorpusEntries())
+    if (e.Valid()) paths.push_back(e.FullPath());
+  const std::string fixtures = std::string(TESSALY_SOURCE_DIR) + "/tests/image/fixtures/";
+  for (const char* name : {"webp/lossy.webp", "webp/alpha_lossless.webp", "webp/animated.webp",
+                           "heif/quadrants.heic", "heif/alpha.avif", "heif/rotated.avif"})
+    paths.push_back(fixtures + name);
+  std::set<int> compared;
+  for (const std::string& path : paths) {
+    const FormatRow* row = FindFormat(FormatFromExtension(path));
+    ImageHeader header;
+    const bool read = ReadImageHeader(path, 0, header);
+    if (row == nullptr || row->readHeader == nullptr) {
+      EXPECT_FALSE(read) << path;
+      continue;
+    }
+    Image image;
+    // Variants no reader takes, and files of another format under the name, are not compared.
+    if (!LoadImageFile(image, path.c_str(), row->id) || image.Format() != row->id) continue;
+    ASSERT_TRUE(read) << path;
+    EXPECT_EQ(header.width, image.Width()) << path;
+    EXPECT_EQ(header.height, image.Height()) << path;
+    compared.insert(row->id);
+  }
+  for (const FormatRow& row : FormatRows())
+    EXPECT_TRUE(row.readHeader == nullptr || compared.count(row.id) != 0) << row.key;
+
+  ScratchDir dir;
+  ImageHeader header;
+  header.width = 7;
+  const std::string junk = dir.File("junk.png");
+  ASSERT_TRUE(WriteFileBytes(junk, "this is not an image at all, in any format whatever"));
+  EXPECT_FALSE(ReadImageHeader(junk, 0, header));
+  EXPECT_FALSE(ReadImageHeader(dir.File("missing.png"), 0, header));
+  EXPECT_FALSE(ReadImageHeader(dir.Path(), 0, header));
+  const std::string fifo = dir.File("pipe.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(ReadImageHeader(fifo, 0, header));
+  EXPECT_EQ(header.width, 7);  // left as it was
 }
 
 TEST(Encoding, CommonChecksAndRefusals) {
