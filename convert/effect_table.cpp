@@ -95,7 +95,8 @@ const std::vector<EffectInfo>& EffectTable() {
             .field = FIELD(ResizeShrinkOnly),
             .controlKind = C::Check, .control = "ShrinkOnlyCheck",
             .label = "Only shrink larger pictures",
-            .about = "1: a picture no larger than the new size is left as it is"},
+            .about = "1: a picture no larger than the new size is left as it is",
+            .addedLater = true},
        }},
       {.kind = EffectKind::Flip,
        .name = "Flip",
@@ -858,7 +859,8 @@ const std::vector<EffectParam>& GeneralSettingTable() {
        .columns = 2, .group = "TIF Compression", .enabledWhen = kNotAnimating},
       {.key = "webplossless", .storedName = "WebpLossless", .kind = K::Flag,
        .field = FIELD(WebpLossless),
-       .controlKind = C::Check, .control = "WebpLosslessCheck", .label = "WebP Lossless"},
+       .controlKind = C::Check, .control = "WebpLosslessCheck", .label = "WebP Lossless",
+       .addedLater = true},
       {.key = "usetrans", .storedName = "UseTrans", .kind = K::Flag, .field = FIELD(UseTrans),
        .controlKind = C::Check, .control = "UseTransCheck", .label = "Use Transparency",
        .enabledWhen = kTransparencyApplies},
@@ -876,7 +878,8 @@ const std::vector<EffectParam>& GeneralSettingTable() {
        .about = "decode every picture whole, so that outputs are byte for byte what a full "
                 "decode gives; otherwise a JPEG or WebP that the first resize or thumbnail "
                 "shrinks is decoded at a fraction of its size (faster, pixels within a small "
-                "difference)"},
+                "difference)",
+       .addedLater = true},
   };
   return table;
 }

@@ -113,6 +113,10 @@ struct EffectParam {
   // The run reads the value also where the rules disable its control (a join settles its one
   // output name by the same-filename policy), so the command line does not call it ignored.
   bool readWhileDisabled = false;
+  // Settings files saved before the value existed do not hold it; their absence is no damage,
+  // so even the window's strict load keeps the current value. Every stored row added after the
+  // first release says so.
+  bool addedLater = false;
 };
 
 struct EffectInfo {

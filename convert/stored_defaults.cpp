@@ -146,10 +146,11 @@ void RebuildEffectRows(ConversionSettings& s, const int (&place)[EffectKindCount
 
 namespace {
 
-// Values that settings saved by earlier versions do not hold: their absence is no damage, so
-// even the window's strict load keeps the current value.
+// Values that settings saved by earlier versions do not hold, as their rows say: their absence
+// is no damage, so even the window's strict load keeps the current value.
 bool AddedLater(const std::string& name) {
-  if (name == "WebpLossless" || name == "ResizeShrinkOnly" || name == "ExactDecode") return true;
+  for (const EffectParam* p : AllValues())
+    if (p->addedLater && name == p->storedName) return true;
   // Every value of the effects that came after the first twenty, their rows included.
   for (const EffectInfo& e : EffectTable()) {
     if (int(e.kind) < int(EffectKind::Sharpen)) continue;

@@ -182,6 +182,43 @@ TEST(StoredDefaults, SettingsFromBeforeAValueExistedStillLoad) {
   }
 }
 
+// A settings file of the first release holds these values and no others: the window's strict
+// load takes it whole. A stored row added since without saying so (addedLater) would make the
+// window refuse every older settings file.
+TEST(StoredDefaults, SettingsOfTheFirstReleaseStillLoad) {
+  const std::string firstRelease =
+      "OutputType OutputDirectory JoinType ImagesPerRow Inline IncludeSubfolders "
+      "CopyFolderStructure WhenEncounterName GifFrameTime GifLoops LoopForever ImageQuality "
+      "GifCompression TifCompression UseTrans TransColor ResizeMethod ResizeWidth ResizeHeight "
+      "ResizeType ResizeOverflow ResizeDisableAveraging ReduceBpp RoateDegrees "
+      "RoateOverflowMethod RoateMethod RotateBackgroundColor RotateKeepOriginalSize CropLeft "
+      "CropTop CropRight CropBottom ThumbWidth ThumbHeight ThumbColor TextText TextPosX TextPosY "
+      "TextAlign TextAddBackground TextBorderColor TextOpacity TextRound TextFontSize "
+      "TextFontName TextFontBold TextFontItalic TextFontUnderline TextColor RepairRadius "
+      "RepairNiterations RepairColorspace PlaceRed PlaceGreen PlaceBlue GammaGamma MedianRadius "
+      "DilateRadius ErodeRadius LightBrightness LightContrast ColorizeHue ColorizeSat "
+      "ThresholdLevel ThresholdOptimal ";
+  ConversionSettings saved = FactorySettings();
+  saved.ImageQuality = 61;
+  RegistryStore full;
+  SaveStoredDefaults(saved, full);
+  RegistryStore older;
+  int kept = 0;
+  for (const RegValue& v : full.Values(kSettingsKey)) {
+    const bool effectRow = v.name.rfind("Place", 0) == 0 || v.name.rfind("Do", 0) == 0;
+    if (!effectRow && firstRelease.find(v.name + " ") == std::string::npos) continue;
+    if (v.type == RegType::Dword) older.WriteDword(kSettingsKey, v.name, int32_t(v.dword));
+    else if (v.type == RegType::String) older.WriteString(kSettingsKey, v.name, v.text);
+    else older.WriteBinary(kSettingsKey, v.name, v.bytes);
+    ++kept;
+  }
+  EXPECT_GT(kept, 100);
+  ConversionSettings loaded = StartupSettings();
+  std::string error;
+  EXPECT_TRUE(LoadStoredDefaults(older, loaded, MissingValues::Fail, error)) << error;
+  EXPECT_EQ(loaded.ImageQuality, 61);
+}
+
 TEST(StoredDefaults, SetByName) {
   ConversionSettings s = FactorySettings();
   std::string error;
