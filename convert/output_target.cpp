@@ -1,5 +1,8 @@
 #include "convert/output_target.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "convert/conversion_settings.h"
 #include "image/format_table.h"
 #include "image/image_file.h"
@@ -55,7 +58,7 @@ OutputTarget PrepareOutputTarget(const std::string& path, JoinKind join, bool cr
   }
   if (create && !ForceDirectories(folder)) {
     target.problem = OutputTarget::Problem::CannotCreate;
-    target.error = "cannot create the folder";
+    target.error = std::string("cannot create the folder: ") + std::strerror(errno);
     return target;
   }
   target.directory = folder == "/" ? "" : folder;

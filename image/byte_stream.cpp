@@ -1,6 +1,7 @@
 #include "image/byte_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -30,16 +31,27 @@ size_t FileStream::ReadItems(void* buffer, size_t itemSize, size_t itemCount) {
 
 bool FileStream::Stopped() const { return cancel_ != nullptr && cancel_->Requested(); }
 
+void FileStream::NoteWriteError() {
+  if (writeErrno_ == 0 && errno != 0) writeErrno_ = errno;
+}
+
 size_t FileStream::WriteItems(const void* buffer, size_t itemSize, size_t itemCount) {
   if (stream_ == nullptr || buffer == nullptr || Stopped()) return 0;
-  return fwrite(buffer, itemSize, itemCount, stream_);
+  errno = 0;
+  const size_t written = fwrite(buffer, itemSize, itemCount, stream_);
+  if (written != itemCount) NoteWriteError();
+  return written;
 }
 
 bool FileStream::SeekTo(int64_t offset, int origin) {
   if (stream_ == nullptr) return false;
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
   if (whence < 0) return false;
-  return fseeko(stream_, off_t(offset), whence) == 0;
+  errno = 0;
+  if (fseeko(stream_, off_t(offset), whence) == 0) return true;
+  // A seek writes out what is buffered first: a full disk shows here.
+  if (ferror(stream_) != 0) NoteWriteError();
+  return false;
 }
 
 int64_t FileStream::Position() {
@@ -56,7 +68,13 @@ int64_t FileStream::Length() {
   return int64_t(size);
 }
 
-bool FileStream::FlushOut() { return stream_ != nullptr && fflush(stream_) == 0; }
+bool FileStream::FlushOut() {
+  if (stream_ == nullptr) return false;
+  errno = 0;
+  if (fflush(stream_) == 0) return true;
+  NoteWriteError();
+  return false;
+}
 
 bool FileStream::AtEnd() { return stream_ == nullptr || feof(stream_) != 0; }
 
@@ -65,7 +83,11 @@ int32_t FileStream::ErrorState() { return stream_ == nullptr ? -1 : ferror(strea
 // A stream is used by one thread at a time, so the single bytes skip stdio's per-call lock
 // (taken as soon as the program has a second thread).
 bool FileStream::PutByte(uint8_t value) {
-  return stream_ != nullptr && !Stopped() && putc_unlocked(value, stream_) == value;
+  if (stream_ == nullptr || Stopped()) return false;
+  errno = 0;
+  if (putc_unlocked(value, stream_) == value) return true;
+  NoteWriteError();
+  return false;
 }
 
 int FileStream::GetByte() {

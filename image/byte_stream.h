@@ -33,6 +33,9 @@ class FileStream : public ByteStream {
   // Once `cancel` is requested every later write fails, so that an encoder writing a large
   // file gives up at its next write instead of finishing a file nobody keeps.
   void SetCancel(const CancelToken* cancel) { cancel_ = cancel; }
+  // The system's error number of the first write or flush that failed (ENOSPC for a full
+  // disk, EFBIG past the file size limit), 0 while none has.
+  int WriteErrno() const { return writeErrno_; }
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
   bool CloseFile() override;
@@ -49,10 +52,13 @@ class FileStream : public ByteStream {
 
  private:
   bool Stopped() const;
+  // Notes errno after a failed write or flush, once.
+  void NoteWriteError();
 
   FILE* stream_;
   bool owns_;
   const CancelToken* cancel_ = nullptr;
+  int writeErrno_ = 0;
 };
 
 class MemoryStream : public ByteStream {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -159,10 +161,12 @@ bool SaveImageFile(Image& image, const char* path, int format) {
   if (f == nullptr) return false;
   setvbuf(f, nullptr, _IOFBF, 1 << 16);
   bool ok;
+  int writeErrno;
   {
     FileStream stream(f);
     stream.SetCancel(image.Settings().cancel);
     ok = EncodeImageStream(image, &stream, format);
+    writeErrno = stream.WriteErrno();
   }
   // A save that cancel reached is abandoned, even when the encoder got to its end: the run
   // keeps only files it finished before it was stopped.
@@ -171,12 +175,17 @@ bool SaveImageFile(Image& image, const char* path, int format) {
     image.SetLastError("stopped");
     return false;
   }
+  // A write the system refused is told by the system's reason ("No space left on device"),
+  // which says more than what the codec made of it.
   if (!ok) {
     target.Abort();
+    if (writeErrno != 0) image.SetLastError(std::strerror(writeErrno));
     return false;
   }
+  errno = 0;
   if (!target.Commit()) {
-    image.SetLastError("write error");
+    const int why = writeErrno != 0 ? writeErrno : errno;
+    image.SetLastError(why != 0 ? std::strerror(why) : "write error");
     return false;
   }
   return true;

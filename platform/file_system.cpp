@@ -37,7 +37,9 @@ bool ForceDirectories(const std::string& folder) {
   if (folder.empty()) return true;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  return IsFolder(folder);
+  if (IsFolder(folder)) return true;
+  errno = ec ? ec.value() : ENOTDIR;
+  return false;
 }
 
 std::string OutputFileKey(const std::string& path) {

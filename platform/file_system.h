@@ -13,7 +13,8 @@ bool FileExists(const std::string& path);
 // Why the file at the path cannot be opened for reading, as the system says it
 // ("No such file or directory", "Permission denied"); "" when it opens.
 std::string OpenFailureReason(const std::string& path);
-// Creates a folder with all its missing parents; true when it exists afterwards.
+// Creates a folder with all its missing parents; true when it exists afterwards, otherwise
+// false with errno telling why.
 bool ForceDirectories(const std::string& folder);
 // A key that is the same for two output paths that may name the same file: the folder by its
 // device and inode, the name in lower case (for file systems that ignore case), a symbolic

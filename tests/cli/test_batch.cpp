@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -221,6 +222,38 @@ TEST_F(BatchTest, NoImagesFoundOrAnUnreadableFolderFails) {
   EXPECT_EQ(save.status, 1);
   EXPECT_EQ(save.err, "tessaly-batch: readonly/a.bmp: Permission denied\n");
   EXPECT_EQ(Listing(dir.File("readonly")), std::vector<std::string>{});
+}
+
+// A write the system refuses is told by the system's reason, for every writer, and leaves
+// nothing behind: here the file size limit (ulimit -f), which fails writes as a full disk does.
+TEST_F(BatchTest, RefusedWritesAndFoldersGiveTheSystemsReason) {
+  // Noise, which no writer packs into the 1 KiB the limit allows.
+  Image noise;
+  ASSERT_NE(noise.Create(160, 120, 24, ImageFormat::Bmp), nullptr);
+  uint32_t seed = 1;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.WriteColor(x, y, MakeRgbQuad(uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)),
+                       false);
+    }
+  ASSERT_TRUE(SaveImageFile(noise, dir.File("big.bmp").c_str(), ImageFormat::Bmp));
+  const std::string limited = "sh -c 'ulimit -f 1 && exec \"$0\" \"$@\"'";
+  for (const std::string type :
+       {"bmp", "gif", "jpg", "pcx", "png", "ppm", "ras", "tga", "tif", "webp", "j2k"}) {
+    const std::string out = "full-" + type;
+    Result r = Batch(dir, {"-q", "-t", type, "-o", out, "big.bmp"}, "", limited);
+    EXPECT_EQ(r.status, 1) << type;
+    EXPECT_EQ(r.err, "tessaly-batch: " + out + "/big." + type + ": " + std::strerror(EFBIG) + "\n")
+        << type;
+    EXPECT_EQ(Listing(dir.File(out)), std::vector<std::string>{}) << type;
+  }
+  // A folder that cannot be made says why.
+  WriteFileBytes(dir.File("plain"), "a file");
+  Result r = Batch(dir, {"-q", "-o", "plain/sub", "in/a.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tessaly-batch: -o plain/sub: cannot create the folder: " +
+                       std::string(std::strerror(ENOTDIR)) + "\n");
 }
 
 TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
