@@ -293,7 +293,7 @@ void WarnUnusedValues(const std::map<std::string, std::string>& given,
     format = ImageFormat::Gif;
     type = "GIF";
   } else {
-    format = FormatFromExtension(outputPath);
+    format = OutputFormatFromExtension(outputPath);
     const size_t dot = outputPath.find_last_of('.');
     type = Upper(dot == std::string::npos ? "" : outputPath.substr(dot + 1));
   }

@@ -109,7 +109,7 @@ void JoinRun::Run() {
     }
   }
 
-  const int format = FormatFromExtension(output);
+  const int format = OutputFormatFromExtension(output);
   if (!abandoned) {
     run.Log(LogIcon::Information, "Saving...", "");
     run.Pump();

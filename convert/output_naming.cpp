@@ -178,7 +178,7 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
 
 bool ResolveSingleOutput(RunContext& context, std::string& output) {
   const std::string& path = context.Settings().OutputDirectory;
-  OutputName out = ApplySameNamePolicy(context, "", path, FormatFromExtension(path));
+  OutputName out = ApplySameNamePolicy(context, "", path, OutputFormatFromExtension(path));
   context.overwriteAll = false;
   if (!out.goOn) {
     context.Outcome().stopped = true;

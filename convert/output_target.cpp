@@ -25,7 +25,7 @@ std::string OutputFileFormatError(const std::string& path, JoinKind join) {
   for (const std::string& n : OutputTypeNames()) list += (list.empty() ? "" : " ") + n;
   if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
     return "the output file needs an extension that gives its format (one of " + list + ")";
-  const FormatRow* row = FindFormat(FormatFromExtension(path));
+  const FormatRow* row = FindFormat(OutputFormatFromExtension(path));
   if (row == nullptr || !row->writable)
     return "'" + name.substr(dot) + "' is not an output format (one of " + list + ")";
   return "";

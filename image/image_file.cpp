@@ -196,6 +196,16 @@ int FormatFromExtension(const std::string& path) {
   return ext.empty() ? int(ImageFormat::AutoDetect) : FormatFromName(ext.substr(1), ImageFormat::AutoDetect);
 }
 
+int OutputFormatFromExtension(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  if (ext.empty()) return ImageFormat::AutoDetect;
+  for (const FormatRow& row : FormatRows())
+    for (const ReadExtension& e : row.extensions)
+      if (row.writable && e.name != nullptr && ext.compare(1, std::string::npos, e.name) == 0)
+        return row.id;
+  return ImageFormat::AutoDetect;
+}
+
 int FormatFromOutputType(const std::string& type) {
   std::string name = type;
   for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));

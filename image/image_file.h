@@ -24,5 +24,8 @@ bool EncodeImageStream(Image& image, ByteStream* file, int format);
 // Format id of an input file from its extension (the last dot within the last path element,
 // any letter case); 0 (detect) for any extension the table does not map.
 int FormatFromExtension(const std::string& path);
+// Format id of an output file named by its caller (a join's), from its extension: every
+// extension the readers know for a format that is written, .tiff and .jfif too; 0 for none.
+int OutputFormatFromExtension(const std::string& path);
 // Format id for an output type name ("BMP", "JPG", ...), any letter case; 1 for unknown names.
 int FormatFromOutputType(const std::string& type);

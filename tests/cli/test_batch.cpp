@@ -256,6 +256,22 @@ TEST_F(BatchTest, RefusedWritesAndFoldersGiveTheSystemsReason) {
                        std::string(std::strerror(ENOTDIR)) + "\n");
 }
 
+// A join's output file takes every extension the readers know for a type that is written, in
+// any case, and is written in that type.
+TEST_F(BatchTest, JoinOutputTakesEveryExtensionOfAWrittenType) {
+  const struct {
+    const char* name;
+    std::string magic;
+  } cases[] = {{"sheet.tiff", "II*"}, {"sheet.TIF", "II*"}, {"sheet.jpeg", "\xff\xd8\xff"},
+               {"sheet.jfif", "\xff\xd8\xff"}, {"sheet.JPE", "\xff\xd8\xff"}};
+  for (const auto& c : cases) {
+    const std::string out = std::string("joins/") + c.name;
+    Result r = Batch(dir, {"-q", "--join", "horizontal", "-o", out, "in/a.bmp", "in/b.BMP"});
+    EXPECT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_EQ(ReadFileBytes(dir.File(out)).substr(0, c.magic.size()), c.magic) << c.name;
+  }
+}
+
 TEST_F(BatchTest, UsageErrorsNameTheOptionAndWriteNothing) {
   struct Case {
     std::vector<std::string> args;

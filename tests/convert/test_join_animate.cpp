@@ -135,14 +135,20 @@ TEST_F(JoinFixture, OutputFormatFromExtension) {
   MakeBmp(In("a.bmp"), 10, 10, kRed);
   settings.Files = {In("a.bmp")};
   settings.JoinType = JoinKind::Vertical;
-  settings.OutputDirectory = dir.File("all.tiff");  // not in the table: the save fails
+  settings.OutputDirectory = dir.File("all.xyz");  // not in the table: the save fails
   ConversionRun run(settings, host);
   RunOutcome outcome = run.Run();
   EXPECT_EQ(outcome.saveErrors, 1);
   EXPECT_EQ(host.log[host.log.size() - 2],
-            (LoggedEntry{LogIcon::Error, "Save Error", dir.File("all.tiff")}));
+            (LoggedEntry{LogIcon::Error, "Save Error", dir.File("all.xyz")}));
   EXPECT_EQ(host.log.back().item, "Finished");
-  EXPECT_FALSE(Exists(dir.File("all.tiff")));
+  EXPECT_FALSE(Exists(dir.File("all.xyz")));
+  // Every extension a reader knows for a written type: .tiff is a TIFF file.
+  settings.OutputDirectory = dir.File("all.tiff");
+  ConversionRun tiff(settings, host);
+  EXPECT_EQ(tiff.Run().saveErrors, 0);
+  Image written;
+  EXPECT_TRUE(LoadImageFile(written, dir.File("all.tiff").c_str(), ImageFormat::Tif));
 }
 
 TEST_F(JoinFixture, CancelAbandonsTheJoin) {

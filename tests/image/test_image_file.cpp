@@ -90,7 +90,7 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
   const std::vector<std::string> folder = {"bmp", "emf", "gif", "ico", "j2k", "jpg", "jpe", "jpeg",
                                            "jp2", "jpc", "pcx", "pgm", "png", "pnm", "ppm", "pgx",
                                            "tga", "ras", "tif", "tiff", "wbmp", "wmf",
-                                           "webp", "heic", "heif", "avif"};
+                                           "webp", "heic", "heif", "avif", "jfif"};
   EXPECT_EQ(FolderExtensions(), folder);
 
   // Detection's order: BMP first, the JPEG 2000 family's own recognition last.
