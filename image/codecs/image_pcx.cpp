@@ -40,7 +40,7 @@ bool ImagePCX::DecodeFrom(ByteStream* file) {
     ResetTransparency(*this);
     uint8_t h[128];
     if (file->ReadItems(h, 1, sizeof h) != sizeof h) RaiseCodecError("Can't read PCX image");
-    if (h[0] != 10) RaiseCodecError("Error: Not a PCX file");
+    if (h[0] != 10) RaiseCodecError("Not a PCX file");
     if (h[2] != 1) RaiseCodecError("PCX file has unknown encoding scheme");
     const int bits = h[3];
     const int64_t width = int64_t(GetLE16(h + 8)) - int64_t(GetLE16(h + 4)) + 1;

@@ -630,7 +630,7 @@ void ImageTIF::ReadPage() {
   settings.frameCount = int32_t(std::min<uint64_t>(TIFFNumberOfDirectories(tif), INT32_MAX));
   const int frame = settings.frameToRead;
   if (frame < 0 || frame >= settings.frameCount || !TIFFSetDirectory(tif, tdir_t(frame)))
-    Fail(s, "Error: page not present in TIFF file");
+    Fail(s, "page not present in TIFF file");
 
   uint32_t width = 0, height = 0, rowsPerStrip = 0;
   uint16_t samples = 1, bps = 1, photometric = 0, orientation = 1, planar = PLANARCONFIG_CONTIG;

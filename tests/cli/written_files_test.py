@@ -488,10 +488,16 @@ class WrittenFiles(unittest.TestCase):
             with self.subTest(kind="ico", frame=n):
                 (out,) = self.b.convert([ico], "PNG", "--frame", str(n))
                 self.assertEqual(Image.open(out).size, (side, side))
-        # A frame past the last is a load error naming the frame, not frame 0.
-        self.b.run("-t", "PNG", "-o", self.b.path("past"), "--frame", "3",
-                   self.b.path("frames.webp"), expect=1)
-        self.assertEqual(os.listdir(self.b.path("past")), [])
+        # A frame past the last is a load error naming the frame, not frame 0, in the one form
+        # of every file message.
+        for kind, reason in [("webp", "WebP frame not found"), ("gif", "GIF frame not found"),
+                             ("tif", "page not present in TIFF file")]:
+            with self.subTest(kind=kind, frame=3):
+                src = self.b.path("frames." + kind)
+                r = self.b.run("-t", "PNG", "-o", self.b.path("past-" + kind), "--frame", "3",
+                               src, expect=1)
+                self.assertEqual(r.stderr, f"tessaly-batch: {src}: {reason}\n")
+                self.assertEqual(os.listdir(self.b.path("past-" + kind)), [])
 
     def test_auto_orient_all_eight_orientations(self):
         base = Image.new("RGB", (24, 16), (255, 255, 255))

@@ -187,7 +187,7 @@ TEST(PcxRead, RefusalsCarryTheCodecText) {
     const char* text;
   } cases[] = {
       {std::vector<uint8_t>(127, 10), "Can't read PCX image"},
-      {with([](Pcx& p) { p.manufacturer = 11; }), "Error: Not a PCX file"},
+      {with([](Pcx& p) { p.manufacturer = 11; }), "Not a PCX file"},
       {with([](Pcx& p) { p.encoding = 0; }), "PCX file has unknown encoding scheme"},
       {with([](Pcx& p) { p.planes = 5; }), "Can't handle image with more than 4 planes"},
       {with([](Pcx& p) { p.planes = 2; p.bits = 4; }), "Can't handle packed pixels with more than 1 plane."},

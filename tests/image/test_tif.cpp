@@ -322,7 +322,7 @@ TEST(TifEncode, AppendedPagesFormOneFile) {
   }
   Image missing;
   EXPECT_FALSE(Decode(bytes, missing, 3));
-  EXPECT_STREQ(missing.LastError(), "Error: page not present in TIFF file");
+  EXPECT_STREQ(missing.LastError(), "page not present in TIFF file");
   EXPECT_EQ(missing.Settings().frameCount, 3);
 }
 
