@@ -29,10 +29,6 @@
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower((unsigned char)c));
-  return s;
-}
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper((unsigned char)c));
   return s;

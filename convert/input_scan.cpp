@@ -9,16 +9,12 @@
 #include <cstring>
 
 #include "image/format_table.h"
+#include "platform/text_compare.h"
 
 namespace {
 
 // Deep enough for any real tree; a bound all the same, for trees made to be deep.
 constexpr int kMaxDepth = 256;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower((unsigned char)c));
-  return s;
-}
 
 std::string ExtensionOf(const std::string& name) {
   size_t dot = name.rfind('.');

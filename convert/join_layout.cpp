@@ -78,22 +78,14 @@ void PasteImage(Image& canvas, const Image& image, int64_t x, int64_t y) {
     uint8_t* dst = canvas.RowPointer(int(cy));
     if (src == nullptr || dst == nullptr) continue;
     for (int64_t i = i0; i < i1; ++i) {
-      uint8_t b, g, r;
-      if (bpp == 24) {
-        b = src[i * 3];
-        g = src[i * 3 + 1];
-        r = src[i * 3 + 2];
-      } else {
-        const uint8_t index = GetIndex(src, size_t(i), bpp);
-        b = table[index].rgbBlue;
-        g = table[index].rgbGreen;
-        r = table[index].rgbRed;
-      }
-      if (transparent && r == t.rgbRed && g == t.rgbGreen && b == t.rgbBlue) continue;
+      const RGBQUAD c = RowPixel(src, size_t(i), bpp, table);
+      if (transparent && c.rgbRed == t.rgbRed && c.rgbGreen == t.rgbGreen &&
+          c.rgbBlue == t.rgbBlue)
+        continue;
       uint8_t* d = dst + (x + i) * 3;
-      d[0] = b;
-      d[1] = g;
-      d[2] = r;
+      d[0] = c.rgbBlue;
+      d[1] = c.rgbGreen;
+      d[2] = c.rgbRed;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include "convert/image_ops.h"
 #include "image/format_table.h"
 #include "image/ops/color_depth.h"
+#include "image/pixel_access.h"
 
 RGBQUAD ColorToImageColor(uint32_t c) {
   return U32ToRgbQuad(((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16));
@@ -86,10 +87,7 @@ void SetTransparency(Image& image, RGBQUAD color) {
     const uint8_t* row = image.RowPointer(y);
     if (row == nullptr) continue;
     for (int x = 0; x < w; ++x) {
-      int index;
-      if (bpp == 8) index = row[x];
-      else if (bpp == 4) index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
-      else index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      const uint8_t index = GetIndex(row, size_t(x), bpp);
       if (match[index]) {
         image.SetTransparentIndex(index);
         return;

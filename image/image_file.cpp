@@ -13,6 +13,7 @@
 
 #include "image/format_table.h"
 #include "platform/atomic_file.h"
+#include "platform/text_compare.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ std::string LowerExtension(const std::string& path) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return Lower(path.substr(dot));
 }
 
 // The format a lower-case extension or output type name stands for: the read extensions the
@@ -207,9 +206,7 @@ int OutputFormatFromExtension(const std::string& path) {
 }
 
 int FormatFromOutputType(const std::string& type) {
-  std::string name = type;
-  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return FormatFromName(name, ImageFormat::Bmp);
+  return FormatFromName(Lower(type), ImageFormat::Bmp);
 }
 
 bool ReadImageHeader(const std::string& path, int frame, ImageHeader& header) {

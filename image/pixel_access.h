@@ -56,6 +56,20 @@ inline void PutIndex(uint8_t* row, size_t x, int bpp, uint8_t index) {
   }
 }
 
+// The colour of pixel x of a row: blue, green and red of a 24-bit row (the fourth byte 0), or
+// the colour table's entry for its index at a palette depth.
+inline RGBQUAD RowPixel(const uint8_t* row, size_t x, int bpp, const RGBQUAD* palette) {
+  if (bpp == 24) {
+    const uint8_t* p = row + 3 * x;
+    RGBQUAD c{};
+    c.rgbBlue = p[0];
+    c.rgbGreen = p[1];
+    c.rgbRed = p[2];
+    return c;
+  }
+  return palette[GetIndex(row, x, bpp)];
+}
+
 // Unpacks one row of a 1-, 4- or 8-bit image into one index byte per pixel, and packs such
 // indices back into a row. Packing writes whole bytes: the bits after the last pixel become 0.
 void UnpackRowIndices(const uint8_t* row, int width, int bpp, uint8_t* indices);
@@ -89,16 +103,9 @@ struct SourceView {
   const uint8_t* Row(int y) const { return pixels + size_t(y) * rowBytes; }
   uint8_t Index(const uint8_t* row, int x) const { return GetIndex(row, x, bpp); }
   RGBQUAD At(int x, int y) const {
-    const uint8_t* row = Row(y);
-    if (bpp == 24) {
-      const uint8_t* p = row + 3 * size_t(x);
-      RGBQUAD c;
-      c.rgbBlue = p[0];
-      c.rgbGreen = p[1];
-      c.rgbRed = p[2];
-      c.rgbReserved = alpha != nullptr ? alpha[size_t(y) * size_t(width) + size_t(x)] : 0;
-      return c;
-    }
-    return palette[GetIndex(row, x, bpp)];
+    RGBQUAD c = RowPixel(Row(y), size_t(x), bpp, palette);
+    if (bpp == 24 && alpha != nullptr)
+      c.rgbReserved = alpha[size_t(y) * size_t(width) + size_t(x)];
+    return c;
   }
 };

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/text_compare.h"
+
 bool PathExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -55,8 +57,7 @@ std::string OutputFileKey(const std::string& path) {
   size_t slash = target.rfind('/');
   std::string folder =
       slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (char& c : name) c = char(std::tolower((unsigned char)c));
+  const std::string name = Lower(slash == std::string::npos ? target : target.substr(slash + 1));
   if (stat(folder.c_str(), &st) == 0)
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + name;
   return std::filesystem::path(folder).lexically_normal().string() + "/" + name;

@@ -23,13 +23,9 @@
 #include "convert/param_text.h"
 #include "convert/stored_defaults.h"
 #include "image/format_table.h"
+#include "platform/text_compare.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower((unsigned char)c));
-  return s;
-}
 
 std::vector<std::string> Split(const std::string& s, char separator) {
   std::vector<std::string> parts;

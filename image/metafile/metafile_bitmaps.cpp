@@ -108,17 +108,8 @@ SurfaceRef DecodeDibSurface(Canvas& canvas, const uint8_t* dib, size_t size, siz
     const uint8_t* src = bmp.RowPointer(iy);
     uint32_t* dst = reinterpret_cast<uint32_t*>(out + size_t(y) * size_t(stride));
     for (int x = 0; x < w; ++x) {
-      uint8_t r, g, b;
-      if (bpp == 24) {
-        b = src[x * 3];
-        g = src[x * 3 + 1];
-        r = src[x * 3 + 2];
-      } else {
-        const RGBQUAD& q = pal[GetIndex(src, size_t(x), bpp)];
-        b = q.rgbBlue;
-        g = q.rgbGreen;
-        r = q.rgbRed;
-      }
+      const RGBQUAD q = RowPixel(src, size_t(x), bpp, pal);
+      uint8_t r = q.rgbRed, g = q.rgbGreen, b = q.rgbBlue;
       uint32_t a = 255;
       if (alpha != nullptr) {
         a = alpha[size_t(iy) * size_t(w) + size_t(x)];

@@ -8,6 +8,7 @@
 
 #include "image/metafile/metafile_canvas.h"
 #include "image/metafile/metafile_canvas_parts.h"
+#include "platform/text_compare.h"
 
 namespace metafile {
 
@@ -40,9 +41,7 @@ const uint16_t kSymbolHigh[96] = {
     0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0x0020};
 
 bool IsSymbolFont(const Font& font) {
-  std::string f;
-  for (char c : font.face) f += char(std::tolower(static_cast<unsigned char>(c)));
-  return f == "symbol";
+  return SameText(font.face, "symbol");
 }
 
 uint32_t SymbolChar(uint32_t c) {
