@@ -1,5 +1,7 @@
 #include "convert/animation_run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -104,15 +106,24 @@ bool AnimationRun::Run() {
   // Written beside the target and renamed into place only when the whole animation encoded, so
   // a failure leaves no partial file and an existing one untouched.
   bool saved = run.dryRun && count > 0;
+  int why = 0;  // the system's error number of a refused open or write
   if (count > 0 && !run.dryRun) {
     AtomicFile file(output);
+    errno = 0;
     if (FILE* f = file.Open()) {
       FileStream stream(f);
       stream.SetCancel(&run.Token());
       saved = encoder.EncodeAnimation(&stream, references.data(), int(references.size()), true);
       // A stop during the encoding abandons the file (the temporary file goes with `file`).
       if (run.Cancelled()) return failed();
-      if (saved) saved = file.Commit();
+      why = stream.WriteErrno();
+      errno = 0;
+      if (saved && !file.Commit()) {
+        saved = false;
+        if (why == 0) why = errno;
+      }
+    } else {
+      why = errno;
     }
   }
   frames.clear();
@@ -120,7 +131,7 @@ bool AnimationRun::Run() {
   if (!saved) {
     ++outcome.saveErrors;
     run.Log(LogIcon::Error, "Save Error", "Couldn't save the GIF animation",
-            encoder.LastError());
+            why != 0 ? std::strerror(why) : encoder.LastError());
     return false;
   }
   ++outcome.saved;

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -147,9 +149,11 @@ TEST_F(SafeSaveTest, DiskFullWritesNoFileWhereThereWasNone) {
     for (const std::string& in : Inputs()) args.push_back(in);
     Result r = Batch(dir, args, kDiskFull);
     EXPECT_EQ(r.status, 1) << r.err;
-    // The failed save is named in the GNU form with the codec's reason.
+    // The failed save is named in the GNU form with the system's reason.
     const std::string named = c.animation ? "Couldn't save the GIF animation: " : c.target + ": ";
-    EXPECT_NE(r.err.find("tessaly-batch: " + named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tessaly-batch: " + named + std::strerror(EFBIG) + "\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(Names(dir.File("out")), std::vector<std::string>{});
   }
 }
