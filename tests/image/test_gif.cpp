@@ -547,15 +547,6 @@ TEST(GifEncode, WriteErrorsFailTheSaveInEveryCoding) {
       EXPECT_STREQ(codec.LastError(), "Write Error in GIF file");
     }
   }
-  Image empty(ImageFormat::Gif);
-  ImageGIF codec;
-  codec.MakeGhostOf(empty);
-  MemoryStream ms;
-  ms.OpenEmpty();
-  EXPECT_FALSE(codec.EncodeTo(&ms));
-  EXPECT_STREQ(codec.LastError(), "null image!!!");
-  EXPECT_FALSE(codec.EncodeTo(nullptr));
-  EXPECT_STREQ(codec.LastError(), "null file handler");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -189,15 +189,28 @@ TEST(Loading, HeaderReadsGiveTheDecodedSize) {
   EXPECT_EQ(header.width, 7);  // left as it was
 }
 
+// Every encoder of the table refuses an empty image and a missing stream, with the same texts,
+// and writes nothing.
+TEST(Encoding, EveryEncoderRefusesAnEmptyImageAndNoStream) {
+  for (const FormatRow& row : FormatRows()) {
+    if (!row.writable || row.encode == nullptr) continue;
+    SCOPED_TRACE(row.key);
+    MemoryStream out;
+    ASSERT_TRUE(out.OpenEmpty());
+    Image empty;
+    EXPECT_FALSE(EncodeImageStream(empty, &out, row.id));
+    EXPECT_STREQ(empty.LastError(), "null image!!!");
+    EXPECT_EQ(out.Length(), 0);
+    Image image = SmallPicture();
+    EXPECT_FALSE(EncodeImageStream(image, nullptr, row.id));
+    EXPECT_STREQ(image.LastError(), "null file handler");
+  }
+}
+
 TEST(Encoding, CommonChecksAndRefusals) {
   MemoryStream out;
   ASSERT_TRUE(out.OpenEmpty());
-  Image empty;
-  EXPECT_FALSE(EncodeImageStream(empty, &out, ImageFormat::Bmp));
-  EXPECT_STREQ(empty.LastError(), "null image!!!");
   Image image = SmallPicture();
-  EXPECT_FALSE(EncodeImageStream(image, nullptr, ImageFormat::Bmp));
-  EXPECT_STREQ(image.LastError(), "null file handler");
   EXPECT_FALSE(EncodeImageStream(image, &out, ImageFormat::Wmf));
   EXPECT_STREQ(image.LastError(), "Save WMF not supported");
   EXPECT_FALSE(EncodeImageStream(image, &out, 42));

@@ -138,9 +138,6 @@ TEST(J2kEncode, RefusalsNameThemselves) {
   pal->SetPaletteEntry(3, 200, 10, 10, 0);
   EXPECT_FALSE(EncodeImageStream(*pal, &out, ImageFormat::Jp2));
   EXPECT_STREQ(pal->LastError(), "JasPer can save only RGB or GrayScale images");
-  Image empty;
-  EXPECT_FALSE(EncodeImageStream(empty, &out, ImageFormat::Jpc));
-  EXPECT_STREQ(empty.LastError(), "null image!!!");
 }
 
 TEST(J2kPnm, HeadersDepthsAndPolarity) {

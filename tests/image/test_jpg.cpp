@@ -647,15 +647,6 @@ TEST(JpgEncode, WriteFailureIsReported) {
     EXPECT_FALSE(codec.EncodeTo(&out));
     EXPECT_NE(std::string(codec.LastError()).find("write"), std::string::npos) << codec.LastError();
   }
-  ImageJPG noFile;
-  noFile.MakeGhostOf(image);
-  EXPECT_FALSE(noFile.EncodeTo(nullptr));
-  EXPECT_STREQ(noFile.LastError(), "null file handler");
-  ImageJPG empty;
-  MemoryStream out;
-  out.OpenEmpty();
-  EXPECT_FALSE(empty.EncodeTo(&out));
-  EXPECT_STREQ(empty.LastError(), "null image!!!");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -284,13 +284,6 @@ TEST(PcxWrite, OddWidthLinesAndLongRuns) {
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 128, bytes.end()), lines);
 }
 
-TEST(PcxWrite, RefusesEmptyImages) {
-  Image empty;
-  std::vector<uint8_t> bytes;
-  EXPECT_FALSE(Encode(empty, bytes));
-  EXPECT_STREQ(empty.LastError(), "null image!!!");
-}
-
 TEST(PcxCorpus, EveryFileDecodesOrFailsCleanly) {
   if (CorpusEntries("pcx").empty()) GTEST_SKIP() << "corpus not present";
   EXPECT_GT(CheckCorpusFolder("pcx", ImageFormat::Pcx), 0);

@@ -776,15 +776,6 @@ TEST(PngEncode, FailuresAreReported) {
     EXPECT_FALSE(codec.EncodeTo(&out));
     EXPECT_STREQ(codec.LastError(), "Error saving PNG file");
   }
-  ImagePNG noFile;
-  noFile.MakeGhostOf(image);
-  EXPECT_FALSE(noFile.EncodeTo(nullptr));
-  EXPECT_STREQ(noFile.LastError(), "null file handler");
-  ImagePNG empty;
-  MemoryStream out;
-  out.OpenEmpty();
-  EXPECT_FALSE(empty.EncodeTo(&out));
-  EXPECT_STREQ(empty.LastError(), "null image!!!");
 }
 
 // ---------------------------------------------------------------------------------------------

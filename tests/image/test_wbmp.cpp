@@ -115,10 +115,6 @@ TEST(WbmpWrite, RefusesLargeOrDeepImages) {
     EXPECT_FALSE(Encode(image, bytes));
     EXPECT_STREQ(image.LastError(), "Can't save this image as WBMP");
   }
-  Image empty;
-  std::vector<uint8_t> bytes;
-  EXPECT_FALSE(Encode(empty, bytes));
-  EXPECT_STREQ(empty.LastError(), "null image!!!");
 }
 
 TEST(WbmpCorpus, EveryFileDecodesOrFailsCleanly) {
