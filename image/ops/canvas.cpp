@@ -111,11 +111,8 @@ bool PlaceOnCanvas(Image& target, int width, int height, int left, int top, RGBQ
   }
   fill.rgbReserved = 0;
   // Room for the fill colour, or for transparency, which a colour table cannot hold here.
-  if (target.Bpp() != 24 && (transparent || !PaletteHoldsColor(target, fill)) &&
-      !IncreaseColorDepth(target, 24)) {
-    if (target.LastError()[0] == '\0') target.SetLastError("the picture could not be raised to 24 bits");
+  if ((transparent || !PaletteHoldsColor(target, fill)) && !pixops::RaiseTo24Bits(target))
     return false;
-  }
   const bool withAlpha = transparent || target.HasAlpha();
   Image out;
   if (!pixops::StartLike(target, out, width, height, false)) return false;

@@ -6,7 +6,6 @@
 #include <functional>
 #include <new>
 
-#include "image/ops/color_depth.h"
 #include "image/ops/op_result.h"
 
 namespace {
@@ -117,12 +116,20 @@ bool SigmaAccepted(double sigma) {
 bool PrepareDepth(Image& image, bool& grey) {
   grey = image.Bpp() == 8 && image.IsIdentityGray() && !image.IsTransparent() &&
          !image.HasAlpha();
-  if (grey || image.Bpp() == 24) return true;
-  if (!IncreaseColorDepth(image, 24)) {
-    if (image.LastError()[0] == '\0') image.SetLastError("the picture could not be raised to 24 bits");
-    return false;
-  }
-  return true;
+  return grey || pixops::RaiseTo24Bits(image);
+}
+
+// BlurRows over the raster's bytes as they are, `channels` bytes per pixel.
+bool BlurBytes(Image& image, int channels, const std::vector<float>& half,
+               const RowStorer& store) {
+  const size_t n = size_t(image.Width()) * size_t(channels);
+  return BlurRows(
+      image, image.Width(), image.Height(), channels, half,
+      [&](int row, float* v) {
+        const uint8_t* p = image.RowPointer(row);
+        for (size_t i = 0; i < n; ++i) v[i] = float(p[i]);
+      },
+      store);
 }
 
 // Grey level weights of the image layer (out of 1024): blue, green, red.
@@ -153,12 +160,8 @@ bool GaussianBlur(Image& target, double sigma) {
   if (grey || !target.HasAlpha()) {
     const int channels = grey ? 1 : 3;
     const size_t n = size_t(width) * size_t(channels);
-    return BlurRows(
-        target, width, height, channels, half,
-        [&](int row, float* v) {
-          const uint8_t* p = target.RowPointer(row);
-          for (size_t i = 0; i < n; ++i) v[i] = float(p[i]);
-        },
+    return BlurBytes(
+        target, channels, half,
         [&](int row, const float* blurred, const float*) {
           uint8_t* p = target.RowPointer(row);
           for (size_t i = 0; i < n; ++i) p[i] = RoundToByte(blurred[i]);
@@ -212,12 +215,8 @@ bool UnsharpMask(Image& target, double sigma, double amount, double threshold,
   if (grey || perChannel) {
     const int channels = grey ? 1 : 3;
     const size_t n = size_t(width) * size_t(channels);
-    return BlurRows(
-        target, width, height, channels, half,
-        [&](int row, float* v) {
-          const uint8_t* p = target.RowPointer(row);
-          for (size_t i = 0; i < n; ++i) v[i] = float(p[i]);
-        },
+    return BlurBytes(
+        target, channels, half,
         [&](int row, const float* blurred, const float* source) {
           uint8_t* p = target.RowPointer(row);
           for (size_t i = 0; i < n; ++i) p[i] = RoundToByte(sharpened(source[i], blurred[i]));

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "image/image.h"
+#include "image/ops/color_depth.h"
 
 namespace pixops {
 
@@ -40,6 +41,14 @@ inline bool CopyInto(const Image& target, Image* destination) {
   if (destination == nullptr || destination == &target) return true;
   destination->CopyFrom(target, true, true);
   return destination->HasBlock();
+}
+
+// Raises a palette picture to 24 bits, for a result with colours its table lacks; a 24-bit
+// picture is left. False, with a reason on the picture, when it cannot be raised.
+inline bool RaiseTo24Bits(Image& image) {
+  if (image.Bpp() == 24 || IncreaseColorDepth(image, 24)) return true;
+  if (image.LastError()[0] == '\0') image.SetLastError("the picture could not be raised to 24 bits");
+  return false;
 }
 
 // Progress of a row-by-row operation, in percent of the rows done.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "image/ops/color_depth.h"
 #include "image/ops/op_result.h"
 #include "image/ops/resample.h"
 #include "image/pixel_access.h"
@@ -67,10 +66,7 @@ void MarkPosition(int anchor, int margin, int pictureWidth, int pictureHeight, i
 
 bool BlendMark(Image& target, const Image& mark, int64_t left, int64_t top, double opacity) {
   if (!target.HasBlock() || !mark.HasBlock() || mark.Bpp() != 24 || !mark.HasAlpha()) return false;
-  if (target.Bpp() != 24 && !IncreaseColorDepth(target, 24)) {
-    if (target.LastError()[0] == '\0') target.SetLastError("the picture could not be raised to 24 bits");
-    return false;
-  }
+  if (!pixops::RaiseTo24Bits(target)) return false;
   const float weight = float(std::clamp(std::isfinite(opacity) ? opacity : 0.0, 0.0, 1.0));
   const int64_t W = target.Width(), H = target.Height(), w = mark.Width(), h = mark.Height();
   const int64_t x0 = std::max<int64_t>(0, left), x1 = std::min<int64_t>(W, left + w);
