@@ -16,9 +16,9 @@
 #include <QTreeWidget>
 
 #include "app/convert_form.h"
-#include "app_test_main.h"
-#include "scripted_prompts.h"
-#include "test_pictures.h"
+#include "tests/support/app_test_main.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/test_pictures.h"
 
 namespace {
 

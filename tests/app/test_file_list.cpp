@@ -18,8 +18,8 @@
 #include "app/main_form.h"
 #include "app/preview_pane.h"
 #include "app/settings_page.h"
-#include "app_test_main.h"
-#include "scripted_prompts.h"
+#include "tests/support/app_test_main.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "dialogs/effect_dialogs.h"
 #include "app/preview_pane.h"
 #include "app/settings_page.h"
-#include "app_test_main.h"
+#include "tests/support/app_test_main.h"
 
 class TestKeyboardReach : public QObject {
   Q_OBJECT

@@ -6,7 +6,7 @@
 #include <QSet>
 
 #include "app/main_form.h"
-#include "app_test_main.h"
+#include "tests/support/app_test_main.h"
 
 namespace {
 

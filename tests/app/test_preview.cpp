@@ -15,12 +15,12 @@
 #include "app/main_form.h"
 #include "app/preview_layout.h"
 #include "app/preview_pane.h"
-#include "app_test_main.h"
+#include "tests/support/app_test_main.h"
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/image_metadata.h"
-#include "scripted_prompts.h"
-#include "test_pictures.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/test_pictures.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QUrl>
 
 #include "app/main_form.h"
-#include "app_test_main.h"
-#include "scripted_prompts.h"
+#include "tests/support/app_test_main.h"
+#include "tests/support/scripted_prompts.h"
 
 // Catches what the program asks the desktop to open.
 class UrlCatcher : public QObject {

@@ -18,9 +18,9 @@
 
 #include "app/output_options_panel.h"
 #include "convert/effect_table.h"
-#include "app_test_main.h"
+#include "tests/support/app_test_main.h"
 #include "dialogs/number_box.h"
-#include "scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 

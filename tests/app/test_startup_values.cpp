@@ -16,12 +16,12 @@
 #include "app/main_form.h"
 #include "app/output_options_panel.h"
 #include "app/settings_page.h"
-#include "app_test_main.h"
+#include "tests/support/app_test_main.h"
 #include "convert/stored_defaults.h"
 #include "dialogs/number_box.h"
 #include "platform/registry_store.h"
-#include "scripted_prompts.h"
-#include "test_pictures.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/test_pictures.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "convert/conversion_settings.h"
 #include "convert/effect_table.h"
-#include "tests/cli/batch_runner.h"
+#include "tests/support/batch_runner.h"
 
 namespace {
 

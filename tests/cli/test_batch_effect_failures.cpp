@@ -1,7 +1,7 @@
 // An effect whose image operation fails leaves the picture as it was and the chain goes on; the
 // file is still written, and each failure is a warning on standard error, counted in the
 // summary, with exit status 0 (1 with --strict).
-#include "tests/cli/batch_runner.h"
+#include "tests/support/batch_runner.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "convert/effect_table.h"
-#include "tests/cli/batch_runner.h"
+#include "tests/support/batch_runner.h"
 
 namespace {
 

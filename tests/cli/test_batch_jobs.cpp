@@ -5,7 +5,7 @@
 #include "convert/settings_file.h"
 #include "convert/stored_defaults.h"
 #include "platform/registry_store.h"
-#include "tests/cli/batch_runner.h"
+#include "tests/support/batch_runner.h"
 
 namespace {
 

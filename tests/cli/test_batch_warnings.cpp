@@ -1,7 +1,7 @@
 // Options that the run does not use are warned about on standard error, by the name they were
 // given under (an option or a --set name), counted in the summary, and change nothing else: the
 // files are written and the exit status stays 0.
-#include "tests/cli/batch_runner.h"
+#include "tests/support/batch_runner.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/batch_runner.h"
+#include "tests/support/batch_runner.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // tessaly-batch --files-from: lists of paths from a file or standard input, one a line or
 // NUL-separated (--null), with names that hold spaces and line breaks.
-#include "tests/cli/batch_runner.h"
+#include "tests/support/batch_runner.h"
 
 using batch_runner::Batch;
 using batch_runner::Exists;

@@ -8,7 +8,7 @@
 #include "convert/conversion_run.h"
 #include "convert/output_naming.h"
 #include "image/image_file.h"
-#include "tests/convert/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "convert/join_layout.h"
 #include "convert/output_naming.h"
 #include "image/image_file.h"
-#include "tests/convert/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/corpus.h"
 
 namespace {

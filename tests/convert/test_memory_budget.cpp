@@ -14,7 +14,7 @@
 #include "convert/memory_budget.h"
 #include "convert/run_context.h"
 #include "image/image_file.h"
-#include "tests/convert/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/corpus.h"
 
 namespace {

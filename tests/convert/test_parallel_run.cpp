@@ -13,7 +13,7 @@
 #include "convert/output_naming.h"
 #include "image/image_file.h"
 #include "platform/text_renderer.h"
-#include "tests/convert/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "image/ops/geometry.h"
 #include "image/ops/resample.h"
 #include "image/ops/tone.h"
-#include "tests/convert/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/corpus.h"
 
 namespace {

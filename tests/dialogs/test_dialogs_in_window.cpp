@@ -26,9 +26,9 @@
 #include "app/settings_page.h"
 #include "dialogs/effect_dialogs.h"
 #include "dialogs/number_box.h"
-#include "tests/app/app_test_main.h"
-#include "tests/app/scripted_prompts.h"
-#include "tests/app/test_pictures.h"
+#include "tests/support/app_test_main.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/test_pictures.h"
 
 namespace {
 

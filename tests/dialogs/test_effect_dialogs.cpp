@@ -20,7 +20,7 @@
 #include "dialogs/effect_dialogs.h"
 #include "dialogs/number_box.h"
 #include "dialogs/text_dialog.h"
-#include "tests/app/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 
 Q_DECLARE_METATYPE(EffectKind)
 

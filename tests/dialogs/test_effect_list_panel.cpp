@@ -14,7 +14,7 @@
 #include "dialogs/effect_dialogs.h"
 #include "convert/effect_table.h"
 #include "app/effect_list_panel.h"
-#include "tests/app/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 
 Q_DECLARE_METATYPE(EffectKind)
 Q_DECLARE_METATYPE(std::function<void(ConversionSettings&)>)

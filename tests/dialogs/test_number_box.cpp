@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "dialogs/number_box.h"
-#include "tests/app/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 
 class NumberBoxTest : public QObject {
   Q_OBJECT

@@ -11,7 +11,7 @@
 
 #include "image/codecs/image_bmp.h"
 #include "image/image_file.h"
-#include "tests/image/picture_compare.h"
+#include "tests/support/picture_compare.h"
 #include "tests/support/corpus.h"
 
 namespace {

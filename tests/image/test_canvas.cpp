@@ -6,8 +6,8 @@
 
 #include "image/ops/canvas.h"
 #include "image/ops/color_depth.h"
-#include "tests/image/magick_reference.h"
-#include "tests/image/random_image.h"
+#include "tests/support/magick_reference.h"
+#include "tests/support/random_image.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "tests/image/picture_compare.h"
-#include "tests/image/pillow.h"
+#include "tests/support/picture_compare.h"
+#include "tests/support/pillow.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "image/ops/geometry.h"
 #include "image/image.h"
 #include "image/ops/resample.h"
-#include "tests/image/random_image.h"
-#include "tests/image/sample_reference.h"
+#include "tests/support/random_image.h"
+#include "tests/support/sample_reference.h"
 
 namespace {
 

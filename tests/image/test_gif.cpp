@@ -16,7 +16,7 @@
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/codecs/image_gif.h"
-#include "tests/image/pillow.h"
+#include "tests/support/pillow.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "image/image_file.h"
 #include "image/codecs/image_j2k.h"
-#include "tests/image/picture_compare.h"
+#include "tests/support/picture_compare.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Pixel layouts of the any-map, Sun raster and PGX readers, each checked pixel by pixel against
 // its expected picture. Every fixture has two or more rows and distinct colours, so a flipped row
 // order, swapped channels, a reversed bit order or a lost row pad shows as a wrong pixel.
-#include "tests/image/layout_case.h"
+#include "tests/support/layout_case.h"
 
 namespace {
 

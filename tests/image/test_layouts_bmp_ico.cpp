@@ -6,7 +6,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
-#include "tests/image/layout_case.h"
+#include "tests/support/layout_case.h"
 
 namespace {
 

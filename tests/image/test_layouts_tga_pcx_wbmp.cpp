@@ -1,7 +1,7 @@
 // Every depth, coding and origin of the TGA reader, every plane layout of the PCX reader and the
 // wireless bitmap, each from a file built here byte by byte and checked pixel by pixel against
 // its picture.
-#include "tests/image/layout_case.h"
+#include "tests/support/layout_case.h"
 
 namespace {
 

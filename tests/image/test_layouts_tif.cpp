@@ -3,7 +3,7 @@
 // built here tag by tag and checked pixel by pixel against its picture.
 #include <map>
 
-#include "tests/image/layout_case.h"
+#include "tests/support/layout_case.h"
 
 namespace {
 

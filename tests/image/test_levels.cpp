@@ -11,8 +11,8 @@
 #include "image/ops/color_depth.h"
 #include "image/ops/levels.h"
 #include "image/ops/tone.h"
-#include "tests/image/magick_reference.h"
-#include "tests/image/random_image.h"
+#include "tests/support/magick_reference.h"
+#include "tests/support/random_image.h"
 
 namespace {
 

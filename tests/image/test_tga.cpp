@@ -9,7 +9,7 @@
 
 #include "image/image_file.h"
 #include "image/codecs/image_tga.h"
-#include "tests/image/pillow.h"
+#include "tests/support/pillow.h"
 #include "tests/support/corpus.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "image/image.h"
 #include "image/ops/tone.h"
-#include "tests/image/random_image.h"
+#include "tests/support/random_image.h"
 
 namespace {
 

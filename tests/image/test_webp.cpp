@@ -10,7 +10,7 @@
 
 #include "image/codecs/image_webp.h"
 #include "image/image_file.h"
-#include "tests/image/picture_compare.h"
+#include "tests/support/picture_compare.h"
 #include "tests/support/corpus.h"
 
 namespace {

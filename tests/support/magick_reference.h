@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "image/image.h"
-#include "tests/image/pillow.h"
+#include "tests/support/pillow.h"
 #include "tests/support/corpus.h"
 
 // Debian's ImageMagick 6 program by its own name (a wrapper called "convert" may come first on

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "tests/image/picture_compare.h"
+#include "tests/support/picture_compare.h"
 #include "tests/support/corpus.h"
 
 // One file and its picture: colours as 0xRRGGBB and (when given) alpha per pixel, top row
