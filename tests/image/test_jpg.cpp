@@ -14,6 +14,7 @@
 #include "image/codecs/jpeg_exif.h"
 #include "image/image_metadata.h"
 #include "tests/support/corpus.h"
+#include "tests/support/failing_stream.h"
 
 namespace {
 
@@ -180,19 +181,6 @@ Bytes FlatCmykJpeg(const uint8_t cmyk[4], bool ycck) {
   free(buffer);
   return out;
 }
-
-// A stream that accepts `limit` bytes and then fails every write.
-class FailingStream : public MemoryStream {
- public:
-  explicit FailingStream(size_t limit) : limit_(limit) { OpenEmpty(); }
-  size_t WriteItems(const void* buffer, size_t itemSize, size_t itemCount) override {
-    if (Size() + itemSize * itemCount > limit_) return 0;
-    return MemoryStream::WriteItems(buffer, itemSize, itemCount);
-  }
-
- private:
-  size_t limit_;
-};
 
 }  // namespace
 

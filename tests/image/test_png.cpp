@@ -16,6 +16,7 @@
 #include "image/image_file.h"
 #include "image/codecs/image_png.h"
 #include "tests/support/corpus.h"
+#include "tests/support/failing_stream.h"
 
 namespace {
 
@@ -751,19 +752,6 @@ TEST(PngEncode, BackgroundIsWhiteWithoutTransparency) {
   EXPECT_EQ(raw.bkgd.green, 255);
   EXPECT_EQ(raw.bkgd.blue, 255);
 }
-
-// A stream that accepts `limit` bytes, then fails every write.
-class FailingStream : public MemoryStream {
- public:
-  explicit FailingStream(size_t limit) : limit_(limit) { OpenEmpty(); }
-  size_t WriteItems(const void* buffer, size_t itemSize, size_t itemCount) override {
-    if (Size() + itemSize * itemCount > limit_) return 0;
-    return MemoryStream::WriteItems(buffer, itemSize, itemCount);
-  }
-
- private:
-  size_t limit_;
-};
 
 TEST(PngEncode, FailuresAreReported) {
   Image image(64, 64, 8, ImageFormat::Png);

@@ -1,6 +1,6 @@
 // GIF test helpers: a strict, independent GIF reader for checking what the encoder writes,
 // palette and true-colour pictures, encoding and decoding through the codec, hand-made code
-// streams for the decoder, and a stream whose writes fail.
+// streams for the decoder; the failing stream of tests/support/failing_stream.h with them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "image/byte_stream.h"
 #include "image/codecs/image_gif.h"
 #include "image/image.h"
+#include "tests/support/failing_stream.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -368,20 +369,6 @@ inline int IndexAt(const Image& image, int x, int yTop) {
   return image.ReadIndex(x, image.Height() - 1 - yTop);
 }
 
-
-// A stream whose writes fail after `limit` bytes.
-class FailingStream : public MemoryStream {
- public:
-  explicit FailingStream(size_t limit) : limit_(limit) { OpenEmpty(); }
-  size_t WriteItems(const void* buffer, size_t itemSize, size_t itemCount) override {
-    if (Size() + itemSize * itemCount > limit_) return 0;
-    return MemoryStream::WriteItems(buffer, itemSize, itemCount);
-  }
-  bool PutByte(uint8_t value) override { return WriteItems(&value, 1, 1) == 1; }
-
- private:
-  size_t limit_;
-};
 
 // True-colour images as tiles
 
