@@ -1169,7 +1169,14 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   return true;
 }
 
-std::string VersionText() { return std::string("tessaly-batch ") + TESSALY_VERSION; }
+std::string VersionText() {
+  // The GNU form: program and version, then where it was built from and its licence.
+  std::string text = std::string("tessaly-batch ") + TESSALY_VERSION;
+  if (*TESSALY_COMMIT != '\0') text += std::string(" (commit ") + TESSALY_COMMIT + ")";
+  return text +
+         "\nCopyright (C) 2026 Quillmark.\n"
+         "Licence: not published yet; all rights reserved by the authors.";
+}
 
 std::string OptionsHelpText() {
   std::string u, group;

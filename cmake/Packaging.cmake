@@ -1,5 +1,6 @@
-# Installation into the usual places of a Linux desktop, and the Debian package made from it
-# (cpack -G DEB in the build folder, or scripts/package.sh).
+# Installation into the usual places of a Linux desktop, and the Debian packages made from it
+# (cpack -G DEB in the build folder, or scripts/package.sh): tessaly-batch, the command line
+# alone (no Qt), and tessaly, the desktop program, which depends on it.
 #
 # The files the programs look for beside themselves (the help manual, the progress clip) go to
 # share/tessaly/, which an installed program finds as ../share/tessaly/ from its own folder.
@@ -8,58 +9,83 @@ include(GNUInstallDirs)
 set(TESSALY_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/tessaly)
 set(data_src ${PROJECT_SOURCE_DIR}/data)
 
-install(TARGETS tessaly-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${data_src}/presets DESTINATION ${TESSALY_INSTALL_DATADIR})
+install(TARGETS tessaly-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT batch)
+install(DIRECTORY ${data_src}/presets DESTINATION ${TESSALY_INSTALL_DATADIR} COMPONENT batch)
 
 # The desktop program with what only it uses: the files it looks for beside itself (the same
 # ones the build tree copies next to it), its menu entry, icon, software-centre description and
 # manual page. A build without Qt has no desktop program and installs none of them.
 if(TARGET tessaly)
-  install(TARGETS tessaly RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS tessaly RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
   foreach(file ${TESSALY_BESIDE_FILES})
     get_filename_component(subfolder ${file} DIRECTORY)
-    install(FILES ${data_src}/${file} DESTINATION ${TESSALY_INSTALL_DATADIR}/${subfolder})
+    install(FILES ${data_src}/${file} DESTINATION ${TESSALY_INSTALL_DATADIR}/${subfolder}
+            COMPONENT desktop)
   endforeach()
-  install(FILES ${data_src}/tessaly.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${data_src}/tessaly.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+          COMPONENT desktop)
   install(FILES ${TESSALY_DATA_BUILD_DIR}/org.quillmark.Tessaly.metainfo.xml
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT desktop)
   install(FILES ${data_src}/tessaly.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT desktop)
   if(TESSALY_HAVE_PNG_ICONS)
     install(DIRECTORY ${TESSALY_DATA_BUILD_DIR}/icons/hicolor
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT desktop)
   endif()
-  install(FILES ${TESSALY_DATA_BUILD_DIR}/man/tessaly.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${TESSALY_DATA_BUILD_DIR}/man/tessaly.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT desktop)
 endif()
 
 # tessaly-batch's manual page and completion.
 install(FILES ${TESSALY_DATA_BUILD_DIR}/man/tessaly-batch.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT batch)
 install(FILES ${TESSALY_DATA_BUILD_DIR}/completion/tessaly-batch
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT batch)
 
-# Debian's copyright and changelog files.
-install(FILES ${data_src}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaly)
-install(FILES ${TESSALY_DATA_BUILD_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaly)
+# Debian's copyright and changelog files, in each package's own doc folder.
+foreach(pair "batch;tessaly-batch" "desktop;tessaly")
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES ${data_src}/debian/copyright ${TESSALY_DATA_BUILD_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
 
-# The Debian package.
+# The Debian packages.
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL batch)
+if(TARGET tessaly)
+  list(APPEND CPACK_COMPONENTS_ALL desktop)
+endif()
 set(CPACK_PACKAGE_NAME tessaly)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Quillmark)
 set(CPACK_PACKAGE_CONTACT ${TESSALY_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch image converter with effects")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"Tessaly converts many pictures at once into one of seventeen output types
-(BMP, GIF, ICO, JPEG, JPEG 2000, PCX, PNG, PNM, Sun raster, TGA, TIFF,
-WBMP, WebP), from those and from HEIF/HEIC and AVIF, through an ordered chain of effects: resize with sixteen kernels,
-rotate, crop, thumbnails, text, colour depth with dithering, tone and
-neighbourhood filters. It can also join the pictures into one, or write
-them as the frames of one animated GIF.
+set(CPACK_DEBIAN_BATCH_PACKAGE_NAME tessaly-batch)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME tessaly)
+set(CPACK_COMPONENT_DESKTOP_DEPENDS batch)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_COMPONENT_BATCH_DESCRIPTION
+"batch image converter with effects (command line)
+Tessaly converts many pictures at once into one of seventeen output
+types (BMP, GIF, ICO, JPEG, JPEG 2000, PCX, PNG, PNM, Sun raster, TGA,
+TIFF, WBMP, WebP), from those and from HEIF/HEIC and AVIF, through an
+ordered chain of effects: resize with sixteen kernels, rotate, crop,
+thumbnails, text, colour depth with dithering, tone and neighbourhood
+filters. It can also join the pictures into one, or write them as the
+frames of one animated GIF.
 .
-The package holds the desktop program tessaly and the command-line
-converter tessaly-batch, which runs the same conversion from scripts and
-converts several files at once.")
+This package holds tessaly-batch, the command-line converter, which
+converts several files at once on every core; it needs no desktop.")
+set(CPACK_COMPONENT_DESKTOP_DESCRIPTION
+"batch image converter with effects (desktop program)
+Tessaly converts many pictures at once into one of seventeen output
+types, through an ordered chain of effects, or joins them into one
+picture or one animated GIF.
+.
+This package holds tessaly, the desktop program: a list of pictures
+with a preview, the output settings and the effect chain, and a
+conversion window. It runs the same conversion as tessaly-batch.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

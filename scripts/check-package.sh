@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it: lintian reports no errors, and the programs and
-# files unpacked from it (dpkg-deb -x into a temporary root) work. With TESSALY_PACKAGE_INSTALL=1
-# (as root) it is also installed with apt-get, removed again, and nothing may be left behind.
+# Builds the Debian packages (tessaly-batch, tessaly) and checks them: lintian --pedantic
+# reports nothing, tessaly-batch needs no Qt, and the programs and files unpacked from them
+# (dpkg-deb -x into a temporary root) work. With TESSALY_PACKAGE_INSTALL=1 (as root) they are
+# also installed with apt-get, removed again, and nothing may be left behind.
 #   bash scripts/check-package.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
 build=${1:-build}
 
-deb=$(bash scripts/package.sh "$build" | tail -n 1)
-echo "== package $deb"
-version=$(dpkg-deb -f "$deb" Version)
+read -ra debs <<<"$(bash scripts/package.sh "$build" | tail -n 1)"
+echo "== packages ${debs[*]}"
+version=$(dpkg-deb -f "${debs[0]}" Version)
+fail() { echo "check-package: $*" >&2; exit 1; }
+[[ $(dpkg-deb -f "${debs[0]}" Package) == tessaly-batch ]] || fail "no tessaly-batch package"
+if dpkg-deb -f "${debs[0]}" Depends | grep -qi 'qt'; then
+  fail "tessaly-batch depends on Qt"
+fi
 
-echo "== lintian"
-# Warnings are shown; an error fails the check.
-status=0
-report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
-grep -v '^running with root privileges' <<<"$report" || true
-((status == 0)) || { echo "lintian reports errors" >&2; exit 1; }
+echo "== lintian --pedantic"
+# Any tag fails the check, pedantic ones too (data/debian has no override file: none is needed).
+for deb in "${debs[@]}"; do
+  status=0
+  report=$(lintian --pedantic --fail-on error,warning,info,pedantic "$deb" 2>&1) || status=$?
+  grep -v '^running with root privileges' <<<"$report" || true
+  ((status == 0)) || fail "lintian reports tags for $deb"
+done
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-dpkg-deb -x "$deb" "$root/pkg"
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root/pkg"; done
 pkg=$root/pkg
-fail() { echo "check-package: $*" >&2; exit 1; }
 
 echo "== unpacked tessaly-batch"
 batch=$pkg/usr/bin/tessaly-batch
@@ -68,8 +75,11 @@ fi
 if [[ ${TESSALY_PACKAGE_INSTALL:-0} == 1 ]]; then
   echo "== apt-get install and remove"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -q "$(realpath "$deb")"
-  files=$(dpkg -L tessaly | while read -r f; do if [[ -f $f ]]; then echo "$f"; fi; done)
+  paths=()
+  for deb in "${debs[@]}"; do paths+=("$(realpath "$deb")"); done
+  apt-get install -y -q "${paths[@]}"
+  files=$(dpkg -L tessaly-batch tessaly 2>/dev/null |
+    while read -r f; do if [[ -f $f ]]; then echo "$f"; fi; done)
   man -w tessaly-batch >/dev/null || fail "man cannot find tessaly-batch"
   tessaly-batch --version
   if [[ -x /usr/bin/tessaly ]]; then
@@ -77,11 +87,12 @@ if [[ ${TESSALY_PACKAGE_INSTALL:-0} == 1 ]]; then
     grep -q '^image/png=.*tessaly\.desktop' /usr/share/applications/mimeinfo.cache ||
       fail "tessaly.desktop is not registered for image/png"
   fi
-  apt-get remove -y -q tessaly
+  apt-get remove -y -q tessaly tessaly-batch
   for f in $files; do
     [[ ! -e $f ]] || fail "$f is left after apt-get remove"
   done
-  [[ ! -e /usr/share/tessaly && ! -e /usr/share/doc/tessaly ]] || fail "folders left after remove"
+  [[ ! -e /usr/share/tessaly && ! -e /usr/share/doc/tessaly && ! -e /usr/share/doc/tessaly-batch ]] ||
+    fail "folders left after remove"
   ! grep -q 'tessaly\.desktop' /usr/share/applications/mimeinfo.cache ||
     fail "tessaly.desktop is still registered after remove"
 fi

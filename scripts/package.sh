@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds Tessaly and makes its Debian package; prints the package's path on the last line.
+# Builds Tessaly and makes its Debian packages, tessaly-batch (the command line, no Qt) and
+# tessaly (the desktop program, which depends on it); prints their paths on the last line,
+# tessaly-batch first.
 #   bash scripts/package.sh [BUILD_DIR]        (default build/)
-# Then: sudo apt-get install ./build/tessaly_VERSION_ARCH.deb
+# Then: sudo apt-get install ./build/tessaly-batch_VERSION_ARCH.deb ./build/tessaly_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -10,9 +12,14 @@ jobs=$(nproc 2>/dev/null || echo 2)
 bash scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs"
-deb=$(cd "$build" && cpack -G DEB | sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p')
-if [[ -z $deb || ! -f $deb ]]; then
+
+mapfile -t debs < <(cd "$build" && cpack -G DEB |
+  sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' | sort)
+if [[ ${#debs[@]} -eq 0 ]]; then
   echo "package.sh: cpack made no package" >&2
   exit 1
 fi
-echo "$deb"
+for deb in "${debs[@]}"; do
+  [[ -f $deb ]] || { echo "package.sh: $deb is missing" >&2; exit 1; }
+done
+echo "${debs[*]}"

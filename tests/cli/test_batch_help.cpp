@@ -112,7 +112,13 @@ TEST(BatchHelp, OptionsInGroupsEffectsListedEveryLineFits) {
 
   Result v = Batch(dir, {"--version"});
   EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out, "tessaly-batch " TESSALY_VERSION "\n");  // the build's project version
+  // The GNU form: the build's project version (and commit), then the copyright and licence.
+  const std::string first = v.out.substr(0, v.out.find('\n'));
+  EXPECT_EQ(first, *TESSALY_COMMIT != '\0'
+                       ? "tessaly-batch " TESSALY_VERSION " (commit " TESSALY_COMMIT ")"
+                       : "tessaly-batch " TESSALY_VERSION);
+  EXPECT_NE(v.out.find("\nCopyright (C) "), std::string::npos) << v.out;
+  EXPECT_NE(v.out.find("\nLicence: "), std::string::npos) << v.out;
 }
 
 // What cannot be written to standard output is an error with the system's reason.
