@@ -10,11 +10,11 @@
 
 #include <string>
 
-#include "../image/pillow.h"
 #include "convert/md5.h"
 #include "convert/thumbnail_cache.h"
 #include "image/image.h"
 #include "tests/support/corpus.h"
+#include "tests/support/pillow.h"
 
 namespace {
 
@@ -74,7 +74,9 @@ class ThumbnailCacheTest : public ::testing::Test {
     setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
   }
   void TearDown() override {
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    if (!dir_.empty()) {
+      EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
+    }
   }
   std::string Python(const std::string& script) {
     return RunCommand(py_ + " -c \"" + script + "\" 2>&1");
@@ -90,7 +92,7 @@ class ThumbnailCacheTest : public ::testing::Test {
   }
   // An entry written by Pillow: a w × h picture of one colour with the two keys.
   void PillowEntry(const std::string& entry, const std::string& uri, long mtime, int w, int h) {
-    std::system(("umask 077; mkdir -p \"$(dirname '" + entry + "')\"").c_str());
+    ASSERT_EQ(std::system(("umask 077; mkdir -p \"$(dirname '" + entry + "')\"").c_str()), 0);
     Python("from PIL import Image, PngImagePlugin; m = PngImagePlugin.PngInfo(); "
            "m.add_text('Thumb::URI', '" + uri + "'); m.add_text('Thumb::MTime', '" +
            std::to_string(mtime) + "'); Image.new('RGB', (" + std::to_string(w) + ", " +
