@@ -377,7 +377,6 @@ std::string UnstoredChoices(const ConversionSettings& s) {
   if (s.CopyFolderStructure && s.CopyStructureRelative) add("--copy-folder-structure=relative");
   if (!s.OutputSuffix.empty()) add("--suffix");
   if (s.FrameToRead != 0) add("--frame");
-  if (s.AutoOrient) add("--auto-orient");
   if (!s.KeepMetadata) add("--strip");
   return list;
 }
@@ -643,8 +642,8 @@ std::vector<BatchOption> MakeOptionTable() {
        }},
       {.group = "Input",
        .name = "--auto-orient",
-       .help = "turn photographs upright from their EXIF orientation (the written orientation "
-               "tag then says 1)",
+       .help = "turn photographs upright from their EXIF orientation (stored as AutoOrient; "
+               "the written orientation tag then says 1)",
        .apply = [](P& p, S&, std::string&) { return p.s.AutoOrient = true; }},
       {.group = "Input",
        .name = "--exact",
@@ -1144,6 +1143,8 @@ std::vector<std::string> OptionChoices(const BatchOption& option) {
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& error) {
   o = BatchOptions();
   o.settings = FactorySettings();
+  // The command line turns photographs only when asked (--auto-orient, or a stored AutoOrient).
+  o.settings.AutoOrient = false;
   {
     const std::vector<std::string> tif = CodecChoiceNames(ImageFormat::Tif);
     o.settings.TifCompression =

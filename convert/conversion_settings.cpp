@@ -9,7 +9,11 @@ ConversionSettings::ConversionSettings() {
   for (int k = 0; k < EffectKindCount; ++k) Place[k] = k;
 }
 
-ConversionSettings StartupSettings() { return ConversionSettings(); }
+ConversionSettings StartupSettings() {
+  ConversionSettings s;
+  s.AutoOrient = true;
+  return s;
+}
 
 void ApplyFactoryValues(ConversionSettings& s) {
   std::vector<std::string> files = std::move(s.Files);
@@ -26,6 +30,8 @@ void ApplyFactoryValues(ConversionSettings& s) {
   s.DilateRadius = 1;
   s.ErodeRadius = 1;
   s.TextFont.color = ColorBlack;
+  // As for a new user.
+  s.AutoOrient = true;
 }
 
 ConversionSettings FactorySettings() {

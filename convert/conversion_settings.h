@@ -114,8 +114,10 @@ struct ConversionSettings {
   // Beside Files: for each file, the folder named as input that it was found under; "" (or a
   // shorter list) for a file named by itself.
   std::vector<std::string> FileRoots;
-  // Read frame or page N of multi-frame inputs; turn photographs upright from their EXIF tag.
+  // Read frame or page N of multi-frame inputs (never stored).
   int FrameToRead = 0;
+  // Turn photographs upright from their EXIF tag (stored; the window's start-up and factory
+  // value is on, the command line's is off unless --auto-orient).
   bool AutoOrient = false;
   // EXIF, ICC profile and XMP of an input are written with its output where the format has a
   // place for them. Off only by the command line's --strip; the window always keeps them.
@@ -214,7 +216,8 @@ struct ConversionSettings {
   ConversionSettings();
 };
 
-// What the window holds when no stored defaults exist (the constructor gives the same).
+// What the window holds when no stored defaults exist: the constructor's values with
+// Auto-orient on.
 ConversionSettings StartupSettings();
 // What "Reset Defaults" sets. RotateOptimizeRightAngles is not part of a reset; the factory
 // record carries false.

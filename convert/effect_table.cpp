@@ -880,6 +880,14 @@ const std::vector<EffectParam>& GeneralSettingTable() {
                 "shrinks is decoded at a fraction of its size (faster, pixels within a small "
                 "difference)",
        .addedLater = true},
+      // On for a new user in the window; the command line's --auto-orient sets it.
+      {.key = "autoorient", .storedName = "AutoOrient", .kind = K::Flag,
+       .field = FIELD(AutoOrient),
+       .controlKind = C::Check, .control = "AutoOrientCheck",
+       .label = "Auto-orient by EXIF", .group = "When Converting",
+       .about = "turn photographs upright from their EXIF orientation before the effects (the "
+                "written orientation tag then says 1)",
+       .addedLater = true},
   };
   return table;
 }

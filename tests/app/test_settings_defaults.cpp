@@ -82,6 +82,9 @@ class SettingsDefaultsTest : public QObject {
       out->QualityEditbox()->SetText("90");
       out->CopyFolderStructureCheck()->click();
       out->IncludeSubfoldersCheck()->click();
+      QCheckBox* autoOrient = out->findChild<QCheckBox*>("AutoOrientCheck");
+      QVERIFY(autoOrient->isChecked());  // on for a new user
+      autoOrient->click();
       prompts.folders.push_back("/tmp/pictures out");
       out->SaveButton()->click();
       ConversionSettings held = Held(*form);
@@ -113,6 +116,7 @@ class SettingsDefaultsTest : public QObject {
     QCOMPARE(StoredInt(stored, "PlaceLight"), 0);
     QCOMPARE(StoredInt(stored, "DoGamma"), 1);
     QCOMPARE(StoredInt(stored, "TextFontBold"), 1);
+    QCOMPARE(StoredInt(stored, "AutoOrient"), 0);
 
     prompts.messages.clear();
     auto form = StartWindow(program_);
@@ -125,6 +129,7 @@ class SettingsDefaultsTest : public QObject {
     QCOMPARE(out->OutputDirectoryEdit()->text(), QStringLiteral("/tmp/pictures out"));
     QVERIFY(out->CopyFolderStructureCheck()->isChecked());
     QVERIFY(out->IncludeSubfoldersCheck()->isChecked());
+    QVERIFY(!out->findChild<QCheckBox*>("AutoOrientCheck")->isChecked());
     ConversionSettings held = Held(*form);
     QCOMPARE(held.GammaGamma, 2.7);  // the exact value beside the whole number
     QCOMPARE(held.LightBrightness, -20);

@@ -83,6 +83,8 @@ class SettingsPanelTest : public QObject {
                            Named{"CopyFolderStructureCheck", "Copy Folder Structure"},
                            Named{"QualityEditbox", "JPEG/TIF Quality"},
                            Named{"WebpLosslessCheck", "WebP Lossless"},
+                           Named{"AutoOrientCheck", "Auto-orient by EXIF"},
+                           Named{"RecentFoldersButton", "Recent output folders"},
                            Named{"UseTransCheck", "Use Transparency"},
                            Named{"ColorButton", "Transparency"},
                            Named{"SameFilename", "When encounter same filename"},
@@ -105,6 +107,9 @@ class SettingsPanelTest : public QObject {
     QVERIFY(!panel.OutputDirectoryEdit()->isReadOnly());
     QVERIFY(panel.OutputDirectoryEdit()->text().isEmpty());
     QVERIFY(!panel.RecentButton()->isEnabled());  // no run yet
+    auto* autoOrient = panel.findChild<QCheckBox*>("AutoOrientCheck");
+    QCOMPARE(autoOrient->text(), QStringLiteral("Auto-orient by EXIF"));
+    QVERIFY(autoOrient->isChecked());  // on for a new user
     QCOMPARE(Items(panel.SameFilename()),
              QStringList({"Prompt User", "Overwrite", "Append Incrementing Number"}));
     QCOMPARE(Items(panel.JoinTypeRadio()),
@@ -464,6 +469,7 @@ class SettingsPanelTest : public QObject {
     panel.WebpLosslessCheck()->click();
     QVERIFY(panel.FillRunSettings(s));
     QVERIFY(s.WebpLossless);
+    QVERIFY(s.AutoOrient);
     QCOMPARE(s.OutputType, std::string("BMP"));
     QCOMPARE(s.OutputDirectory, std::string("/tmp/out"));
     QCOMPARE(s.JoinType, JoinKind::None);

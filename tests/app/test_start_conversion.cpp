@@ -3,6 +3,7 @@
 // tessaly-batch driven by the stored defaults the window saved.
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -225,7 +226,8 @@ class StartConversionTest : public QObject {
   }
 
   // A phone photograph (EXIF orientation 6, a colour profile) converted from the window to PNG
-  // and to JPEG keeps both in the written file, and its pixels stay as stored (not turned).
+  // and to JPEG keeps both in the written file, turned upright or as stored by the Auto-orient
+  // switch.
   void phonePhotographKeepsItsMetadata() {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
@@ -244,20 +246,30 @@ class StartConversionTest : public QObject {
     Output(form)->OutputDirectoryEdit()->setText(dir.filePath("out"));
     connect(form.ConvertForm(), &TConvertForm::RunFinished, form.ConvertForm(),
             [&] { form.ConvertForm()->CancelButton()->click(); });
-    for (const char* type : {"PNG", "JPG"}) {
-      PickType(form, type);
-      form.Action("ConvertAction")->trigger();
-      const QString out = dir.filePath(QString("out/phone.") + QString(type).toLower());
-      Image written;
-      QVERIFY2(LoadImageFile(written, out.toUtf8().constData(), ImageFormat::AutoDetect),
-               qPrintable(out + ": " + prompts.MessageTexts().join(" | ")));
-      QCOMPARE(written.Width(), 16);
-      const ImageMetadataPtr kept = written.Settings().metadata;
-      QVERIFY2(kept, type);
-      QCOMPARE(ExifOrientationOf(kept->exif), 6);
-      QVERIFY2(kept->icc == icc, type);
+    // "Auto-orient by EXIF" is on for a new user: the picture is written upright (8 x 16) and
+    // its tag says 1; unchecked, the pixels stay as stored and the tag keeps 6.
+    QCheckBox* autoOrient = Output(form)->findChild<QCheckBox*>("AutoOrientCheck");
+    QVERIFY(autoOrient != nullptr);
+    QVERIFY(autoOrient->isChecked());
+    for (bool turn : {true, false}) {
+      autoOrient->setChecked(turn);
+      for (const char* type : {"PNG", "JPG"}) {
+        PickType(form, type);
+        form.Action("ConvertAction")->trigger();
+        const QString out = dir.filePath(QString("out/phone.") + QString(type).toLower());
+        Image written;
+        QVERIFY2(LoadImageFile(written, out.toUtf8().constData(), ImageFormat::AutoDetect),
+                 qPrintable(out + ": " + prompts.MessageTexts().join(" | ")));
+        QCOMPARE(written.Width(), turn ? 8 : 16);
+        QCOMPARE(written.Height(), turn ? 16 : 8);
+        const ImageMetadataPtr kept = written.Settings().metadata;
+        QVERIFY2(kept, type);
+        QCOMPARE(ExifOrientationOf(kept->exif), turn ? 1 : 6);
+        QVERIFY2(kept->icc == icc, type);
+        QVERIFY(QFile::remove(out));  // the next pass asks no overwrite question
+      }
     }
-    QCOMPARE(prompts.MessageTexts(), QStringList({"Start Conversion", "Start Conversion"}));
+    QCOMPARE(prompts.MessageTexts(), QStringList(4, "Start Conversion"));
   }
 
   // Joining from the window: the output type list is empty, the chooser gives the file and its

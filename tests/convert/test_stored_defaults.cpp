@@ -145,7 +145,8 @@ TEST(StoredDefaults, LoadErrors) {
 }
 
 // Settings saved before a value existed lack it (WebpLossless before WebP output,
-// ResizeShrinkOnly before "only shrink larger pictures"): the window's strict load still takes
+// ResizeShrinkOnly before "only shrink larger pictures", AutoOrient before the window's
+// "Auto-orient by EXIF"): the window's strict load still takes
 // them, keeping the flag as it was; a flag that is there is read.
 TEST(StoredDefaults, SettingsFromBeforeAValueExistedStillLoad) {
   struct Case {
@@ -153,7 +154,8 @@ TEST(StoredDefaults, SettingsFromBeforeAValueExistedStillLoad) {
     bool ConversionSettings::*flag;
   };
   const Case cases[] = {{"WebpLossless", &ConversionSettings::WebpLossless},
-                        {"ResizeShrinkOnly", &ConversionSettings::ResizeShrinkOnly}};
+                        {"ResizeShrinkOnly", &ConversionSettings::ResizeShrinkOnly},
+                        {"AutoOrient", &ConversionSettings::AutoOrient}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ConversionSettings saved = FactorySettings();
