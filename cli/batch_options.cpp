@@ -909,6 +909,11 @@ std::vector<BatchOption> MakeOptionTable() {
        .help = "print what --verbose prints, without writing anything or asking",
        .apply = [](P& p, S&, std::string&) { return p.o.dryRun = true; }},
       {.group = "Running",
+       .name = "--estimate-size",
+       .help = "a --dry-run (implied) that encodes each output in memory as the real run would "
+               "and prints its size: INPUT -> OUTPUT (N bytes); with --print0 a third field",
+       .apply = [](P& p, S&, std::string&) { return p.o.estimateSize = p.o.dryRun = true; }},
+      {.group = "Running",
        .name = "--print0",
        .help = "print each file written as INPUT, a tab, OUTPUT and a NUL character, the names "
                "unquoted (for xargs -0 and scripts); with --dry-run each file it would write",

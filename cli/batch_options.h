@@ -17,6 +17,7 @@ struct BatchOptions {
   bool verbose = false;  // INPUT -> OUTPUT on standard output for each file written
   bool dryRun = false;   // the same lines, with nothing created or written
   bool print0 = false;   // those lines as NUL-ended records INPUT<TAB>OUTPUT
+  bool estimateSize = false;  // a dry run whose lines give each output's encoded size
   // --base-dir: the root below which --copy-folder-structure=relative recreates the folders of
   // inputs that no input folder holds.
   std::string baseDir;

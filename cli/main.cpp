@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobCount());
   run.SetMemoryLimit(options.memoryLimit);
   run.SetDryRun(options.dryRun);
+  run.SetEncodeInMemory(options.estimateSize);
   RunOutcome outcome = run.Run();
   // Fonts and fontconfig's state go back before exit, so leak checkers see a clean end.
   ReleaseTextRendererResources();

@@ -274,12 +274,24 @@ bool TerminalHost::CancelRequested() { return gInterrupted.load(); }
 void TerminalHost::ClearCancel() { gInterrupted.store(false); }
 
 void TerminalHost::FileWritten(const std::string& input, const std::string& output) {
+  PrintOutput(input, output, "");
+}
+
+void TerminalHost::FileEncoded(const std::string& input, const std::string& output,
+                               const std::vector<uint8_t>& encoded) {
+  PrintOutput(input, output, std::to_string(encoded.size()));
+}
+
+void TerminalHost::PrintOutput(const std::string& input, const std::string& output,
+                               const std::string& size) {
   // Once standard output's reader has gone, or a write to it failed, nothing more is written.
   if (!verbose_ || StopSignal() == SIGPIPE || outputError_ != 0) return;
   ClearLine();
   std::fflush(stderr);
-  const std::string record = nulRecords_ ? input + '\t' + output + '\0'
-                                         : ShellWord(input) + " -> " + ShellWord(output) + "\n";
+  const std::string record =
+      nulRecords_ ? input + '\t' + output + (size.empty() ? "" : '\t' + size) + '\0'
+                  : ShellWord(input) + " -> " + ShellWord(output) +
+                        (size.empty() ? "" : " (" + size + " bytes)") + "\n";
   errno = 0;
   if (std::fwrite(record.data(), 1, record.size(), stdout) != record.size() ||
       std::fflush(stdout) != 0)

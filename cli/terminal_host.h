@@ -49,6 +49,10 @@ class TerminalHost : public RunHost {
   // Ctrl-C sets the run's token straight from the signal handler.
   void SetCancelToken(CancelToken* token) override;
   void FileWritten(const std::string& input, const std::string& output) override;
+  // --estimate-size: the line "INPUT -> OUTPUT (N bytes)", or the record with a third field,
+  // a tab and N, before its NUL.
+  void FileEncoded(const std::string& input, const std::string& output,
+                   const std::vector<uint8_t>& encoded) override;
 
   // Warnings shown in the run's log.
   int Warnings() const { return warnings_; }
@@ -64,6 +68,9 @@ class TerminalHost : public RunHost {
 
  private:
   void ClearLine();
+  // Writes one INPUT/OUTPUT line or record to standard output, `size` after the output unless
+  // it is empty.
+  void PrintOutput(const std::string& input, const std::string& output, const std::string& size);
   void DrawLine();
 
   bool yesToAll_;

@@ -105,8 +105,19 @@ bool AnimationRun::Run() {
 
   // Written beside the target and renamed into place only when the whole animation encoded, so
   // a failure leaves no partial file and an existing one untouched.
-  bool saved = run.dryRun && count > 0;
+  bool saved = run.dryRun && !run.encodeInMemory && count > 0;
   int why = 0;  // the system's error number of a refused open or write
+  std::vector<uint8_t> encoded;
+  if (count > 0 && run.dryRun && run.encodeInMemory) {
+    MemoryStream stream;
+    saved = stream.OpenEmpty() &&
+            encoder.EncodeAnimation(&stream, references.data(), int(references.size()), true);
+    if (run.Cancelled()) return failed();
+    if (saved) {
+      const uint8_t* data = stream.TakeBuffer(false);
+      encoded.assign(data, data + stream.Size());
+    }
+  }
   if (count > 0 && !run.dryRun) {
     AtomicFile file(output);
     errno = 0;
@@ -135,7 +146,7 @@ bool AnimationRun::Run() {
     return false;
   }
   ++outcome.saved;
-  for (const std::string& input : settings.Files) run.Host().FileWritten(input, output);
+  for (const std::string& input : settings.Files) run.ReportOutput(input, output, encoded);
   run.Log(LogIcon::Information, "Finished", "");
   return true;
 }

@@ -20,6 +20,7 @@ RunOutcome ConversionRun::Run() {
   context.SetJobs(jobs_);
   context.SetMemoryLimit(memoryLimit_ > 0 ? memoryLimit_ : DefaultMemoryBudget());
   context.dryRun = dryRun_;
+  context.encodeInMemory = encodeInMemory_;
   context.SetClock(now_);
   context.SetAnimationFrame(animationFrame_);
   host_.SetProgressVisible(true);

@@ -34,6 +34,9 @@ class ConversionRun {
   void SetMemoryLimit(uint64_t bytes) { memoryLimit_ = bytes; }
   // Names the outputs and reports them as written without creating or writing anything.
   void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+  // With a dry run: encodes each output in memory through its real encoder and gives the host
+  // its bytes (RunHost::FileEncoded); still nothing is created or written.
+  void SetEncodeInMemory(bool encode) { encodeInMemory_ = encode; }
 
   // One whole run: the window's activation. Returns what happened.
   RunOutcome Run();
@@ -50,6 +53,7 @@ class ConversionRun {
   int jobs_ = 1;
   uint64_t memoryLimit_ = 0;
   bool dryRun_ = false;
+  bool encodeInMemory_ = false;
   int animationFrame_ = 1;
   RunOutcome outcome_;
 };

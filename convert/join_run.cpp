@@ -128,9 +128,10 @@ void JoinRun::Run() {
 
   bool saved = false;
   std::string reason;
+  std::vector<uint8_t> encoded;
   if (canvas->HasBlock() && format != ImageFormat::AutoDetect) {
     if (!run.dryRun) MakeOutputFileFolder(output);
-    saved = run.SaveOutput(*canvas, output, format, reason);
+    saved = run.SaveOutput(*canvas, output, format, reason, &encoded);
   }
   if (!saved && run.CancelSeen()) {
     // Stopped during the save: the file is abandoned, which is no failure of the save.
@@ -140,7 +141,7 @@ void JoinRun::Run() {
   }
   if (saved) {
     ++outcome.saved;
-    for (int file : loaded) run.Host().FileWritten(settings.Files[size_t(file)], output);
+    for (int file : loaded) run.ReportOutput(settings.Files[size_t(file)], output, encoded);
   } else {
     ++outcome.saveErrors;
     run.Log(LogIcon::Error, "Save Error", output, reason);

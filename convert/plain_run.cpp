@@ -32,6 +32,7 @@ struct PlainItem {
   std::string output;
   std::string key;     // OutputFileKey of output
   std::string reason;  // the codec's text after a failed save
+  std::vector<uint8_t> encoded;  // a dry run's output encoded in memory (encodeInMemory)
   std::vector<EffectFailure> effectFailures;  // set by the job before it tells its result
 };
 
@@ -87,7 +88,8 @@ void PlainRun::Run() {
       run.LogEffectFailures(settings.Files[size_t(k)], item.effectFailures);
     if (result == SaveResult::Saved) {
       ++outcome.saved;
-      run.Host().FileWritten(settings.Files[size_t(k)], item.output);
+      run.ReportOutput(settings.Files[size_t(k)], item.output, item.encoded);
+      std::vector<uint8_t>().swap(item.encoded);
     } else if (result == SaveResult::Failed) {
       ++outcome.saveErrors;
       run.Log(LogIcon::Error, "Save Error", item.output, item.reason);
@@ -137,7 +139,7 @@ void PlainRun::Run() {
         // the image half done).
         const bool cancelled = here ? run.Cancelled() : run.Token().Requested();
         if (!cancelled) {
-          if (run.SaveOutput(*image, item.output, format, item.reason))
+          if (run.SaveOutput(*image, item.output, format, item.reason, &item.encoded))
             result = SaveResult::Saved;
           else if (!run.Token().Requested())
             result = SaveResult::Failed;

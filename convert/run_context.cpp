@@ -142,16 +142,33 @@ PreparedFile RunContext::LoadFile(int file) const {
 }
 
 bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
-                            std::string& reason) const {
-  if (dryRun) return true;
+                            std::string& reason, std::vector<uint8_t>* encoded) const {
+  if (dryRun && !encodeInMemory) return true;
   image.SetLastError("");  // a detection's text from the load is no reason for this save
   image.Settings().cancel = &cancel_;  // a stop abandons the save at its next write
+  if (dryRun) {
+    std::vector<uint8_t> bytes;
+    if (!EncodeImageToMemory(image, format, bytes)) {
+      reason = image.LastError();
+      return false;
+    }
+    if (encoded != nullptr) *encoded = std::move(bytes);
+    return true;
+  }
   errno = 0;
   if (SaveImageFile(image, path.c_str(), format)) return true;
   reason = image.LastError();
   // A file that could not be created leaves no codec text: the system's reason says why.
   if (reason.empty() && errno != 0) reason = std::strerror(errno);
   return false;
+}
+
+void RunContext::ReportOutput(const std::string& input, const std::string& output,
+                              const std::vector<uint8_t>& encoded) {
+  if (dryRun && encodeInMemory)
+    host_.FileEncoded(input, output, encoded);
+  else
+    host_.FileWritten(input, output);
 }
 
 bool RunContext::ReserveName(const std::string& path) {

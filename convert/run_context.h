@@ -127,6 +127,12 @@ class RunContext {
   // A dry run names every output and asks every question as a real run would (its host says
   // what the real run would be answered), but creates no folder and writes no file.
   bool dryRun = false;
+  // With dryRun: every output is also encoded in memory through its real encoder, and the
+  // host is given the bytes (RunHost::FileEncoded) in place of FileWritten.
+  bool encodeInMemory = false;
+  // Tells the host of an output written, or with encodeInMemory of its bytes.
+  void ReportOutput(const std::string& input, const std::string& output,
+                    const std::vector<uint8_t>& encoded);
 
   // Creates an output folder with its parents, once per run (a dry run creates none). Not
   // checked: a folder that cannot be made shows up as a failed save with its reason.
@@ -151,8 +157,11 @@ class RunContext {
   bool LoadInput(Image& image, const std::string& path) const;
   // The same for file `file` of the list, as a prepared file (thread-safe).
   PreparedFile LoadFile(int file) const;
-  // Saves to `path`; false with the codec's text in `reason` when the save failed.
-  bool SaveOutput(Image& image, const std::string& path, int format, std::string& reason) const;
+  // Saves to `path`; false with the codec's text in `reason` when the save failed. A dry run
+  // writes nothing; with encodeInMemory it encodes into `encoded` instead, and fails as the
+  // encoder would.
+  bool SaveOutput(Image& image, const std::string& path, int format, std::string& reason,
+                  std::vector<uint8_t>* encoded = nullptr) const;
 
  private:
   const ConversionSettings settings_;

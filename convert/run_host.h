@@ -4,7 +4,9 @@
 // words and shows them, with the shared QuestionText and FormatRunTime where it shows text.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/cancel_token.h"
 
@@ -77,6 +79,13 @@ class RunHost {
   // An output file was written from `input` (a join or an animation reports each of its
   // inputs with the one output).
   virtual void FileWritten(const std::string& /*input*/, const std::string& /*output*/) {}
+  // A dry run that measures its outputs calls this in place of FileWritten: `encoded` holds
+  // the bytes the real run would write to `output` (encoded in memory, nothing on disk). A
+  // join or an animation reports each of its inputs with the one output's bytes.
+  virtual void FileEncoded(const std::string& input, const std::string& output,
+                           const std::vector<uint8_t>& /*encoded*/) {
+    FileWritten(input, output);
+  }
 };
 
 // A host that shows nothing, asks nothing (every question answered Yes) and never cancels; a

@@ -126,6 +126,22 @@ bool EncodeImageStream(Image& image, ByteStream* file, int format) {
   return row->encode(image, file, format);
 }
 
+bool EncodeImageToMemory(Image& image, int format, std::vector<uint8_t>& bytes) {
+  MemoryStream stream;
+  if (!stream.OpenEmpty()) {
+    image.SetLastError("out of memory");
+    return false;
+  }
+  if (!EncodeImageStream(image, &stream, format)) return false;
+  if (CancelTokenSet(image.Settings())) {
+    image.SetLastError("stopped");
+    return false;
+  }
+  const uint8_t* data = stream.TakeBuffer(false);
+  bytes.assign(data, data + stream.Size());
+  return true;
+}
+
 bool LoadImageFile(Image& image, const char* path, int format) {
   const bool asked = format >= 1 && format < FormatCount;
   if (asked) {

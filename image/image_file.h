@@ -2,7 +2,9 @@
 // file extension or output type name, all through the format table (image/format_table.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/byte_stream.h"
 #include "image/image.h"
@@ -20,6 +22,9 @@ bool DecodeImageStream(Image& image, ByteStream* file, int format);
 // format's row has none, the header gives no size, or the path is no readable regular file.
 bool ReadImageHeader(const std::string& path, int frame, ImageHeader& header);
 bool EncodeImageStream(Image& image, ByteStream* file, int format);
+// Encodes `image` in `format` into `bytes`, through the same encoder SaveImageFile uses: the
+// bytes are those a save would write. False with the codec's text in LastError.
+bool EncodeImageToMemory(Image& image, int format, std::vector<uint8_t>& bytes);
 
 // Format id of an input file from its extension (the last dot within the last path element,
 // any letter case); 0 (detect) for any extension the table does not map.
