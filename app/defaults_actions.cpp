@@ -29,6 +29,13 @@ bool CollectStoredSettings(const SettingsPlaces& places, ConversionSettings& s) 
   return true;
 }
 
+bool CollectStoredSettingsQuietly(const SettingsPlaces& places, ConversionSettings& s) {
+  if (!places.output->ReadStoredValuesQuietly(s)) return false;
+  places.effects->FillChain(s);
+  places.dialogs->CopyHeldTo(s);
+  return true;
+}
+
 void ShowStoredSettings(const SettingsPlaces& places, const ConversionSettings& s) {
   places.output->ShowValues(s);
   places.effects->ShowChain(s);

@@ -22,6 +22,8 @@ struct SettingsPlaces {
 // Everything the window holds, as the stored defaults keep it. False, with the user told, when
 // a number box of the Settings page does not hold a whole number.
 bool CollectStoredSettings(const SettingsPlaces& places, ConversionSettings& settings);
+// The same without telling anyone: false when a number box does not hold a number.
+bool CollectStoredSettingsQuietly(const SettingsPlaces& places, ConversionSettings& settings);
 // Puts a record into every place; the Settings page's rules are left to the caller.
 void ShowStoredSettings(const SettingsPlaces& places, const ConversionSettings& settings);
 

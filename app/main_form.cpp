@@ -40,6 +40,7 @@
 #include "app/defaults_actions.h"
 #include "app/effect_list_panel.h"
 #include "app/output_options_panel.h"
+#include "app/preset_chooser.h"
 #include "app/file_list.h"
 #include "app/name_order.h"
 #include "app/preview_pane.h"
@@ -406,6 +407,17 @@ void TMainForm::BuildPages() {
                                        Action(QStringLiteral("SetSettingsAction")));
   connect(settingsPage_->SaveDefaultButton(), &QPushButton::clicked, this,
           Guarded(this, &TMainForm::SaveDefaultButtonClick));
+  // The preset chooser reads and shows the window's settings, and looks again whenever the
+  // page, the effect list or an effect dialog changes them.
+  PresetChooser* presets = settingsPage_->Presets();
+  presets->SetPlaces([this] { return Places(); });
+  connect(settingsPage_->Output(), &OutputOptionsPanel::ValuesChanged, presets,
+          &PresetChooser::Recheck);
+  QAbstractItemModel* rows = settingsPage_->Effects()->EffectList()->model();
+  connect(rows, &QAbstractItemModel::dataChanged, presets, &PresetChooser::Recheck);
+  connect(rows, &QAbstractItemModel::rowsMoved, presets, &PresetChooser::Recheck);
+  connect(rows, &QAbstractItemModel::rowsInserted, presets, &PresetChooser::Recheck);
+  connect(rows, &QAbstractItemModel::rowsRemoved, presets, &PresetChooser::Recheck);
   connect(settingsPage_->ResetDefaultsButton(), &QPushButton::clicked, this,
           Guarded(this, &TMainForm::ResetDefaultsButtonClick));
   pages_->addTab(filesPage, tr("Files"));
@@ -508,7 +520,10 @@ void TMainForm::FitTitle(QDialog* dialog) {
 void TMainForm::SetEffectDialogs(EffectDialogs* dialogs) {
   dialogs_ = dialogs;
   if (dialogs != nullptr)
-    for (EffectDialog* dialog : dialogs->All()) FitTitle(dialog);
+    for (EffectDialog* dialog : dialogs->All()) {
+      FitTitle(dialog);
+      connect(dialog, &QDialog::finished, settingsPage_->Presets(), &PresetChooser::Recheck);
+    }
   settingsPage_->Effects()->SetDialogs(dialogs);
 }
 

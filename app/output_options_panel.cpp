@@ -36,6 +36,10 @@ bool ReadRealNumberBox(NumberBox* box, double& value) {
 
 // The page's number check: the first refused box stops the reading.
 const NumberCheck kPageNumbers = {ReadWholeNumberBox, ReadRealNumberBox, true};
+// The same check, silent.
+const NumberCheck kQuietNumbers = {
+    [](NumberBox* box, int& value) { return ParseWholeText(box->Text(), value); },
+    [](NumberBox* box, double& value) { return ParseRealText(box->Text(), value); }, true};
 
 // Where the groups of the rows stand: the output on top (in one line with the Save button); the
 // naming policy and joining on the left; the codec options, the folder options and the controls
@@ -185,6 +189,13 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent)
   JoinTypeRadioClick();
 
   controls_.OnChange(this, [this] { OutputTypeComboChange(); });
+  controls_.OnChange(this, [this] { emit ValuesChanged(); });
+  controls_.OnColorChosen([this](const ParamControl&, const QColor&) { emit ValuesChanged(); });
+  for (const ParamControl* c : controls_.All()) {
+    QLineEdit* edit = c->box != nullptr ? c->box->Edit() : c->text;
+    if (edit != nullptr)
+      connect(edit, &QLineEdit::textChanged, this, [this] { emit ValuesChanged(); });
+  }
   connect(JoinTypeRadio(), &QButtonGroup::idClicked, this, [this] { JoinTypeRadioClick(); });
   connect(InlineCheck(), &QCheckBox::clicked, this, [this] { JoinTypeRadioClick(); });
   connect(LoopForeverCheck(), &QCheckBox::clicked, this, [this] { JoinTypeRadioClick(); });
@@ -344,6 +355,12 @@ bool OutputOptionsPanel::FillRunSettings(ConversionSettings& s) {
 
 bool OutputOptionsPanel::ReadStoredValues(ConversionSettings& s) {
   if (!controls_.ReadNumbers(s, kPageNumbers)) return false;
+  controls_.ReadChoices(s);
+  return true;
+}
+
+bool OutputOptionsPanel::ReadStoredValuesQuietly(ConversionSettings& s) const {
+  if (!controls_.ReadNumbers(s, kQuietNumbers)) return false;
   controls_.ReadChoices(s);
   return true;
 }

@@ -48,6 +48,8 @@ class OutputOptionsPanel : public QWidget {
   // Transparency" check mark also while it is unusable, and the colour the swatch shows (white
   // while hatched). False, with the user told, when a number box does not hold a whole number.
   bool ReadStoredValues(ConversionSettings& settings);
+  // The same without telling anyone: false when a number box does not hold a number.
+  bool ReadStoredValuesQuietly(ConversionSettings& settings) const;
   // Puts stored or factory values into the controls; the rules are left to the caller. Indexes
   // outside their group are shown as the nearest item, which is then the value the group holds.
   void ShowValues(const ConversionSettings& settings);
@@ -88,6 +90,10 @@ class OutputOptionsPanel : public QWidget {
   QPushButton* ColorButton() const;
   ColorSwatch* ColorShape() const;
   QGroupBox* GroupOf(QButtonGroup* group) const;
+
+ signals:
+  // Any value shown changed: a list, group, check, colour, number box or text box.
+  void ValuesChanged();
 
  private:
   // The values the controls show, number boxes aside, for the rules.

@@ -8,6 +8,7 @@
 
 #include "app/effect_list_panel.h"
 #include "app/output_options_panel.h"
+#include "app/preset_chooser.h"
 
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SettingsPage"));
@@ -22,6 +23,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
   content->setObjectName(QStringLiteral("SettingsContent"));
   output_ = new OutputOptionsPanel(content);
   effects_ = new EffectListPanel(content);
+  presets_ = new PresetChooser(content);
   resetDefaults_ = new QPushButton(tr("Reset Defaults"), content);
   resetDefaults_->setObjectName(QStringLiteral("ResetDefaultsButton"));
   resetDefaults_->setAccessibleName(resetDefaults_->text());
@@ -33,6 +35,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
   top->addWidget(output_, 2);
   top->addWidget(effects_, 1);
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(presets_);
   buttons->addStretch(1);
   buttons->addWidget(resetDefaults_);
   buttons->addWidget(saveDefault_);

@@ -1,10 +1,12 @@
-// The "Settings" page: the output options, the effect list and the two defaults buttons.
+// The "Settings" page: the output options, the effect list, the preset chooser and the two
+// defaults buttons.
 #pragma once
 
 #include <QWidget>
 
 class EffectListPanel;
 class OutputOptionsPanel;
+class PresetChooser;
 class QCheckBox;
 class QPushButton;
 
@@ -15,6 +17,7 @@ class SettingsPage : public QWidget {
 
   OutputOptionsPanel* Output() const { return output_; }
   EffectListPanel* Effects() const { return effects_; }
+  PresetChooser* Presets() const { return presets_; }
   QPushButton* ResetDefaultsButton() const { return resetDefaults_; }
   QPushButton* SaveDefaultButton() const { return saveDefault_; }
 
@@ -29,6 +32,7 @@ class SettingsPage : public QWidget {
   QWidget* content_;
   OutputOptionsPanel* output_;
   EffectListPanel* effects_;
+  PresetChooser* presets_;
   QPushButton* resetDefaults_;
   QPushButton* saveDefault_;
 };

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -144,4 +145,12 @@ void QtPrompts::Notify(const QString& title, const QString& body) {
   (void)title;
   (void)body;
 #endif
+}
+
+std::optional<QString> QtPrompts::Text(QWidget* parent, const QString& title,
+                                       const QString& label, const QString& text) {
+  bool ok = false;
+  QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+  if (!ok) return std::nullopt;
+  return answer;
 }

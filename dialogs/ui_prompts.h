@@ -46,6 +46,9 @@ class UiPrompts {
   virtual bool OpenFolder(const QString& folder) = 0;
   // A desktop notification; nothing where no notification server runs.
   virtual void Notify(const QString& title, const QString& body) = 0;
+  // A line of text asked in a small dialog that starts with `text`; nullopt when cancelled.
+  virtual std::optional<QString> Text(QWidget* parent, const QString& title,
+                                      const QString& label, const QString& text) = 0;
 };
 
 // The prompts in use: Qt's dialogs unless a test set others (the caller keeps ownership; null
@@ -69,4 +72,6 @@ class QtPrompts : public UiPrompts {
   bool OpenFolder(const QString& folder) override;
   // Over D-Bus to org.freedesktop.Notifications, without waiting for an answer.
   void Notify(const QString& title, const QString& body) override;
+  std::optional<QString> Text(QWidget* parent, const QString& title, const QString& label,
+                              const QString& text) override;
 };

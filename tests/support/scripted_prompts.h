@@ -110,6 +110,21 @@ class ScriptedPrompts : public UiPrompts {
   void Notify(const QString& title, const QString& body) override {
     notifications.append({title, body});
   }
+  // Texts the text dialog answers, first first; a null QString (or an empty script) is Cancel.
+  // What it was asked with (title, starting text) is recorded.
+  std::deque<QString> texts;
+  QList<QPair<QString, QString>> textsAsked;
+  std::optional<QString> Text(QWidget*, const QString& title, const QString&,
+                              const QString& text) override {
+    textsAsked.append({title, text});
+    if (texts.empty() || texts.front().isNull()) {
+      if (!texts.empty()) texts.pop_front();
+      return std::nullopt;
+    }
+    std::optional<QString> answer(std::in_place, texts.front());
+    texts.pop_front();
+    return answer;
+  }
   QStringList MessageTexts() const {
     QStringList texts;
     for (const Asked& a : messages) texts << a.text;
