@@ -608,6 +608,12 @@ std::vector<BatchOption> MakeOptionTable() {
          if (policy < 3) p.s.WhenEncounterName = SameNamePolicy(policy);
          return true;
        }},
+      {.group = "Output",
+       .name = "--keep-dates",
+       .help = "give each output its input's modification and access time (a join or an "
+               "animation: the newest input's); stored as KeepDates",
+       .settingKey = "keepdates",
+       .apply = [](P& p, S&, std::string&) { return p.s.KeepDates = true; }},
       // Input
       {.group = "Input",
        .shortName = "-r",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/effect_chain.h"
+#include "convert/file_dates.h"
 #include "convert/load_ahead.h"
 #include "convert/output_naming.h"
 #include "convert/output_target.h"
@@ -21,6 +22,8 @@ bool AnimationRun::Run() {
   const ConversionSettings& settings = run.Settings();
   RunOutcome& outcome = run.Outcome();
   const int count = int(settings.Files.size());
+  // The inputs' times before reading them moves their access times.
+  const InputDates dates(settings);
   std::string output;
   if (!ResolveSingleOutput(run, output)) return false;
   // Every frame is owned here, so each way out of this function releases all of them.
@@ -147,6 +150,11 @@ bool AnimationRun::Run() {
   }
   ++outcome.saved;
   for (const std::string& input : settings.Files) run.ReportOutput(input, output, encoded);
+  std::vector<int> all(settings.Files.size());
+  std::iota(all.begin(), all.end(), 0);
+  std::string datesWhy;
+  if (!run.dryRun && !dates.Apply(all, output, datesWhy))
+    run.Log(LogIcon::Warning, "Dates Not Kept", output, datesWhy);
   run.Log(LogIcon::Information, "Finished", "");
   return true;
 }

@@ -102,6 +102,9 @@ struct ConversionSettings {
   // at a fraction of its size (shrink-on-load): outputs are then byte for byte what a full
   // decode gives.
   bool ExactDecode = false;
+  // Each output takes its input's modification and access time (a join or an animation those
+  // of its newest input).
+  bool KeepDates = false;
   // Command-line policy, never stored: an existing output file is left alone, logged as
   // "Skipped" and the run goes on. Takes precedence over WhenEncounterName.
   bool SkipExisting = false;

@@ -888,6 +888,13 @@ const std::vector<EffectParam>& GeneralSettingTable() {
        .about = "turn photographs upright from their EXIF orientation before the effects (the "
                 "written orientation tag then says 1)",
        .addedLater = true},
+      {.key = "keepdates", .storedName = "KeepDates", .kind = K::Flag,
+       .field = FIELD(KeepDates),
+       .controlKind = C::Check, .control = "KeepDatesCheck",
+       .label = "Keep File Dates", .group = "When Converting",
+       .about = "each output gets its input's modification and access time; a joined picture "
+                "or an animation those of its newest input",
+       .addedLater = true},
   };
   return table;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert/effect_chain.h"
+#include "convert/file_dates.h"
 #include "convert/join_layout.h"
 #include "convert/load_ahead.h"
 #include "convert/output_naming.h"
@@ -17,6 +18,8 @@ void JoinRun::Run() {
   const ConversionSettings& settings = run.Settings();
   RunOutcome& outcome = run.Outcome();
   const int count = int(settings.Files.size());
+  // The inputs' times before reading them moves their access times.
+  const InputDates dates(settings);
   const bool vertical = settings.JoinType == JoinKind::Vertical;
   std::string output;
   if (!ResolveSingleOutput(run, output)) return;
@@ -142,6 +145,9 @@ void JoinRun::Run() {
   if (saved) {
     ++outcome.saved;
     for (int file : loaded) run.ReportOutput(settings.Files[size_t(file)], output, encoded);
+    std::string datesWhy;
+    if (!run.dryRun && !dates.Apply(loaded, output, datesWhy))
+      run.Log(LogIcon::Warning, "Dates Not Kept", output, datesWhy);
   } else {
     ++outcome.saveErrors;
     run.Log(LogIcon::Error, "Save Error", output, reason);

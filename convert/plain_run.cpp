@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "convert/effect_chain.h"
+#include "convert/file_dates.h"
 #include "convert/load_ahead.h"
 #include "convert/output_naming.h"
 #include "convert/pre_save.h"
@@ -57,6 +58,8 @@ void PlainRun::Run() {
   const ConversionSettings& settings = run.Settings();
   RunOutcome& outcome = run.Outcome();
   const int count = int(settings.Files.size());
+  // The inputs' times before reading them moves their access times.
+  const InputDates dates(settings);
   run.SetProgressMaximum(count);
   run.StartClock();
   run.Log(LogIcon::Information, "Converting...", "");
@@ -90,6 +93,9 @@ void PlainRun::Run() {
       ++outcome.saved;
       run.ReportOutput(settings.Files[size_t(k)], item.output, item.encoded);
       std::vector<uint8_t>().swap(item.encoded);
+      std::string datesWhy;
+      if (!run.dryRun && !dates.Apply({k}, item.output, datesWhy))
+        run.Log(LogIcon::Warning, "Dates Not Kept", item.output, datesWhy);
     } else if (result == SaveResult::Failed) {
       ++outcome.saveErrors;
       run.Log(LogIcon::Error, "Save Error", item.output, item.reason);
