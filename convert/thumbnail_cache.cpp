@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,22 +27,6 @@ bool KeptInUri(unsigned char c) {
          std::strchr("-._~!$&'()*+,;=:@/", c) != nullptr;
 }
 
-uint32_t Crc32(const uint8_t* data, size_t size) {
-  static uint32_t table[256];
-  static const bool filled = [] {
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-      table[n] = c;
-    }
-    return true;
-  }();
-  (void)filled;
-  uint32_t c = 0xffffffffu;
-  for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xff] ^ (c >> 8);
-  return c ^ 0xffffffffu;
-}
-
 uint32_t ReadBig32(const std::string& s, size_t at) {
   return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
          uint32_t(uint8_t(s[at + 2])) << 8 | uint32_t(uint8_t(s[at + 3]));
@@ -57,7 +42,8 @@ std::string TextChunk(const std::string& key, const std::string& value) {
   std::string chunk;
   AppendBig32(chunk, uint32_t(body.size() - 4));
   chunk += body;
-  AppendBig32(chunk, Crc32(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+  AppendBig32(chunk, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                    uInt(body.size()))));
   return chunk;
 }
 
