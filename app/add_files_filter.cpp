@@ -11,9 +11,9 @@ const char kAddFilesFilterList[] =
     "Files (*.ras)|*.ras|TIF Files (*.tif, *.tiff)|*.tif;*.tiff|WBMP Files (*.wbmp)|*.wbmp|WMF "
     "Files (*.wmf)|*.wmf|"
     "WEBP Files (*.webp)|*.webp|HEIC Files (*.heic, *.heif)|*.heic;*.heif|AVIF Files "
-    "(*.avif)|*.avif|All Supported "
+    "(*.avif)|*.avif|JXL Files (*.jxl)|*.jxl|All Supported "
     "Formats|*.bmp;*.emf;*.gif;*.ico;*.j2k;*.jpg;*.jpeg;*.jpe;*.jp2;*.jpc;*.pcx;*.pgm;*.png;*."
-    "pnm;*.ppm;*.pgm;*.pgx;*.tga;*.ras;*.tif;*.tiff;*.wbmp;*.wmf;*.webp;*.heic;*.heif;*.avif|"
+    "pnm;*.ppm;*.pgm;*.pgx;*.tga;*.ras;*.tif;*.tiff;*.wbmp;*.wmf;*.webp;*.heic;*.heif;*.avif;*.jxl|"
     "All Files (*.*)|*.*";
 
 QStringList ToQtFilters(const QString& pairs) {

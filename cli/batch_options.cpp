@@ -304,13 +304,7 @@ void WarnUnusedValues(const std::map<std::string, std::string>& given,
         shown += std::string(" with ") + used->name + " compression";
       warn("imagequality", "for " + shown + " (only " + QualityTypes() + " use it)");
     }
-    const struct {
-      const char* key;
-      int format;
-    } codecOptions[] = {{"gifcompression", ImageFormat::Gif},
-                        {"tifcompression", ImageFormat::Tif},
-                        {"webplossless", ImageFormat::Webp}};
-    for (const auto& o : codecOptions)
+    for (const EncoderSetting& o : EncoderSettings())
       if (format != o.format)
         warn(o.key, "for " + type + " output (only " + FindFormat(o.format)->outputTypes[0] +
                         std::string(" files use it)"));

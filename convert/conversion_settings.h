@@ -216,6 +216,28 @@ struct ConversionSettings {
   // Trim: the border within TrimTolerance levels of the top-left corner's colour.
   int TrimTolerance = 10;
 
+  // Encoder choices of the output formats. The start-up values write what the writers wrote
+  // before the choices existed.
+  bool JpegProgressive = false;
+  bool JpegOptimize = false;      // optimised Huffman tables
+  int JpegSubsampling = 0;        // chroma: 0 4:2:0, 1 4:2:2, 2 4:4:4
+  int PngLevel = 6;               // zlib level 0..9
+  bool PngPalette = false;        // a picture of at most 256 colours is written with a palette
+  int WebpMethod = 4;             // 0 fastest .. 6 smallest
+  int WebpNearLossless = 100;     // with lossless: 100 exact, lower values let colours move
+  int AvifSpeed = 6;              // 0 slowest .. 9 fastest
+  int AvifChroma = 0;             // 0 4:2:0, 1 4:2:2, 2 4:4:4
+  int AvifDepth = 0;              // 0 8 bits, 1 10 bits
+  bool AvifLossless = false;
+  int HeicSpeed = 3;              // 0 slowest .. 9 fastest (x265's presets)
+  int HeicChroma = 0;
+  int HeicDepth = 0;
+  int JxlEffort = 7;              // 1 fastest .. 9 smallest
+  bool JxlLossless = false;
+  // The largest output file wanted, in bytes (0: no limit): the quality is searched for the
+  // largest output that fits.
+  int MaxSize = 0;
+
   ConversionSettings();
 };
 

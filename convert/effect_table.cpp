@@ -895,8 +895,119 @@ const std::vector<EffectParam>& GeneralSettingTable() {
        .about = "each output gets its input's modification and access time; a joined picture "
                 "or an animation those of its newest input",
        .addedLater = true},
+      // Encoder choices, each read by one output format.
+      {.key = "jpegprogressive", .storedName = "JpegProgressive", .kind = K::Flag,
+       .field = FIELD(JpegProgressive), .controlKind = C::Check, .control = "JpegProgressiveCheck",
+       .label = "Progressive", .group = "JPEG",
+       .about = "1: progressive scans (the picture builds up in passes)",
+       .addedLater = true},
+      {.key = "jpegoptimize", .storedName = "JpegOptimize", .kind = K::Flag,
+       .field = FIELD(JpegOptimize), .controlKind = C::Check, .control = "JpegOptimizeCheck",
+       .label = "Optimised Huffman Tables", .group = "JPEG",
+       .about = "1: Huffman tables fitted to the picture (smaller, same pixels)",
+       .addedLater = true},
+      {.key = "jpegsubsampling", .storedName = "JpegSubsampling", .kind = K::Int,
+       .field = FIELD(JpegSubsampling), .accepted = IndexesOf(ChromaNames()),
+       .choices = &ChromaNames(), .words = &ChromaWords(), .controlKind = C::DropDown,
+       .control = "JpegSubsamplingCombo", .label = "Chroma Subsampling", .group = "JPEG",
+       .about = "colour resolution: 420 half across and down, 422 half across, 444 full",
+       .addedLater = true},
+      {.key = "pnglevel", .storedName = "PngLevel", .kind = K::Int, .field = FIELD(PngLevel),
+       .accepted = {0, 9}, .controlKind = C::NumberBox, .control = "PngLevelEditbox",
+       .label = "Compression Level", .arrows = {0, 9}, .group = "PNG",
+       .about = "zlib level: 0 stored, 9 smallest",
+       .addedLater = true},
+      {.key = "pngpalette", .storedName = "PngPalette", .kind = K::Flag, .field = FIELD(PngPalette),
+       .controlKind = C::Check, .control = "PngPaletteCheck",
+       .label = "Palette for 256 Colours or Fewer", .group = "PNG",
+       .about = "1: a picture of at most 256 colours is written with a palette, its colours kept",
+       .addedLater = true},
+      {.key = "webpmethod", .storedName = "WebpMethod", .kind = K::Int, .field = FIELD(WebpMethod),
+       .accepted = {0, 6}, .controlKind = C::NumberBox, .control = "WebpMethodEditbox",
+       .label = "Method", .arrows = {0, 6}, .group = "WebP",
+       .about = "encoder effort: 0 fastest, 6 smallest",
+       .addedLater = true},
+      {.key = "webpnearlossless", .storedName = "WebpNearLossless", .kind = K::Int,
+       .field = FIELD(WebpNearLossless), .accepted = {0, 100}, .controlKind = C::NumberBox,
+       .control = "WebpNearLosslessEditbox", .label = "Near Lossless", .arrows = {0, 100,
+       .addedLater = true},
+       .group = "WebP", .enabledWhen = WhenSet("webplossless"),
+       .about = "with lossless: 100 exact, lower values let colours move for smaller files",
+       .addedLater = true},
+      {.key = "avifspeed", .storedName = "AvifSpeed", .kind = K::Int, .field = FIELD(AvifSpeed),
+       .accepted = {0, 9}, .controlKind = C::NumberBox, .control = "AvifSpeedEditbox",
+       .label = "Speed", .arrows = {0, 9}, .group = "AVIF",
+       .about = "encoder speed: 0 slowest and smallest, 9 fastest",
+       .addedLater = true},
+      {.key = "avifchroma", .storedName = "AvifChroma", .kind = K::Int, .field = FIELD(AvifChroma),
+       .accepted = IndexesOf(ChromaNames()), .choices = &ChromaNames(), .words = &ChromaWords(),
+       .controlKind = C::DropDown, .control = "AvifChromaCombo", .label = "Chroma Subsampling",
+       .group = "AVIF",
+       .about = "colour resolution: 420 half across and down, 422 half across, 444 full",
+       .addedLater = true},
+      {.key = "avifdepth", .storedName = "AvifDepth", .kind = K::Int, .field = FIELD(AvifDepth),
+       .accepted = IndexesOf(DepthNames()), .choices = &DepthNames(), .words = &DepthWords(),
+       .controlKind = C::DropDown, .control = "AvifDepthCombo", .label = "Bit Depth",
+       .group = "AVIF", .about = "bits per channel in the file",
+       .addedLater = true},
+      {.key = "aviflossless", .storedName = "AvifLossless", .kind = K::Flag,
+       .field = FIELD(AvifLossless), .controlKind = C::Check, .control = "AvifLosslessCheck",
+       .label = "Lossless", .group = "AVIF",
+       .about = "1: every colour kept (the quality is not used)",
+       .addedLater = true},
+      {.key = "heicspeed", .storedName = "HeicSpeed", .kind = K::Int, .field = FIELD(HeicSpeed),
+       .accepted = {0, 9}, .controlKind = C::NumberBox, .control = "HeicSpeedEditbox",
+       .label = "Speed", .arrows = {0, 9}, .group = "HEIC",
+       .about = "encoder speed: 0 slowest and smallest, 9 fastest",
+       .addedLater = true},
+      {.key = "heicchroma", .storedName = "HeicChroma", .kind = K::Int, .field = FIELD(HeicChroma),
+       .accepted = IndexesOf(ChromaNames()), .choices = &ChromaNames(), .words = &ChromaWords(),
+       .controlKind = C::DropDown, .control = "HeicChromaCombo", .label = "Chroma Subsampling",
+       .group = "HEIC",
+       .about = "colour resolution: 420 half across and down, 422 half across, 444 full",
+       .addedLater = true},
+      {.key = "heicdepth", .storedName = "HeicDepth", .kind = K::Int, .field = FIELD(HeicDepth),
+       .accepted = IndexesOf(DepthNames()), .choices = &DepthNames(), .words = &DepthWords(),
+       .controlKind = C::DropDown, .control = "HeicDepthCombo", .label = "Bit Depth",
+       .group = "HEIC", .about = "bits per channel in the file",
+       .addedLater = true},
+      {.key = "jxleffort", .storedName = "JxlEffort", .kind = K::Int, .field = FIELD(JxlEffort),
+       .accepted = {1, 9}, .controlKind = C::NumberBox, .control = "JxlEffortEditbox",
+       .label = "Effort", .arrows = {1, 9}, .group = "JPEG XL",
+       .about = "encoder effort: 1 fastest, 9 smallest",
+       .addedLater = true},
+      {.key = "jxllossless", .storedName = "JxlLossless", .kind = K::Flag,
+       .field = FIELD(JxlLossless), .controlKind = C::Check, .control = "JxlLosslessCheck",
+       .label = "Lossless", .group = "JPEG XL",
+       .about = "1: every colour kept; a JPEG input whose pixels no effect changes is recompressed "
+                "and comes back bit for bit",
+       .addedLater = true},
+      {.key = "maxsize", .storedName = "MaxSize", .kind = K::Int, .field = FIELD(MaxSize),
+       .accepted = {0, INT32_MAX}, .controlKind = C::NumberBox, .control = "MaxSizeEditbox",
+       .label = "Target Size (bytes, 0 = none)", .arrows = {0, 1000000000}, .group = "Target Size",
+       .about = "the largest output file wanted: the highest quality whose file fits is found "
+                "(JPEG, WebP, AVIF, HEIC and JPEG XL)",
+       .unit = "bytes",
+       .addedLater = true},
   };
   return table;
+}
+
+const std::vector<std::string>& ChromaNames() {
+  static const std::vector<std::string> names = {"4:2:0", "4:2:2", "4:4:4"};
+  return names;
+}
+const std::vector<std::string>& ChromaWords() {
+  static const std::vector<std::string> words = {"420", "422", "444"};
+  return words;
+}
+const std::vector<std::string>& DepthNames() {
+  static const std::vector<std::string> names = {"8 bits", "10 bits"};
+  return names;
+}
+const std::vector<std::string>& DepthWords() {
+  static const std::vector<std::string> words = {"8", "10"};
+  return words;
 }
 
 const EffectInfo& EffectInfoOf(EffectKind kind) { return EffectTable()[size_t(kind)]; }

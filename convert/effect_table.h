@@ -177,6 +177,12 @@ const std::vector<std::string>& JoinTypeNames();
 const std::vector<std::string>& SameNamePolicyNames();
 const std::vector<std::string>& GifCompressionNames();
 const std::vector<std::string>& TifCompressionNames();
+// The chroma layouts (4:2:0, 4:2:2, 4:4:4) and bit depths (8, 10) of the encoder choices, and
+// their command-line words (420 ..., 8, 10).
+const std::vector<std::string>& ChromaNames();
+const std::vector<std::string>& ChromaWords();
+const std::vector<std::string>& DepthNames();
+const std::vector<std::string>& DepthWords();
 
 // The parameter with that key (any case) in a table; null when there is none.
 const EffectParam* FindParam(const std::vector<EffectParam>& table, const std::string& key);

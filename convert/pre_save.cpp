@@ -1,6 +1,12 @@
 #include "convert/pre_save.h"
 
 #include "convert/image_ops.h"
+#include "image/image_file.h"
+#include "image/codecs/image_heif.h"
+#include "image/codecs/image_jpg.h"
+#include "image/codecs/image_jxl.h"
+#include "image/codecs/image_png.h"
+#include "image/codecs/image_webp.h"
 #include "image/format_table.h"
 #include "image/ops/color_depth.h"
 #include "image/pixel_access.h"
@@ -46,9 +52,65 @@ int CodecChoiceSetting(const ConversionSettings& settings, int format) {
     case ImageFormat::Gif: return settings.GifCompression;
     case ImageFormat::Tif: return settings.TifCompression;
     case ImageFormat::Webp: return settings.WebpLossless ? 1 : 0;
+    case ImageFormat::Avif: return settings.AvifLossless ? 1 : 0;
+    case ImageFormat::Jxl: return settings.JxlLossless ? 1 : 0;
     default: return -1;
   }
 }
+
+const std::vector<EncoderSetting>& EncoderSettings() {
+  static const std::vector<EncoderSetting> list = {
+      {"gifcompression", ImageFormat::Gif},    {"tifcompression", ImageFormat::Tif},
+      {"webplossless", ImageFormat::Webp},     {"jpegprogressive", ImageFormat::Jpg},
+      {"jpegoptimize", ImageFormat::Jpg},      {"jpegsubsampling", ImageFormat::Jpg},
+      {"pnglevel", ImageFormat::Png},          {"pngpalette", ImageFormat::Png},
+      {"webpmethod", ImageFormat::Webp},       {"webpnearlossless", ImageFormat::Webp},
+      {"avifspeed", ImageFormat::Avif},        {"avifchroma", ImageFormat::Avif},
+      {"avifdepth", ImageFormat::Avif},        {"aviflossless", ImageFormat::Avif},
+      {"heicspeed", ImageFormat::Heif},        {"heicchroma", ImageFormat::Heif},
+      {"heicdepth", ImageFormat::Heif},        {"jxleffort", ImageFormat::Jxl},
+      {"jxllossless", ImageFormat::Jxl},
+  };
+  return list;
+}
+
+namespace {
+
+uint32_t HeifBits(int speed, int chroma, int depth) {
+  uint32_t bits = uint32_t(speed < 0 ? 0 : speed > 9 ? 9 : speed) + 1;
+  if (chroma == 1) bits |= HeifOption::Chroma422;
+  if (chroma == 2) bits |= HeifOption::Chroma444;
+  if (depth == 1) bits |= HeifOption::TenBit;
+  return bits;
+}
+
+// The option bits of the encoder choices, beside the codec choice's own code. Only the choices
+// the settings hold are set: a choice at its start-up value writes what the writer wrote
+// before the choice existed.
+uint32_t EncoderChoiceBits(const ConversionSettings& s, int format) {
+  auto clamp = [](int v, int lo, int hi) { return uint32_t(v < lo ? lo : v > hi ? hi : v); };
+  switch (format) {
+    case ImageFormat::Jpg: {
+      uint32_t bits = 0;
+      if (s.JpegProgressive) bits |= JpegOption::Progressive;
+      if (s.JpegOptimize) bits |= JpegOption::OptimizeCoding;
+      if (s.JpegSubsampling == 1) bits |= JpegOption::Chroma422;
+      if (s.JpegSubsampling == 2) bits |= JpegOption::Chroma444;
+      return bits;
+    }
+    case ImageFormat::Png:
+      return (clamp(s.PngLevel, 0, 9) + 1) << PngOption::LevelShift;
+    case ImageFormat::Webp:
+      return ((clamp(s.WebpMethod, 0, 6) + 1) << WebpOption::MethodShift) |
+             ((clamp(s.WebpNearLossless, 0, 100) + 1) << WebpOption::NearLosslessShift);
+    case ImageFormat::Avif: return HeifBits(s.AvifSpeed, s.AvifChroma, s.AvifDepth);
+    case ImageFormat::Heif: return HeifBits(s.HeicSpeed, s.HeicChroma, s.HeicDepth);
+    case ImageFormat::Jxl: return clamp(s.JxlEffort, 1, 9);
+    default: return 0;
+  }
+}
+
+}  // namespace
 
 void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
                     const PreSaveStatus& status) {
@@ -97,11 +159,23 @@ void SetTransparency(Image& image, RGBQUAD color) {
 }
 
 void ApplyCodecOptions(const ConversionSettings& settings, Image& image, int format) {
+  const uint32_t bits = EncoderChoiceBits(settings, format);
   if (const CodecChoice* choice = FindCodecChoice(format, CodecChoiceSetting(settings, format))) {
-    image.SetFormatOption(choice->code, format);
+    image.SetFormatOption(choice->code | bits, format);
     BringToDepth(image, choice->needs, {});
+  } else if (bits != 0) {
+    image.SetFormatOption(image.GetFormatOption(format) | bits, format);
   }
   // Clamped rather than wrapped: a typed 300 means "as good as possible", not 44.
   int q = settings.ImageQuality;
   image.SetQuality(uint8_t(q < 0 ? 0 : q > 100 ? 100 : q));
+}
+
+bool RecompressesJpeg(const ConversionSettings& settings) {
+  if (settings.JoinType != JoinKind::None || !settings.JxlLossless || settings.UseTrans ||
+      !settings.KeepMetadata || FormatFromOutputType(settings.OutputType) != ImageFormat::Jxl)
+    return false;
+  for (int k = 0; k < EffectKindCount; ++k)
+    if (settings.Do[k]) return false;
+  return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "convert/conversion_settings.h"
 #include "image/image.h"
@@ -30,6 +31,18 @@ void SetTransparency(Image& image, RGBQUAD color);
 // The setting that picks a format's codec choice (an index into its choices); -1 for a format
 // without choices.
 int CodecChoiceSetting(const ConversionSettings& settings, int format);
+// The Settings page values that only one output format reads (its codec and encoder choices),
+// by their key, with that format: a value given for another output type is warned about.
+struct EncoderSetting {
+  const char* key;
+  int format;
+};
+const std::vector<EncoderSetting>& EncoderSettings();
 // The codec options of the settings for `format`; a TIFF compression that only stores one bit
 // or only 24 bits brings the image there first.
 void ApplyCodecOptions(const ConversionSettings& settings, Image& image, int format);
+// Whether a run may hand its JPEG inputs to the writer as they are: lossless JPEG XL output of a
+// plain run with no step that changes pixels (no effect, no transparent colour, metadata kept),
+// which the writer then stores as the JPEG recompressed. Turning a picture upright changes its
+// pixels too; the caller checks that for each file.
+bool RecompressesJpeg(const ConversionSettings& settings);

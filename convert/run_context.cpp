@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "convert/image_ops.h"
+#include "convert/pre_save.h"
 #include "convert/shrink_on_load.h"
+#include "image/image_metadata.h"
 #include "image/image_file.h"
 #include "platform/file_system.h"
 
@@ -117,6 +121,15 @@ bool RunContext::LoadInput(Image& image, const std::string& path) const {
   image.Settings().cancel = &cancel_;
   image.Settings().decodeScale = uint8_t(ShrinkOnLoadScaleForFile(settings_, path));
   bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
+  if (ok && image.Format() == ImageFormat::Jpg && RecompressesJpeg(settings_) &&
+      !(settings_.AutoOrient && image.Settings().metadata &&
+        ExifOrientationOf(image.Settings().metadata->exif) > 1)) {
+    // The file as it is, for a writer that recompresses it.
+    std::ifstream in(path, std::ios::binary);
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
+    if (in.good() || in.eof()) image.Settings().jpegSource = std::move(bytes);
+  }
   if (ok && settings_.AutoOrient) {
     const std::string warning = image.Warning();
     AutoOrientImage(image);

@@ -8,6 +8,7 @@
 #include "image/codecs/image_heif.h"
 #include "image/codecs/image_ico.h"
 #include "image/codecs/image_j2k.h"
+#include "image/codecs/image_jxl.h"
 #include "image/codecs/image_jpg.h"
 #include "image/codecs/image_pcx.h"
 #include "image/codecs/image_png.h"
@@ -35,6 +36,7 @@ bool RunDecoder(Image& image, DecodeReport report, Call&& call) {
   s.transparentColor = RGBQUAD{};
   s.alphaPalette = false;
   s.metadata.reset();
+  s.jpegSource.reset();
   s.warning[0] = '\0';
   s.fileWidth = s.fileHeight = 0;
   if (call(*codec)) {
@@ -95,6 +97,11 @@ bool ReadHeader(ByteStream* file, int frame, ImageHeader& header) {
   return true;
 }
 
+// HEIC and AVIF: one writer, which picks its encoder from the id.
+bool EncodeHEIF(Image& image, ByteStream* file, int format) {
+  return RunEncoder<ImageHEIF>(image, [file, format](ImageHEIF& c) { return c.EncodeTo(file, format); });
+}
+
 // TIFF writes a new file (no appended page).
 bool EncodeTIF(Image& image, ByteStream* file, int) {
   return RunEncoder<ImageTIF>(image, [file](ImageTIF& c) { return c.EncodeTo(file, false); });
@@ -109,10 +116,12 @@ bool RefuseWMF(Image& image, ByteStream* file, int) {
 using ImageFormat::AutoDetect, ImageFormat::Bmp, ImageFormat::Gif, ImageFormat::Jpg,
     ImageFormat::Png, ImageFormat::Ico, ImageFormat::Tif, ImageFormat::Tga, ImageFormat::Pcx,
     ImageFormat::Wbmp, ImageFormat::Wmf, ImageFormat::Jp2, ImageFormat::Jpc, ImageFormat::Pgx,
-    ImageFormat::Pnm, ImageFormat::Ras, ImageFormat::Webp, ImageFormat::Heif;
+    ImageFormat::Pnm, ImageFormat::Ras, ImageFormat::Webp, ImageFormat::Heif, ImageFormat::Avif,
+    ImageFormat::Jxl;
 using enum SaveDepth;
 
-// The rows are in the output type list's order; formats without output types follow. Each
+// The rows are in the output type list's order, which stored settings number: a new output
+// type is appended (the rows without output types hold no place in it). Each
 // field is on a line of its own starting with its name, so that the build can read the keys
 // (fuzz/CMakeLists.txt).
 constexpr FormatRow kFormats[] = {
@@ -277,17 +286,43 @@ constexpr FormatRow kFormats[] = {
      .writable = true,
      .decode = DecodeJ2K,
      .encode = EncodeJ2K},
-    // HEIF and AVIF share one container and one reader.
+    // HEIF and AVIF share one container and one reader; HEIC is written with HEVC.
     {.id = Heif,
      .key = "heif",
-     .extensions = {{"heic", 24}, {"heif", 25}, {"avif", 26}},
+     .outputTypes = {"HEIC"},
+     .extensions = {{"heic", 24}, {"heif", 25}},
      .detectOrder = 12,
+     .writable = true,
+     .quality = true,
      .decode = Decode<ImageHEIF>,
+     .encode = EncodeHEIF,
      .readHeader = ReadHeader<ImageHEIF>},
+    // AVIF: the HEIF reader, written with AV1.
+    {.id = Avif,
+     .key = "avif",
+     .outputTypes = {"AVIF"},
+     .extensions = {{"avif", 26}},
+     .writable = true,
+     .quality = true,
+     .choices = {{"lossy", 0, Any, true}, {"lossless", HeifOption::Lossless}},
+     .decode = Decode<ImageHEIF>,
+     .encode = EncodeHEIF,
+     .readHeader = ReadHeader<ImageHEIF>},
+    {.id = Jxl,
+     .key = "jxl",
+     .outputTypes = {"JXL"},
+     .extensions = {{"jxl", 28}},
+     .detectOrder = 13,
+     .writable = true,
+     .quality = true,
+     .choices = {{"lossy", 0, Any, true}, {"lossless", JxlOption::Lossless}},
+     .decode = Decode<ImageJXL>,
+     .encode = Encode<ImageJXL>,
+     .readHeader = ReadHeader<ImageJXL>},
     // Detection's last try: the JPEG 2000 library recognises any format it registers.
     {.id = AutoDetect,
      .key = "auto",
-     .detectOrder = 13,
+     .detectOrder = 14,
      .decode = DecodeJ2K},
 };
 

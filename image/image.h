@@ -80,10 +80,13 @@ enum : int {
   Pnm = 14,
   Ras = 15,
   Webp = 16,
-  Heif = 17,  // HEIF and AVIF: one container, read by one codec
+  Heif = 17,  // HEIF and AVIF: one container, read by one codec; written as HEIC
+  Avif = 18,  // AVIF output (read as Heif)
+  Jxl = 19,
+  Raw = 20,   // camera raw files, read only
 };
 }  // namespace ImageFormat
-constexpr int FormatCount = 18;
+constexpr int FormatCount = 21;
 
 class Image;
 
@@ -141,6 +144,9 @@ struct ImageSettings {
   // Filled by the readers that find metadata; written by the writers whose format has a place
   // for it. Null when there is none.
   ImageMetadataPtr metadata;
+  // The JPEG file the picture was read from, set by a run only while no step has changed the
+  // pixels since, so that a lossless JPEG XL writer can recompress it instead; null otherwise.
+  std::shared_ptr<const std::vector<uint8_t>> jpegSource;
 };
 
 // The cancel token alone is set (for the polls where a negative escape word means something

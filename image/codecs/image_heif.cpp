@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "image/image_codec.h"
+#include "image/codecs/rgba_rows.h"
 #include "image/image_metadata.h"
 
 namespace {
@@ -221,6 +223,163 @@ bool ImageHEIF::DecodeFrom(ByteStream* file) {
       }
     }
     Settings().metadata = ReadHeifMetadata(s.handle);
+    return true;
+  });
+}
+
+namespace {
+
+// The library objects of one encode, released on every path.
+struct HeifEncodeState {
+  heif_context* context = nullptr;
+  heif_encoder* encoder = nullptr;
+  heif_image* picture = nullptr;
+  heif_image_handle* handle = nullptr;
+  heif_encoding_options* options = nullptr;
+  heif_color_profile_nclx* nclx = nullptr;
+  ~HeifEncodeState() {
+    if (handle != nullptr) heif_image_handle_release(handle);
+    if (picture != nullptr) heif_image_release(picture);
+    if (encoder != nullptr) heif_encoder_release(encoder);
+    if (options != nullptr) heif_encoding_options_free(options);
+    if (nclx != nullptr) heif_nclx_color_profile_free(nclx);
+    if (context != nullptr) heif_context_free(context);
+  }
+};
+
+void CheckEncode(const heif_error& error) {
+  if (error.code == heif_error_Ok) return;
+  RaiseCodecError(std::string("HEIF encoder: ") +
+                  (error.message != nullptr && error.message[0] != '\0' ? error.message
+                                                                        : "encoding error"));
+}
+
+heif_error WriteToStream(heif_context*, const void* data, size_t size, void* user) {
+  auto* file = static_cast<ByteStream*>(user);
+  if (size == 0 || file->WriteItems(data, 1, size) == size) return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
+  return {heif_error_Encoding_error, heif_suberror_Cannot_write_output_data, "write error"};
+}
+
+// x265's presets from the slowest to the fastest, one for each speed 0..9.
+constexpr const char* kHevcPresets[10] = {"placebo", "veryslow", "slower", "slow", "medium",
+                                          "fast", "faster", "veryfast", "superfast", "ultrafast"};
+
+// The picture as libheif takes it: interleaved RGB(A) of 8 bits, or of 10 bits in 16-bit words.
+void FillHeifPicture(const Image& image, HeifEncodeState& s, bool tenBit) {
+  const RgbaRows rgba(image);
+  const bool alpha = rgba.HasAlpha();
+  const int w = image.Width(), h = image.Height();
+  const heif_chroma chroma = tenBit ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE
+                                             : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA
+                                             : heif_chroma_interleaved_RGB);
+  CheckEncode(heif_image_create(w, h, heif_colorspace_RGB, chroma, &s.picture));
+  CheckEncode(heif_image_add_plane(s.picture, heif_channel_interleaved, w, h, tenBit ? 10 : 8));
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(s.picture, heif_channel_interleaved, &stride);
+  if (plane == nullptr) RaiseCodecError("can't allocate memory");
+  const int channels = alpha ? 4 : 3;
+  std::vector<uint8_t> row(size_t(w) * 4);
+  for (int r = 0; r < h; ++r) {
+    rgba.Read(r, row.data());
+    uint8_t* out = plane + size_t(r) * size_t(stride);
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < channels; ++c) {
+        const uint8_t v = row[size_t(x) * 4 + size_t(c)];
+        if (tenBit) {
+          // 0..255 spread over 0..1023, so that white stays white.
+          const unsigned wide = (unsigned(v) << 2) | (v >> 6);
+          uint8_t* p = out + (size_t(x) * size_t(channels) + size_t(c)) * 2;
+          p[0] = uint8_t(wide);
+          p[1] = uint8_t(wide >> 8);
+        } else {
+          out[size_t(x) * size_t(channels) + size_t(c)] = v;
+        }
+      }
+  }
+}
+
+}  // namespace
+
+bool ImageHEIF::EncodeTo(ByteStream* file, int format) {
+  return RunCodec(*this, [&] {
+    CheckEncoderInputs(*this, file);
+    if (Bpp() != 1 && Bpp() != 4 && Bpp() != 8 && Bpp() != 24)
+      RaiseCodecError("HEIF encoder: unsupported bit depth");
+    const bool av1 = format == ImageFormat::Avif;
+    const uint32_t options = GetFormatOption(av1 ? ImageFormat::Avif : ImageFormat::Heif);
+    const bool lossless = av1 && (options & HeifOption::Lossless) != 0;
+    const bool tenBit = (options & HeifOption::TenBit) != 0;
+    const char* chroma = lossless                                      ? "444"
+                         : (options & HeifOption::ChromaMask) == HeifOption::Chroma444 ? "444"
+                         : (options & HeifOption::ChromaMask) == HeifOption::Chroma422 ? "422"
+                                                                                      : "420";
+    // libheif before 1.16 sets up its AV1 encoder wrongly for 10 bits at 4:2:0 and 4:4:4, and
+    // libaom then stops the whole program on an assertion: refused here instead.
+    if (av1 && tenBit && std::strcmp(chroma, "422") != 0 && heif_get_version_number() < 0x01100000)
+      RaiseCodecError(std::string("AVIF encoder: 10 bits at ") +
+                      (chroma[1] == '4' ? "4:4:4" : "4:2:0") +
+                      " needs libheif 1.16 or later (this is " + heif_get_version() +
+                      "); use 4:2:2 or 8 bits");
+    if (StopRequested(Settings())) RaiseCodecError(kCancelled);
+
+    HeifEncodeState s;
+    s.context = heif_context_alloc();
+    if (s.context == nullptr) RaiseCodecError("can't allocate memory");
+    CheckEncode(heif_context_get_encoder_for_format(
+        s.context, av1 ? heif_compression_AV1 : heif_compression_HEVC, &s.encoder));
+    const int speed = int(options & HeifOption::SpeedMask) - 1;
+    if (speed > 9) RaiseCodecError("HEIF encoder: speed must be 0 to 9");
+    if (speed >= 0) {
+      if (av1) CheckEncode(heif_encoder_set_parameter_integer(s.encoder, "speed", speed));
+      else CheckEncode(heif_encoder_set_parameter_string(s.encoder, "preset", kHevcPresets[speed]));
+    }
+    CheckEncode(heif_encoder_set_parameter_string(s.encoder, "chroma", chroma));
+    if (lossless) {
+      CheckEncode(heif_encoder_set_lossless(s.encoder, 1));
+      CheckEncode(heif_encoder_set_parameter_boolean(s.encoder, "lossless-alpha", 1));
+    } else {
+      CheckEncode(heif_encoder_set_lossy_quality(s.encoder, Quality() > 100 ? 100 : Quality()));
+    }
+
+    FillHeifPicture(*this, s, tenBit);
+    s.options = heif_encoding_options_alloc();
+    if (s.options == nullptr) RaiseCodecError("can't allocate memory");
+    if (lossless) {
+      // The colours go in as they are (green, blue, red planes), not through YCbCr, which would
+      // round them.
+      s.nclx = heif_nclx_color_profile_alloc();
+      if (s.nclx == nullptr) RaiseCodecError("can't allocate memory");
+      s.nclx->matrix_coefficients = heif_matrix_coefficients_RGB_GBR;
+      s.nclx->full_range_flag = 1;
+      s.options->output_nclx_profile = s.nclx;
+      s.options->save_two_colr_boxes_when_ICC_and_nclx_available = 1;
+      CheckEncode(heif_image_set_nclx_color_profile(s.picture, s.nclx));
+    }
+
+    std::vector<uint8_t> exif, xmp;
+    if (const ImageMetadata* m = Settings().metadata.get()) {
+      exif = ExifForOutput(m->exif, Width(), Height());
+      xmp = m->xmp;
+      // The orientation is the file's transform, which readers apply; the EXIF copy says 1.
+      const int orientation = ExifOrientationOf(exif);
+      if (orientation > 1) {
+        s.options->image_orientation = heif_orientation(orientation);
+        SetExifOrientation(exif, 1);
+        SetXmpOrientation(xmp, 1);
+      }
+      if (IccProfileFits(m->icc, false))
+        CheckEncode(heif_image_set_raw_color_profile(s.picture, "prof", m->icc.data(), m->icc.size()));
+    }
+    CheckEncode(heif_context_encode_image(s.context, s.picture, s.encoder, s.options, &s.handle));
+    if (StopRequested(Settings())) RaiseCodecError(kCancelled);
+    if (!exif.empty())
+      CheckEncode(heif_context_add_exif_metadata(s.context, s.handle, exif.data(), int(exif.size())));
+    if (!xmp.empty())
+      CheckEncode(heif_context_add_XMP_metadata(s.context, s.handle, xmp.data(), int(xmp.size())));
+    heif_writer writer{1, WriteToStream};
+    CheckEncode(heif_context_write(s.context, &writer, file));
+    if (!file->FlushOut() || file->ErrorState() != 0) RaiseCodecError("write error");
     return true;
   });
 }

@@ -304,6 +304,12 @@ bool EncodeJpeg(ImageJPG& image, ByteStream* file, bool gray, JpegEncodeState* s
   if (options & JpegOption::OptimizeCoding) cinfo->optimize_coding = TRUE;
   if (options & JpegOption::Progressive) jpeg_simple_progression(cinfo);
   if (options & JpegOption::Smoothing) cinfo->smoothing_factor = image.Smoothing();
+  // The luma component's sampling sets the chroma resolution (the default is 2 × 2, 4:2:0).
+  if (!gray && (options & (JpegOption::Chroma422 | JpegOption::Chroma444)) &&
+      cinfo->num_components == 3) {
+    cinfo->comp_info[0].h_samp_factor = (options & JpegOption::Chroma444) ? 1 : 2;
+    cinfo->comp_info[0].v_samp_factor = 1;
+  }
   jpeg_set_quality(cinfo, image.Quality(), (options & JpegOption::Baseline) ? TRUE : FALSE);
 
   auto density = [](int dpi) { return UINT16(dpi < 1 ? 1 : dpi > 65535 ? 65535 : dpi); };

@@ -10,7 +10,8 @@
 //
 // The JPEG option word (GetFormatOption(ImageFormat::Jpg)) holds independent switches:
 //   encode: 0x1 baseline-limited quantisation tables, 0x2 arithmetic coding, 0x4 greyscale
-//           output, 0x8 optimised Huffman tables, 0x10 progressive scans, 0x40 smoothing
+//           output, 0x8 optimised Huffman tables, 0x10 progressive scans, 0x40 smoothing,
+//           0x1000 chroma 4:2:2 and 0x2000 chroma 4:4:4 (neither: 4:2:0)
 //   decode: 0x80 greyscale output, 0x100 quantise to Quality() colours, 0x200 dither mode,
 //           0x400 one-pass quantising, 0x800 plain (not fancy) upsampling
 // A decode scale of 0 decodes at full size; N > 0 asks libjpeg for 1/N (rounded up to the
@@ -36,6 +37,8 @@ enum : uint32_t {
   DitherMode = 0x200,
   OnePassQuantize = 0x400,
   NoFancyUpsampling = 0x800,
+  Chroma422 = 0x1000,
+  Chroma444 = 0x2000,
 };
 }  // namespace JpegOption
 

@@ -495,6 +495,9 @@ bool WritePng(const Image& image, PngWriteState* s) {
   if ((s->colorType == PNG_COLOR_TYPE_RGB || s->colorType == PNG_COLOR_TYPE_RGB_ALPHA) &&
       LooksPhotographic(image))
     png_set_compression_strategy(png, Z_RLE);
+  const uint32_t level = (image.GetFormatOption(ImageFormat::Png) & PngOption::LevelMask) >>
+                         PngOption::LevelShift;
+  if (level >= 1 && level <= 10) png_set_compression_level(png, int(level) - 1);
   png_write_info(png, info);
   if (profile) png_set_benign_errors(png, 0);
   if (s->colorType == PNG_COLOR_TYPE_RGB) png_set_bgr(png);
@@ -560,7 +563,7 @@ int HighestIndexUsed(const Image& image, const PngWriteState* s) {
 
 // Settles colour type, depth, palette, transparency and background for the image.
 void PlanPng(const Image& image, PngWriteState* s) {
-  s->interlace = image.GetFormatOption(ImageFormat::Png) == 1;
+  s->interlace = (image.GetFormatOption(ImageFormat::Png) & PngOption::Interlace) != 0;
   const int bpp = image.Bpp();
   const int paletteSize = image.PaletteSize();
   const int t = image.TransparentIndex();

@@ -19,13 +19,21 @@
 // images under 65536 pixels; a transparent index written as index 0 with a one-entry tRNS, or
 // an alpha palette as a full tRNS table), 24-bit images as RGB, and every image with an alpha
 // plane, or a 24-bit image with a transparent colour, as 8-bit RGBA. Adam7 interlacing when
-// the PNG option word is 1. The image's metadata is written as eXIf, iCCP (an RGB profile only:
+// the PNG option word has PngOption::Interlace; its zlib level when it has one (PngOption). The image's metadata is written as eXIf, iCCP (an RGB profile only:
 // every colour type written is RGB or palette) and iTXt. The image being written is never
 // changed.
 #pragma once
 
 #include "image/byte_stream.h"
 #include "image/image.h"
+
+// The PNG option word: interlacing (what the reader sets for an interlaced file) and the zlib
+// level of the writer (level + 1 in LevelMask; 0: zlib's default, which is level 6).
+namespace PngOption {
+constexpr uint32_t Interlace = 0x1;
+constexpr uint32_t LevelMask = 0xF0;
+constexpr int LevelShift = 4;
+}  // namespace PngOption
 
 class ImagePNG : public Image {
  public:

@@ -376,15 +376,20 @@ bool ImageWEBP::EncodeTo(ByteStream* file) {
     if (Width() > WEBP_MAX_DIMENSION || Height() > WEBP_MAX_DIMENSION)
       RaiseCodecError("WebP pictures are at most 16383 pixels a side");
 
-    const bool lossless = GetFormatOption(ImageFormat::Webp) == WebpOption::Lossless;
+    const uint32_t options = GetFormatOption(ImageFormat::Webp);
+    const bool lossless = (options & WebpOption::Lossless) != 0;
     WebPConfig config;
     if (!WebPConfigInit(&config)) RaiseCodecError("WebP encoder: version mismatch");
     if (lossless) {
       config.lossless = 1;
       config.exact = 1;
+      const uint32_t near = (options & WebpOption::NearLosslessMask) >> WebpOption::NearLosslessShift;
+      if (near >= 1 && near <= 100) config.near_lossless = int(near) - 1;
     } else {
       config.quality = float(Quality() > 100 ? 100 : Quality());
     }
+    const uint32_t method = (options & WebpOption::MethodMask) >> WebpOption::MethodShift;
+    if (method >= 1 && method <= 7) config.method = int(method) - 1;
     if (!WebPValidateConfig(&config)) RaiseCodecError(EncodeErrorText(VP8_ENC_ERROR_INVALID_CONFIGURATION));
 
     PictureHolder holder;

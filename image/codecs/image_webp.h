@@ -16,8 +16,15 @@
 #include "image/byte_stream.h"
 #include "image/image.h"
 
+// The WebP option word: lossless coding (what the reader sets for a lossless file), and the
+// writer's method (method + 1 in MethodMask; 0: libwebp's default 4) and near-lossless level
+// (level + 1 in NearLosslessMask, with lossless; 0: exact).
 namespace WebpOption {
 constexpr uint32_t Lossless = 1;
+constexpr uint32_t MethodMask = 0xF0;
+constexpr int MethodShift = 4;
+constexpr uint32_t NearLosslessMask = 0xFF00;
+constexpr int NearLosslessShift = 8;
 }
 
 class ImageWEBP : public Image {

@@ -101,7 +101,8 @@ class SettingsPanelTest : public QObject {
     for (int i = 0; i < panel.OutputTypeCombo()->count(); ++i)
       types << panel.OutputTypeCombo()->itemText(i);
     QCOMPARE(types, QStringList({"BMP", "GIF", "ICO", "J2K", "JP2", "JPC", "JPE", "JPG", "PCX",
-                                 "PNG", "PNM", "PPM", "RAS", "TGA", "TIF", "WBMP", "WEBP"}));
+                                 "PNG", "PNM", "PPM", "RAS", "TGA", "TIF", "WBMP", "WEBP",
+                                 "HEIC", "AVIF", "JXL"}));
     QCOMPARE(panel.OutputTypeCombo()->currentText(), QStringLiteral("BMP"));
     QCOMPARE(panel.OutputTypeCombo()->toolTip(), QStringLiteral("Select the output type"));
     QVERIFY(!panel.OutputDirectoryEdit()->isReadOnly());
@@ -416,10 +417,10 @@ class SettingsPanelTest : public QObject {
       const auto& asked = prompts.saveRequests.last();
       QCOMPARE(asked.defaultSuffix, QStringLiteral("bmp"));
       QStringList filters = asked.filters.split(";;");
-      QCOMPARE(filters.size(), 17);
+      QCOMPARE(filters.size(), 20);
       QCOMPARE(filters.first(), QStringLiteral("BMP Files (*.bmp)"));
       QCOMPARE(filters[7], QStringLiteral("JPG Files (*.jpg)"));
-      QCOMPARE(filters.last(), QStringLiteral("WEBP Files (*.webp)"));
+      QCOMPARE(filters.last(), QStringLiteral("JXL Files (*.jxl)"));
       panel.SaveButton()->click();  // Cancel keeps the name
       QCOMPARE(panel.OutputDirectoryEdit()->text(), QString("/tmp/j%1.jpg").arg(join));
     }

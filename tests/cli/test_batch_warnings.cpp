@@ -16,8 +16,8 @@ TEST(BatchWarnings, OptionsWithoutEffectAreNamedAndCounted) {
   MakeBmp(dir.File("in/a.bmp"), 6, 4, MakeRgbQuad(200, 10, 10));
   MakeBmp(dir.File("in/b.bmp"), 5, 3, MakeRgbQuad(10, 200, 10));
   const std::string quality =
-      "(only J2K, JP2, JPC, JPE, JPG, TIF with jpeg compression and WEBP with lossy compression "
-      "use it)";
+      "(only J2K, JP2, JPC, JPE, JPG, TIF with jpeg compression, WEBP with lossy compression, "
+      "HEIC, AVIF with lossy compression and JXL with lossy compression use it)";
   struct Case {
     std::vector<std::string> args;  // before -o OUTPUT in/a.bmp in/b.bmp
     std::string output;             // written file or folder

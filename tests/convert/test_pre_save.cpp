@@ -197,9 +197,13 @@ TEST(PreSave, EveryOutputTypeRoundTrips) {
     int tolerance;
   } cases[] = {{"BMP", 0}, {"GIF", 0}, {"ICO", 0}, {"J2K", 8}, {"JP2", 8}, {"JPC", 8},
                {"JPE", 8}, {"JPG", 8}, {"PCX", 0}, {"PNG", 0}, {"PNM", 0}, {"PPM", 0},
-               {"RAS", 0}, {"TGA", 0}, {"TIF", 0}, {"WBMP", 0}, {"WEBP", 8}};
+               {"RAS", 0}, {"TGA", 0}, {"TIF", 0}, {"WBMP", 0}, {"WEBP", 8},
+               // JPEG XL's quality 90 is its visually lossless distance 1, which lets a few
+               // pixels of the hard edges move further.
+               {"HEIC", 10}, {"AVIF", 10}, {"JXL", 32}};
   ASSERT_EQ(std::size(cases), OutputTypeNames().size());
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
     std::string ext = c.type;
     for (char& ch : ext) ch = char(std::tolower((unsigned char)ch));
     RoundTrip(s, dir.File(std::string("out.") + ext), FormatFromOutputType(c.type), c.tolerance);

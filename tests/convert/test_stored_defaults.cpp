@@ -1,6 +1,8 @@
 // The stored defaults: value names and types, the effect list rebuild, --set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "convert/effect_table.h"
 #include "convert/param_text.h"
 #include "convert/stored_defaults.h"
@@ -248,7 +250,9 @@ TEST(StoredDefaults, SetByName) {
   EXPECT_NE(error.find("NoSuchValue"), std::string::npos);
   EXPECT_TRUE(SetStoredValue(s, "OutputType", "16", error));
   EXPECT_EQ(s.OutputType, "WEBP");
-  EXPECT_FALSE(SetStoredValue(s, "OutputType", "17", error));
+  EXPECT_TRUE(SetStoredValue(s, "OutputType", "19", error));
+  EXPECT_EQ(s.OutputType, "JXL");
+  EXPECT_FALSE(SetStoredValue(s, "OutputType", "20", error));
   EXPECT_FALSE(SetStoredValue(s, "TransColor", "12345", error));
 }
 
@@ -322,4 +326,52 @@ TEST(StoredDefaults, GammaKeepsItsExactValueBesideTheWholeNumber) {
     EXPECT_FALSE(LoadStoredDefaults(damaged, c, MissingValues::Fail, error));
     EXPECT_EQ(error, "Invalid data type for 'GammaGammaText'") << bad;
   }
+}
+
+// The encoder choices are stored after every older value; a file saved before them loads under
+// the window's strict rule with the start-up choices, and each choice survives a save.
+TEST(StoredDefaults, EncoderChoicesAreAddedAtTheEnd) {
+  const std::vector<std::string> added = {
+      "JpegProgressive", "JpegOptimize", "JpegSubsampling", "PngLevel",  "PngPalette",
+      "WebpMethod",      "WebpNearLossless", "AvifSpeed",   "AvifChroma", "AvifDepth",
+      "AvifLossless",    "HeicSpeed",    "HeicChroma",      "HeicDepth", "JxlEffort",
+      "JxlLossless",     "MaxSize"};
+  ConversionSettings saved = FactorySettings();
+  saved.JpegSubsampling = 2;
+  saved.PngLevel = 9;
+  saved.AvifSpeed = 1;
+  saved.HeicDepth = 1;
+  saved.JxlLossless = true;
+  saved.MaxSize = 204800;
+  RegistryStore full;
+  SaveStoredDefaults(saved, full);
+  const std::vector<RegValue> values = full.Values(kSettingsKey);
+  std::vector<std::string> general;
+  for (const EffectParam& p : GeneralSettingTable()) general.push_back(p.storedName);
+  ASSERT_GE(general.size(), added.size());
+  EXPECT_EQ(std::vector<std::string>(general.end() - long(added.size()), general.end()), added);
+
+  ConversionSettings loaded = StartupSettings();
+  std::string error;
+  ASSERT_TRUE(LoadStoredDefaults(full, loaded, MissingValues::Fail, error)) << error;
+  EXPECT_EQ(loaded.JpegSubsampling, 2);
+  EXPECT_EQ(loaded.PngLevel, 9);
+  EXPECT_EQ(loaded.AvifSpeed, 1);
+  EXPECT_EQ(loaded.HeicDepth, 1);
+  EXPECT_TRUE(loaded.JxlLossless);
+  EXPECT_EQ(loaded.MaxSize, 204800);
+
+  RegistryStore older;
+  for (const RegValue& v : values) {
+    if (std::find(added.begin(), added.end(), v.name) != added.end()) continue;
+    if (v.type == RegType::Dword) older.WriteDword(kSettingsKey, v.name, int32_t(v.dword));
+    else if (v.type == RegType::String) older.WriteString(kSettingsKey, v.name, v.text);
+    else older.WriteBinary(kSettingsKey, v.name, v.bytes);
+  }
+  ConversionSettings old = StartupSettings();
+  ASSERT_TRUE(LoadStoredDefaults(older, old, MissingValues::Fail, error)) << error;
+  EXPECT_EQ(old.PngLevel, 6);
+  EXPECT_EQ(old.AvifSpeed, 6);
+  EXPECT_FALSE(old.JxlLossless);
+  EXPECT_EQ(old.MaxSize, 0);
 }

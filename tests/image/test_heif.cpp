@@ -128,11 +128,34 @@ TEST(HeifRead, FoundByContentUnderAnyName) {
     EXPECT_EQ(image.HasAlpha(), avif);
   }
   EXPECT_EQ(FormatFromExtension("x.heif"), ImageFormat::Heif);
-  // Read only: a save in the format is refused.
-  Image image;
-  ASSERT_TRUE(LoadImageFile(image, Fixture("quadrants.heic").c_str(), ImageFormat::Heif));
-  std::vector<uint8_t> out;
-  EXPECT_FALSE(EncodeBytes(image, out, ImageFormat::Heif));
+}
+
+// HEIC and AVIF writing, read back by the reader: the picture close at a high quality
+// (lossless AVIF exactly), alpha kept only where the picture has some.
+TEST(HeifWrite, WrittenFilesReadBack) {
+  for (const char* name : {"quadrants.png", "alpha.png"}) {
+    Image source;
+    ASSERT_TRUE(LoadImageFile(source, Fixture(name).c_str(), ImageFormat::Png));
+    const bool alpha = std::string(name) == "alpha.png";
+    for (int format : {int(ImageFormat::Heif), int(ImageFormat::Avif)}) {
+      for (bool lossless : {false, true}) {
+        if (lossless && format == ImageFormat::Heif) continue;
+        SCOPED_TRACE(std::string(name) + " format " + std::to_string(format) +
+                     (lossless ? " lossless" : ""));
+        source.SetQuality(95);
+        source.SetFormatOption(lossless ? HeifOption::Lossless : 0, format);
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(EncodeBytes(source, out, format)) << source.LastError();
+        Image back;
+        ASSERT_TRUE(DecodeBytes(out, back, ImageFormat::Heif)) << back.LastError();
+        ASSERT_EQ(back.Width(), source.Width());
+        ASSERT_EQ(back.Height(), source.Height());
+        EXPECT_EQ(back.HasAlpha(), alpha);
+        if (lossless) EXPECT_EQ(RgbaBytes(back), RgbaBytes(source));
+        else EXPECT_LE(MeanDifference(VisibleRgba(RgbaBytes(back)), VisibleRgba(RgbaBytes(source))), 3.0);
+      }
+    }
+  }
 }
 
 TEST(HeifRead, ACancelStopsTheDecoder) {

@@ -58,7 +58,8 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
                 {"j.tif", ImageFormat::Tif},    {"k.wmf", ImageFormat::Wmf},
                 {"trailing.", ImageFormat::AutoDetect}, {"l.webp", ImageFormat::Webp},
                 {"m.HEIC", ImageFormat::Heif},  {"n.heif", ImageFormat::Heif},
-                {"o.avif", ImageFormat::Heif},  {"p.heics", ImageFormat::AutoDetect}};
+                {"o.avif", ImageFormat::Avif},  {"p.heics", ImageFormat::AutoDetect},
+                {"q.JXL", ImageFormat::Jxl}};
   for (const auto& c : inputs) EXPECT_EQ(FormatFromExtension(c.path), c.id) << c.path;
 
   // The output type list in its order, each name with its format.
@@ -67,7 +68,8 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
     int id;
   } outputs[] = {{"BMP", 1}, {"GIF", 2}, {"ICO", 5}, {"J2K", 11}, {"JP2", 11}, {"JPC", 12},
                  {"JPE", 3}, {"JPG", 3}, {"PCX", 8}, {"PNG", 4},  {"PNM", 14}, {"PPM", 14},
-                 {"RAS", 15}, {"TGA", 7}, {"TIF", 6}, {"WBMP", 9}, {"WEBP", 16}};
+                 {"RAS", 15}, {"TGA", 7}, {"TIF", 6}, {"WBMP", 9}, {"WEBP", 16},
+                 {"HEIC", 17}, {"AVIF", 18}, {"JXL", 19}};
   const std::vector<std::string>& list = OutputTypeList();
   ASSERT_EQ(list.size(), std::size(outputs));
   for (size_t i = 0; i < list.size(); ++i) {
@@ -82,7 +84,7 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
     const char* type;
     int id;
   } others[] = {{"gif", 2}, {"Jpeg", 3}, {"pgm", 14}, {"emf", 10}, {"wmf", 10},
-                {"heic", 17}, {"avif", 17}, {"tiff", 1}, {"pgx", 1},  {"", 1}};
+                {"heic", 17}, {"avif", 18}, {"tiff", 1}, {"pgx", 1},  {"", 1}};
   for (const auto& c : others) EXPECT_EQ(FormatFromOutputType(c.type), c.id) << c.type;
 
   // Add Folder's extension list: every extension the folder scan takes, in the order it groups
@@ -90,7 +92,7 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
   const std::vector<std::string> folder = {"bmp", "emf", "gif", "ico", "j2k", "jpg", "jpe", "jpeg",
                                            "jp2", "jpc", "pcx", "pgm", "png", "pnm", "ppm", "pgx",
                                            "tga", "ras", "tif", "tiff", "wbmp", "wmf",
-                                           "webp", "heic", "heif", "avif", "jfif"};
+                                           "webp", "heic", "heif", "avif", "jfif", "jxl"};
   EXPECT_EQ(FolderExtensions(), folder);
 
   // Detection's order: BMP first, the JPEG 2000 family's own recognition last.
@@ -100,7 +102,7 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
                                      ImageFormat::Gif, ImageFormat::Png,  ImageFormat::Tif,
                                      ImageFormat::Tga, ImageFormat::Pcx,  ImageFormat::Wbmp,
                                      ImageFormat::Wmf, ImageFormat::Webp, ImageFormat::Heif,
-                                     ImageFormat::AutoDetect};
+                                     ImageFormat::Jxl, ImageFormat::AutoDetect};
   EXPECT_EQ(detection, expected);
 }
 

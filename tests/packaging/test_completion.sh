@@ -91,7 +91,7 @@ trap 'rm -rf "$scratch"' EXIT
 touch "$scratch/a.png"
 pushd "$scratch" >/dev/null && expect "tessaly-batch --copy-folder-structure " a.png && popd >/dev/null
 # Output types: as listed, or in lower case when typed so.
-expect "tessaly-batch -t J" J2K JP2 JPC JPE JPG
+expect "tessaly-batch -t J" J2K JP2 JPC JPE JPG JXL
 expect "tessaly-batch --type pn" png pnm
 # A number is not completed.
 expect "tessaly-batch --quality "
