@@ -11,9 +11,11 @@ const char kAddFilesFilterList[] =
     "Files (*.ras)|*.ras|TIF Files (*.tif, *.tiff)|*.tif;*.tiff|WBMP Files (*.wbmp)|*.wbmp|WMF "
     "Files (*.wmf)|*.wmf|"
     "WEBP Files (*.webp)|*.webp|HEIC Files (*.heic, *.heif)|*.heic;*.heif|AVIF Files "
-    "(*.avif)|*.avif|JXL Files (*.jxl)|*.jxl|All Supported "
+    "(*.avif)|*.avif|JXL Files (*.jxl)|*.jxl|Camera RAW Files (*.dng, *.cr2, *.cr3, *.nef, *.arw, "
+    "*.orf, *.rw2, *.raf, *.pef)|*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf;*.pef|All Supported "
     "Formats|*.bmp;*.emf;*.gif;*.ico;*.j2k;*.jpg;*.jpeg;*.jpe;*.jp2;*.jpc;*.pcx;*.pgm;*.png;*."
-    "pnm;*.ppm;*.pgm;*.pgx;*.tga;*.ras;*.tif;*.tiff;*.wbmp;*.wmf;*.webp;*.heic;*.heif;*.avif;*.jxl|"
+    "pnm;*.ppm;*.pgm;*.pgx;*.tga;*.ras;*.tif;*.tiff;*.wbmp;*.wmf;*.webp;*.heic;*.heif;*.avif;*.jxl;*.dng;*.cr2;*."
+    "cr3;*.nef;*.arw;*.orf;*.rw2;*.raf;*.pef|"
     "All Files (*.*)|*.*";
 
 QStringList ToQtFilters(const QString& pairs) {

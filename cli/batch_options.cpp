@@ -483,6 +483,31 @@ bool SetGeneralValue(OptionParse& p, const std::string& text, std::string& error
   return SetGeneral(p.written, p.row->settingKey, text, p.s, error);
 }
 
+// The value of an option that switches one Settings page value on.
+bool SetGeneralFlag(OptionParse& p, const std::string&, std::string& error) {
+  return SetGeneral(p.written, p.row->settingKey, "1", p.s, error);
+}
+
+// A size as --max-size takes it: bytes, or a number with K (1024 bytes) or M; the bytes as
+// text, or false for anything else.
+bool SizeInBytes(const std::string& text, std::string& bytes) {
+  if (text.empty()) return false;
+  uint64_t unit = 1;
+  std::string digits = text;
+  const char last = char(std::toupper(static_cast<unsigned char>(text.back())));
+  if (last == 'K' || last == 'M') {
+    unit = last == 'K' ? 1024 : 1024 * 1024;
+    digits.pop_back();
+  }
+  if (digits.empty() || digits.size() > 10 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const uint64_t value = std::stoull(digits) * unit;
+  if (value > uint64_t(INT32_MAX)) return false;
+  bytes = std::to_string(value);
+  return true;
+}
+
 std::vector<BatchOption> MakeOptionTable() {
   const ConversionSettings factory = FactorySettings();
   using P = OptionParse;
@@ -741,6 +766,138 @@ std::vector<BatchOption> MakeOptionTable() {
        .settingKey = "webplossless",
        .apply = [](P& p, S&, std::string&) { return p.s.WebpLossless = true; }},
       {.group = "Format options",
+       .name = "--jpeg-progressive",
+       .help = "write JPEG files as progressive scans",
+       .settingKey = "jpegprogressive",
+       .apply = SetGeneralFlag},
+      {.group = "Format options",
+       .name = "--jpeg-optimize",
+       .help = "write JPEG files with Huffman tables fitted to the picture (smaller, same pixels)",
+       .settingKey = "jpegoptimize",
+       .apply = SetGeneralFlag},
+      {.group = "Format options",
+       .name = "--jpeg-subsampling",
+       .value = OptionValue::Required,
+       .valueName = "420|422|444",
+       .help = "colour resolution of JPEG files: 420 half across and down (default), 422 half "
+               "across, 444 full",
+       .settingKey = "jpegsubsampling",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--png-level",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "zlib level of PNG files, " + AcceptedText(General("pnglevel")) + " (default " +
+               ValueText(General("pnglevel"), factory) + ")",
+       .settingKey = "pnglevel",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--png-palette",
+       .help = "write a PNG of at most 256 colours with a palette, its colours kept",
+       .settingKey = "pngpalette",
+       .apply = SetGeneralFlag},
+      {.group = "Format options",
+       .name = "--webp-method",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "WebP encoder effort, 0 fastest to 6 smallest (default " +
+               ValueText(General("webpmethod"), factory) + ")",
+       .settingKey = "webpmethod",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--webp-near-lossless",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "with --webp-lossless: " + AcceptedText(General("webpnearlossless")) +
+               " (default " + ValueText(General("webpnearlossless"), factory) +
+               "); 100 exact, lower values let colours move",
+       .settingKey = "webpnearlossless",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--avif-speed",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "AVIF encoder speed, 0 slowest to 9 fastest (default " +
+               ValueText(General("avifspeed"), factory) + ")",
+       .settingKey = "avifspeed",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--avif-chroma",
+       .value = OptionValue::Required,
+       .valueName = "420|422|444",
+       .help = "colour resolution of AVIF files (default 420)",
+       .settingKey = "avifchroma",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--avif-depth",
+       .value = OptionValue::Required,
+       .valueName = "8|10",
+       .help = "bits per channel of AVIF files (default 8)",
+       .settingKey = "avifdepth",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--avif-lossless",
+       .help = "write AVIF files lossless (otherwise lossy at --quality)",
+       .settingKey = "aviflossless",
+       .apply = SetGeneralFlag},
+      {.group = "Format options",
+       .name = "--heic-speed",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "HEIC encoder speed, 0 slowest to 9 fastest (default " +
+               ValueText(General("heicspeed"), factory) + ")",
+       .settingKey = "heicspeed",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--heic-chroma",
+       .value = OptionValue::Required,
+       .valueName = "420|422|444",
+       .help = "colour resolution of HEIC files (default 420)",
+       .settingKey = "heicchroma",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--heic-depth",
+       .value = OptionValue::Required,
+       .valueName = "8|10",
+       .help = "bits per channel of HEIC files (default 8)",
+       .settingKey = "heicdepth",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--jxl-effort",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "JPEG XL encoder effort, 1 fastest to 9 smallest (default " +
+               ValueText(General("jxleffort"), factory) + ")",
+       .settingKey = "jxleffort",
+       .apply = SetGeneralValue},
+      {.group = "Format options",
+       .name = "--jxl-lossless",
+       .help = "write JPEG XL files lossless (otherwise lossy at --quality); a JPEG input that no "
+               "effect changes is recompressed, and djxl gives it back bit for bit",
+       .settingKey = "jxllossless",
+       .apply = SetGeneralFlag},
+      {.group = "Format options",
+       .name = "--max-size",
+       .value = OptionValue::Required,
+       .valueName = "SIZE",
+       .help = "the largest output file wanted, in bytes or with K or M (200K): the highest "
+               "quality whose file fits is found, for JPG, WEBP, AVIF, HEIC and JXL output",
+       .settingKey = "maxsize",
+       .apply = [](P& p, S& v, std::string& error) {
+         std::string bytes;
+         if (!SizeInBytes(v, bytes)) {
+           error = p.written + ": '" + v + "' is not a size (200K, 1M, 50000)";
+           return false;
+         }
+         return SetGeneralValue(p, bytes, error);
+       }},
+      {.group = "Format options",
+       .name = "--raw-preview",
+       .help = "read camera RAW inputs through the preview picture the camera stored (fast); "
+               "otherwise the sensor data is developed",
+       .settingKey = "rawpreview",
+       .apply = SetGeneralFlag},
+      {.group = "Format options",
        .name = "--transparent",
        .value = OptionValue::Required,
        .valueName = "RRGGBB",
@@ -756,8 +913,8 @@ std::vector<BatchOption> MakeOptionTable() {
       {.group = "Format options",
        .name = "--strip",
        .help = "write no metadata; otherwise the EXIF, ICC profile and XMP of JPEG, PNG, TIFF, "
-               "WebP and HEIF inputs go into JPEG, PNG, TIFF and WebP outputs (never into a "
-               "join)",
+               "WebP, HEIF, JPEG XL and camera RAW inputs go into JPEG, PNG, TIFF, WebP, HEIC, "
+               "AVIF and JPEG XL outputs (never into a join)",
        .apply = [](P& p, S&, std::string&) {
          p.s.KeepMetadata = false;
          return true;

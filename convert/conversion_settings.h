@@ -237,6 +237,8 @@ struct ConversionSettings {
   // The largest output file wanted, in bytes (0: no limit): the quality is searched for the
   // largest output that fits.
   int MaxSize = 0;
+  // Camera raw inputs are read through the preview picture the camera stored in the file.
+  bool RawPreview = false;
 
   ConversionSettings();
 };

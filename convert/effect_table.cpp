@@ -989,6 +989,12 @@ const std::vector<EffectParam>& GeneralSettingTable() {
                 "(JPEG, WebP, AVIF, HEIC and JPEG XL)",
        .unit = "bytes",
        .addedLater = true},
+      {.key = "rawpreview", .storedName = "RawPreview", .kind = K::Flag,
+       .field = FIELD(RawPreview), .controlKind = C::Check, .control = "RawPreviewCheck",
+       .label = "Use the Embedded Preview (camera RAW)", .group = "When Converting",
+       .about = "1: camera RAW inputs are read through the preview picture the camera stored "
+                "(fast); 0: the sensor data is developed with the camera's white balance",
+       .addedLater = true},
   };
   return table;
 }

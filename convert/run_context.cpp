@@ -9,6 +9,8 @@
 #include "convert/image_ops.h"
 #include "convert/pre_save.h"
 #include "convert/shrink_on_load.h"
+#include "convert/target_size.h"
+#include "image/codecs/image_raw.h"
 #include "image/image_metadata.h"
 #include "image/image_file.h"
 #include "platform/file_system.h"
@@ -118,6 +120,7 @@ bool RunContext::CancelSeen() {
 
 bool RunContext::LoadInput(Image& image, const std::string& path) const {
   image.Settings().frameToRead = settings_.FrameToRead;
+  image.SetFormatOption(settings_.RawPreview ? RawOption::EmbeddedPreview : 0, ImageFormat::Raw);
   image.Settings().cancel = &cancel_;
   image.Settings().decodeScale = uint8_t(ShrinkOnLoadScaleForFile(settings_, path));
   bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
@@ -169,6 +172,9 @@ bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
     return true;
   }
   errno = 0;
+  // A target size picks the quality of the formats that read one.
+  if (settings_.MaxSize > 0 && TargetSizeApplies(image, format))
+    return SaveWithinSize(image, path, format, uint64_t(settings_.MaxSize), reason);
   if (SaveImageFile(image, path.c_str(), format)) return true;
   reason = image.LastError();
   // A file that could not be created leaves no codec text: the system's reason says why.

@@ -12,6 +12,7 @@
 #include "image/codecs/image_jpg.h"
 #include "image/codecs/image_pcx.h"
 #include "image/codecs/image_png.h"
+#include "image/codecs/image_raw.h"
 #include "image/codecs/image_tga.h"
 #include "image/codecs/image_tif.h"
 #include "image/codecs/image_wbmp.h"
@@ -117,7 +118,7 @@ using ImageFormat::AutoDetect, ImageFormat::Bmp, ImageFormat::Gif, ImageFormat::
     ImageFormat::Png, ImageFormat::Ico, ImageFormat::Tif, ImageFormat::Tga, ImageFormat::Pcx,
     ImageFormat::Wbmp, ImageFormat::Wmf, ImageFormat::Jp2, ImageFormat::Jpc, ImageFormat::Pgx,
     ImageFormat::Pnm, ImageFormat::Ras, ImageFormat::Webp, ImageFormat::Heif, ImageFormat::Avif,
-    ImageFormat::Jxl;
+    ImageFormat::Jxl, ImageFormat::Raw;
 using enum SaveDepth;
 
 // The rows are in the output type list's order, which stored settings number: a new output
@@ -319,6 +320,14 @@ constexpr FormatRow kFormats[] = {
      .decode = Decode<ImageJXL>,
      .encode = Encode<ImageJXL>,
      .readHeader = ReadHeader<ImageJXL>},
+    // Camera raw files, read by their extension only: LibRaw recognises some cameras by the
+    // file's size alone, so detection would take a damaged file of another format for one.
+    {.id = Raw,
+     .key = "raw",
+     .extensions = {{"dng", 29}, {"cr2", 30}, {"cr3", 31}, {"nef", 32}, {"arw", 33},
+                    {"orf", 34}, {"rw2", 35}, {"raf", 36}, {"pef", 37}},
+     .decode = Decode<ImageRAW>,
+     .readHeader = ReadHeader<ImageRAW>},
     // Detection's last try: the JPEG 2000 library recognises any format it registers.
     {.id = AutoDetect,
      .key = "auto",

@@ -64,7 +64,7 @@ struct ImageHeader {
 using HeaderEntry = bool (*)(ByteStream* file, int frame, ImageHeader& header);
 
 constexpr int kMaxOutputTypes = 3;
-constexpr int kMaxReadExtensions = 4;
+constexpr int kMaxReadExtensions = 10;
 constexpr int kMaxCodecChoices = 8;
 
 struct FormatRow {

@@ -256,7 +256,8 @@ void CheckEncode(const heif_error& error) {
 
 heif_error WriteToStream(heif_context*, const void* data, size_t size, void* user) {
   auto* file = static_cast<ByteStream*>(user);
-  if (size == 0 || file->WriteItems(data, 1, size) == size) return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
+  if (size == 0 || file->WriteItems(data, 1, size) == size)
+    return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
   return {heif_error_Encoding_error, heif_suberror_Cannot_write_output_data, "write error"};
 }
 
@@ -369,12 +370,14 @@ bool ImageHEIF::EncodeTo(ByteStream* file, int format) {
         SetXmpOrientation(xmp, 1);
       }
       if (IccProfileFits(m->icc, false))
-        CheckEncode(heif_image_set_raw_color_profile(s.picture, "prof", m->icc.data(), m->icc.size()));
+        CheckEncode(
+            heif_image_set_raw_color_profile(s.picture, "prof", m->icc.data(), m->icc.size()));
     }
     CheckEncode(heif_context_encode_image(s.context, s.picture, s.encoder, s.options, &s.handle));
     if (StopRequested(Settings())) RaiseCodecError(kCancelled);
     if (!exif.empty())
-      CheckEncode(heif_context_add_exif_metadata(s.context, s.handle, exif.data(), int(exif.size())));
+      CheckEncode(
+          heif_context_add_exif_metadata(s.context, s.handle, exif.data(), int(exif.size())));
     if (!xmp.empty())
       CheckEncode(heif_context_add_XMP_metadata(s.context, s.handle, xmp.data(), int(xmp.size())));
     heif_writer writer{1, WriteToStream};

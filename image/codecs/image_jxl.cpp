@@ -201,7 +201,8 @@ bool ImageJXL::DecodeFrom(ByteStream* file) {
     std::vector<uint8_t> tiff;
     if (exif.size() > 4) {
       const uint64_t skip = 4 + uint64_t(GetBE32(exif.data()));
-      if (skip < exif.size()) tiff = ExifFromPayload(exif.data() + skip, size_t(exif.size() - skip));
+      if (skip < exif.size())
+        tiff = ExifFromPayload(exif.data() + skip, size_t(exif.size() - skip));
       if (ExifOrientationOf(tiff) > 1) SetExifOrientation(tiff, 1);
     }
     SetXmpOrientation(xmp, 1);
@@ -312,7 +313,9 @@ bool ImageJXL::EncodeTo(ByteStream* file) {
       CheckEncoder(JxlEncoderSetColorEncoding(enc, &srgb), "colour encoding refused");
     }
     if (lossless) CheckEncoder(JxlEncoderSetFrameLossless(frame, JXL_TRUE), "lossless refused");
-    else CheckEncoder(JxlEncoderSetFrameDistance(frame, JxlDistanceOfQuality(Quality())), "distance refused");
+    else
+      CheckEncoder(JxlEncoderSetFrameDistance(frame, JxlDistanceOfQuality(Quality())),
+                   "distance refused");
 
     if (!exif.empty()) {
       std::vector<uint8_t> payload(4, 0);  // the TIFF header follows at once

@@ -73,9 +73,9 @@ class TestFileList : public QObject {
     QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 4"));
     QCOMPARE(prompts.fileRequests.size(), 1);
     QStringList filters = prompts.fileRequests[0].filters.split(";;");
-    QCOMPARE(filters.size(), 27);
-    QCOMPARE(prompts.fileRequests[0].selectedFilter, filters[25]);
-    QVERIFY(filters[25].startsWith("All Supported Formats (*.bmp *.emf *.gif"));
+    QCOMPARE(filters.size(), 28);
+    QCOMPARE(prompts.fileRequests[0].selectedFilter, filters[26]);
+    QVERIFY(filters[26].startsWith("All Supported Formats (*.bmp *.emf *.gif"));
     // Cancelled: nothing changes, not even the count.
     form.ItemsPanel()->clear();
     form.Action("AddFilesAction")->trigger();
@@ -86,7 +86,7 @@ class TestFileList : public QObject {
   // Qt's filter form separates patterns by spaces; "a;b" would match neither.
   void filterListInQtForm() {
     QStringList filters = ToQtFilters(QLatin1String(kAddFilesFilterList));
-    QCOMPARE(filters.size(), 27);
+    QCOMPARE(filters.size(), 28);
     QCOMPARE(filters[0], QStringLiteral("BMP Files (*.bmp)"));
     QCOMPARE(filters[5], QStringLiteral("JPG Files (*.jpg *.jpeg)"));
     QCOMPARE(filters[18], QStringLiteral("TIF Files (*.tif *.tiff)"));
@@ -94,8 +94,10 @@ class TestFileList : public QObject {
     QCOMPARE(filters[22], QStringLiteral("HEIC Files (*.heic *.heif)"));
     QCOMPARE(filters[23], QStringLiteral("AVIF Files (*.avif)"));
     QCOMPARE(filters[24], QStringLiteral("JXL Files (*.jxl)"));
-    QCOMPARE(filters[25].count('*'), 28);
-    QCOMPARE(filters[26], QStringLiteral("All Files (*)"));
+    QCOMPARE(filters[25], QStringLiteral("Camera RAW Files (*.dng *.cr2 *.cr3 *.nef *.arw *.orf "
+                                         "*.rw2 *.raf *.pef)"));
+    QCOMPARE(filters[26].count('*'), 37);
+    QCOMPARE(filters[27], QStringLiteral("All Files (*)"));
   }
 
   // Natural name order ("img_2" before "img_10"), letter case aside; image types only; no

@@ -203,6 +203,101 @@ class ModernFormats(unittest.TestCase):
                 else:
                     self.assertEqual(list(ours.getdata()), list(reference.getdata()))
 
+    def test_encoder_options_of_the_command_line(self):
+        # Each option reaches its file; given for another output type it is warned about.
+        (jpg,) = self.b.convert([self.src], "JPG", "--jpeg-progressive", "--jpeg-subsampling",
+                                "444", "--jpeg-optimize")
+        with Image.open(jpg) as im:
+            self.assertTrue(im.info.get("progressive") or im.info.get("progression"))
+            self.assertEqual(im.layer[0][1:3], (1, 1))  # luma sampled like chroma: 4:4:4
+        (plain,) = self.b.convert([self.src], "JPG")
+        with Image.open(plain) as im:
+            self.assertFalse(im.info.get("progressive") or im.info.get("progression"))
+            self.assertEqual(im.layer[0][1:3], (2, 2))
+        (small,) = self.b.convert([self.src], "PNG", "--png-level", "9")
+        (stored,) = self.b.convert([self.src], "PNG", "--png-level", "0")
+        self.assertLess(os.path.getsize(small), os.path.getsize(stored))
+        with Image.open(stored) as a, Image.open(small) as b:
+            self.assertEqual(list(a.getdata()), list(b.getdata()))
+        (avif,) = self.b.convert([self.src], "AVIF", "--avif-chroma", "444", "--avif-speed", "8")
+        self.assertIn("YUV444", tool("avifdec", "--info", avif))
+        (jxl,) = self.b.convert([self.src], "JXL", "--jxl-lossless", "--jxl-effort", "3")
+        self.assertEqual(list(decoded(jxl, self.tmp.name).convert("RGB").getdata()),
+                         list(self.picture.getdata()))
+        r = self.b.run("-t", "PNG", "-o", self.b.path("w"), "--avif-speed", "3", self.src,
+                       flags=("-y",))
+        self.assertIn("--avif-speed is ignored for PNG output (only AVIF files use it)", r.stderr)
+        r = self.b.run("-t", "AVIF", "-o", self.b.path("bad"), "--avif-speed", "12", self.src,
+                       expect=2, flags=("-y",))
+        self.assertIn("--avif-speed", r.stderr)
+
+    def test_target_size_is_met_and_never_exceeded(self):
+        big = photo(256, 192)
+        src = self.b.path("big.png")
+        big.save(src)
+        for out_type in ("JPG", "WEBP", "AVIF", "HEIC", "JXL"):
+            with self.subTest(type=out_type):
+                (free,) = self.b.convert([src], out_type, "--quality", "95")
+                target = os.path.getsize(free) // 2
+                (out,) = self.b.convert([src], out_type, "--max-size", str(target))
+                size = os.path.getsize(out)
+                self.assertLessEqual(size, target)
+                self.assertGreaterEqual(size, target * 0.75)  # the quality steps are coarse
+                self.assertGreaterEqual(psnr(decoded(out, self.tmp.name) if out_type in
+                                             ("AVIF", "HEIC", "JXL") else Image.open(out), big), 25)
+        (k,) = self.b.convert([src], "JPG", "--max-size", "3K")
+        self.assertLessEqual(os.path.getsize(k), 3 * 1024)
+        # A size no quality reaches fails the file and writes nothing.
+        out = self.b.path("tiny")
+        r = self.b.run("-t", "JPG", "-o", out, "--max-size", "200", src, expect=1)
+        self.assertIn("cannot be made 200 bytes or smaller", r.stderr)
+        self.assertEqual(os.listdir(out), [])
+
+    def test_camera_raw_fixtures(self):
+        # Made by tests/image/fixtures/raw/make_dng.py: quadrants red, green, blue and a grey
+        # that only the camera's white balance makes neutral, held turned a quarter clockwise.
+        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "image",
+                                "fixtures", "raw")
+        raw = os.path.join(fixtures, "quadrants.dng")
+        (out,) = self.b.convert([raw], "PNG")
+        with Image.open(out) as im:
+            ours = im.convert("RGB")
+        self.assertEqual(ours.size, (24, 32))
+        # The same library's own developer with the same choices (camera white balance, sRGB).
+        copy = self.b.path("copy.dng")
+        with open(copy, "wb") as f:
+            f.write(wf.read(raw))
+        tool("dcraw_emu", "-w", "-o", "1", copy)
+        with Image.open(copy + ".ppm") as im:
+            self.assertEqual(list(ours.getdata()), list(im.convert("RGB").getdata()))
+        def hue(x, y):
+            r, g, b = ours.getpixel((x, y))
+            return max((r, "red"), (g, "green"), (b, "blue"))[1]
+        # Turned upright: the stored top left (red) is now top right.
+        self.assertEqual((hue(20, 3), hue(20, 28), hue(3, 3)), ("red", "green", "blue"))
+        r, g, b = ours.getpixel((3, 28))
+        self.assertLess(max(r, g, b) - min(r, g, b), 12)  # neutral grey
+        tags = tool("exiftool", "-s", "-EXIF:Make", "-EXIF:Model", "-EXIF:ISO",
+                    "-EXIF:Orientation", out)
+        self.assertRegex(tags, r"Make\s+: TessalyCam")
+        self.assertRegex(tags, r"ISO\s+: 200")
+        self.assertNotRegex(tags, r"Orientation\s+: Rotate")
+        # The embedded preview: the camera's magenta picture instead of the sensor data.
+        (prev,) = self.b.convert([os.path.join(fixtures, "preview.dng")], "PNG", "--raw-preview")
+        with Image.open(prev) as im:
+            self.assertEqual(im.size, (16, 12))
+            r, g, b = im.convert("RGB").getpixel((8, 6))
+            self.assertTrue(r > 230 and g < 30 and b > 230)
+        (full,) = self.b.convert([os.path.join(fixtures, "preview.dng")], "PNG")
+        with Image.open(full) as im:
+            self.assertEqual(im.size, (32, 24))
+        # A damaged raw file fails with LibRaw's text.
+        cut = self.b.path("cut.dng")
+        with open(cut, "wb") as f:
+            f.write(wf.read(raw)[:300])
+        r = self.b.run("-t", "PNG", "-o", self.b.path("none"), cut, expect=1)
+        self.assertIn("RAW decoder", r.stderr)
+
     def test_damaged_jpeg_xl_fails_with_the_decoder_text_and_writes_nothing(self):
         made = self.b.path("good.jxl")
         tool("cjxl", self.src, made, "-d", "0")

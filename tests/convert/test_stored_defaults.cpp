@@ -335,7 +335,7 @@ TEST(StoredDefaults, EncoderChoicesAreAddedAtTheEnd) {
       "JpegProgressive", "JpegOptimize", "JpegSubsampling", "PngLevel",  "PngPalette",
       "WebpMethod",      "WebpNearLossless", "AvifSpeed",   "AvifChroma", "AvifDepth",
       "AvifLossless",    "HeicSpeed",    "HeicChroma",      "HeicDepth", "JxlEffort",
-      "JxlLossless",     "MaxSize"};
+      "JxlLossless",     "MaxSize",      "RawPreview"};
   ConversionSettings saved = FactorySettings();
   saved.JpegSubsampling = 2;
   saved.PngLevel = 9;

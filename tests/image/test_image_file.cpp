@@ -59,7 +59,8 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
                 {"trailing.", ImageFormat::AutoDetect}, {"l.webp", ImageFormat::Webp},
                 {"m.HEIC", ImageFormat::Heif},  {"n.heif", ImageFormat::Heif},
                 {"o.avif", ImageFormat::Avif},  {"p.heics", ImageFormat::AutoDetect},
-                {"q.JXL", ImageFormat::Jxl}};
+                {"q.JXL", ImageFormat::Jxl},    {"r.dng", ImageFormat::Raw},
+                {"s.CR2", ImageFormat::Raw},    {"t.pef", ImageFormat::Raw}};
   for (const auto& c : inputs) EXPECT_EQ(FormatFromExtension(c.path), c.id) << c.path;
 
   // The output type list in its order, each name with its format.
@@ -92,7 +93,9 @@ TEST(FormatTables, ExtensionsAndOutputTypes) {
   const std::vector<std::string> folder = {"bmp", "emf", "gif", "ico", "j2k", "jpg", "jpe", "jpeg",
                                            "jp2", "jpc", "pcx", "pgm", "png", "pnm", "ppm", "pgx",
                                            "tga", "ras", "tif", "tiff", "wbmp", "wmf",
-                                           "webp", "heic", "heif", "avif", "jfif", "jxl"};
+                                           "webp", "heic", "heif", "avif", "jfif", "jxl",
+                                           "dng", "cr2", "cr3", "nef", "arw", "orf", "rw2",
+                                           "raf", "pef"};
   EXPECT_EQ(FolderExtensions(), folder);
 
   // Detection's order: BMP first, the JPEG 2000 family's own recognition last.
