@@ -9,6 +9,7 @@
 #include "image/codecs/image_webp.h"
 #include "image/format_table.h"
 #include "image/ops/color_depth.h"
+#include "image/ops/exact_palette.h"
 #include "image/pixel_access.h"
 
 RGBQUAD ColorToImageColor(uint32_t c) {
@@ -166,6 +167,7 @@ void ApplyCodecOptions(const ConversionSettings& settings, Image& image, int for
   } else if (bits != 0) {
     image.SetFormatOption(image.GetFormatOption(format) | bits, format);
   }
+  if (format == ImageFormat::Png && settings.PngPalette) ReduceToExactPalette(image);
   // Clamped rather than wrapped: a typed 300 means "as good as possible", not 44.
   int q = settings.ImageQuality;
   image.SetQuality(uint8_t(q < 0 ? 0 : q > 100 ? 100 : q));

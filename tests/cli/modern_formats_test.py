@@ -219,6 +219,18 @@ class ModernFormats(unittest.TestCase):
         self.assertLess(os.path.getsize(small), os.path.getsize(stored))
         with Image.open(stored) as a, Image.open(small) as b:
             self.assertEqual(list(a.getdata()), list(b.getdata()))
+        # A palette only for a picture of at most 256 colours, every colour (and alpha) kept.
+        few = Image.new("RGBA", (40, 30), (10, 20, 30, 255))
+        for x in range(40):
+            few.putpixel((x, 5), (x * 6, 100, 200, 255 if x % 3 else 77))
+        few.save(self.b.path("few.png"))
+        (pal,) = self.b.convert([self.b.path("few.png")], "PNG", "--png-palette")
+        with Image.open(pal) as im:
+            self.assertEqual(im.mode, "P")
+            self.assertEqual(list(im.convert("RGBA").getdata()), list(few.getdata()))
+        (many,) = self.b.convert([self.src], "PNG", "--png-palette")
+        with Image.open(many) as im:
+            self.assertEqual(im.mode, "RGB")
         (avif,) = self.b.convert([self.src], "AVIF", "--avif-chroma", "444", "--avif-speed", "8")
         self.assertIn("YUV444", tool("avifdec", "--info", avif))
         (jxl,) = self.b.convert([self.src], "JXL", "--jxl-lossless", "--jxl-effort", "3")
