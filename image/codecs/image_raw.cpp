@@ -42,8 +42,10 @@ struct ProcessedImage {
   }
 };
 
+// A stop request ends LibRaw's work at its next step; the escape word -1 (size only) is none.
 int ProgressFn(void* data, LibRaw_progress, int, int) {
-  return StopRequested(static_cast<const Image*>(data)->Settings()) ? 1 : 0;
+  const ImageSettings& s = static_cast<const Image*>(data)->Settings();
+  return CancelTokenSet(s) || (s.escape != 0 && s.escape != -1) ? 1 : 0;
 }
 
 // LibRaw's turn of the picture as an EXIF orientation: 3 half a turn, 5 a quarter

@@ -158,7 +158,8 @@ TEST(Loading, HeaderReadsGiveTheDecodedSize) {
     if (e.Valid()) paths.push_back(e.FullPath());
   const std::string fixtures = std::string(TESSALY_SOURCE_DIR) + "/tests/image/fixtures/";
   for (const char* name : {"webp/lossy.webp", "webp/alpha_lossless.webp", "webp/animated.webp",
-                           "heif/quadrants.heic", "heif/alpha.avif", "heif/rotated.avif"})
+                           "heif/quadrants.heic", "heif/alpha.avif", "heif/rotated.avif",
+                           "jxl/quadrants.jxl", "raw/quadrants.dng", "raw/preview.dng"})
     paths.push_back(fixtures + name);
   std::set<int> compared;
   for (const std::string& path : paths) {
@@ -170,8 +171,11 @@ TEST(Loading, HeaderReadsGiveTheDecodedSize) {
       continue;
     }
     Image image;
-    // Variants no reader takes, and files of another format under the name, are not compared.
-    if (!LoadImageFile(image, path.c_str(), row->id) || image.Format() != row->id) continue;
+    // Variants no reader takes, and files of another format under the name (read by another
+    // reader), are not compared.
+    if (!LoadImageFile(image, path.c_str(), row->id) || FindFormat(image.Format()) == nullptr ||
+        FindFormat(image.Format())->decode != row->decode)
+      continue;
     ASSERT_TRUE(read) << path;
     EXPECT_EQ(header.width, image.Width()) << path;
     EXPECT_EQ(header.height, image.Height()) << path;
