@@ -24,8 +24,9 @@ bool AnimationRun::Run() {
   const int count = int(settings.Files.size());
   // The inputs' times before reading them moves their access times.
   const InputDates dates(settings);
-  std::string output;
-  if (!ResolveSingleOutput(run, output)) return false;
+  OutputName target;
+  if (!ResolveSingleOutput(run, target)) return false;
+  std::string output = target.path;
   // Every frame is owned here, so each way out of this function releases all of them.
   std::vector<std::unique_ptr<Image>> frames;
   std::vector<Image*> references;
@@ -132,9 +133,18 @@ bool AnimationRun::Run() {
       if (run.Cancelled()) return failed();
       why = stream.WriteErrno();
       errno = 0;
-      if (saved && !file.Commit()) {
+      const SaveNaming naming = SaveNamingFor(run, target);
+      if (saved && !(naming.exclusive ? file.CommitExclusive(naming.nextName) : file.Commit())) {
         saved = false;
         if (why == 0) why = errno;
+      }
+      if (saved) output = file.CommittedAs();
+      if (!saved && naming.exclusive && why == EEXIST && settings.SkipExisting) {
+        // Another writer made the file meanwhile: the skip policy leaves it alone.
+        ++outcome.skipped;
+        run.Log(LogIcon::Information, "Skipped", output);
+        run.Log(LogIcon::Information, "Finished", "");
+        return false;
       }
     } else {
       why = errno;

@@ -21,8 +21,9 @@ void JoinRun::Run() {
   // The inputs' times before reading them moves their access times.
   const InputDates dates(settings);
   const bool vertical = settings.JoinType == JoinKind::Vertical;
-  std::string output;
-  if (!ResolveSingleOutput(run, output)) return;
+  OutputName target;
+  if (!ResolveSingleOutput(run, target)) return;
+  std::string output = target.path;
   // Both passes prepare a file the same way: loaded, through the chain. With workers that
   // happens ahead of the loops; the log, the cancel polls and the places stay on the run's
   // thread in list order.
@@ -132,9 +133,18 @@ void JoinRun::Run() {
   bool saved = false;
   std::string reason;
   std::vector<uint8_t> encoded;
+  SaveNaming naming = SaveNamingFor(run, target);
   if (canvas->HasBlock() && format != ImageFormat::AutoDetect) {
     if (!run.dryRun) MakeOutputFileFolder(output);
-    saved = run.SaveOutput(*canvas, output, format, reason, &encoded);
+    saved = run.SaveOutput(*canvas, output, format, reason, &naming, &encoded);
+    if (saved) output = naming.savedAs;
+  }
+  if (!saved && naming.clashed && settings.SkipExisting) {
+    // Another writer made the file meanwhile: the skip policy leaves it alone.
+    ++outcome.skipped;
+    run.Log(LogIcon::Information, "Skipped", output);
+    run.Log(LogIcon::Information, "Finished", "");
+    return;
   }
   if (!saved && run.CancelSeen()) {
     // Stopped during the save: the file is abandoned, which is no failure of the save.

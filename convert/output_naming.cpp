@@ -78,22 +78,16 @@ OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
             if (a == Answer::YesToAll) context.overwriteAll = true;
             result.goOn = a != Answer::Cancel;
           }
+          result.replace = true;
         }
         break;
       case SameNamePolicy::Overwrite:
         replacing = exists(output);
+        result.replace = true;
         break;
       case SameNamePolicy::AppendNumber:
-        if (exists(output)) {
-          // A name another input of the run is to get is not free either.
-          for (long long n = 1; n < LLONG_MAX; ++n) {
-            std::string candidate = NumberedName(output, n);
-            if (!exists(candidate) && context.ReserveName(candidate)) {
-              output = candidate;
-              break;
-            }
-          }
-        }
+        result.numberBase = output;
+        if (exists(output)) output = NextFreeNumberedName(context, output);
         break;
       default:
         result.goOn = false;
@@ -176,7 +170,26 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
                              settle);
 }
 
-bool ResolveSingleOutput(RunContext& context, std::string& output) {
+std::string NextFreeNumberedName(RunContext& context, const std::string& base) {
+  // A name another input of the run is to get is not free either.
+  for (long long n = 1; n < LLONG_MAX; ++n) {
+    std::string candidate = NumberedName(base, n);
+    if (!FileExists(candidate) && context.ReserveName(candidate)) return candidate;
+  }
+  return "";
+}
+
+SaveNaming SaveNamingFor(RunContext& context, const OutputName& out) {
+  SaveNaming naming;
+  naming.exclusive = !out.replace;
+  if (!out.numberBase.empty())
+    naming.nextName = [&context, base = out.numberBase](const std::string&) {
+      return NextFreeNumberedName(context, base);
+    };
+  return naming;
+}
+
+bool ResolveSingleOutput(RunContext& context, OutputName& output) {
   const std::string& path = context.Settings().OutputDirectory;
   OutputName out = ApplySameNamePolicy(context, "", path, OutputFormatFromExtension(path));
   context.overwriteAll = false;
@@ -191,6 +204,6 @@ bool ResolveSingleOutput(RunContext& context, std::string& output) {
     context.Log(LogIcon::Information, "Finished", "");
     return false;
   }
-  output = out.path;
+  output = out;
   return true;
 }

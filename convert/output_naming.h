@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/run_context.h"
+#include "image/image_file.h"
 #include "platform/file_system.h"
 
 // The result of MakeOutputName.
@@ -14,6 +15,12 @@ struct OutputName {
   bool skip = false;  // the command-line skip policy left an existing file alone
   int format = 0;
   std::string path;
+  // The policy lets the save replace a file at `path` (overwrite, or Yes to the question).
+  // Otherwise the save creates its file exclusively: another writer's file that appears
+  // meanwhile is never replaced.
+  bool replace = false;
+  // With the numbering policy: the name the numbers are added to, for a clash at the save.
+  std::string numberBase;
 };
 
 // Told before MakeOutputName tests whether a path exists (with the path) and before it asks a
@@ -51,8 +58,14 @@ OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
 
 // The output file of a join or an animation under the same-filename policy, settled before any
 // work so that a declined or skipped file costs nothing. False when the run ends here (declined:
-// stopped; skipped: counted and logged); otherwise `output` is the path to write.
-bool ResolveSingleOutput(RunContext& context, std::string& output);
+// stopped; skipped: counted and logged); otherwise `output` names the file to write.
+bool ResolveSingleOutput(RunContext& context, OutputName& output);
+// The first free name "BASE-N.EXT" from N = 1 on: no file holds it and the run has given it to
+// no other file (it is taken for the run). Thread-safe.
+std::string NextFreeNumberedName(RunContext& context, const std::string& base);
+// How the save of `out` meets a file at its name: replacing it where the policy says so, else
+// created exclusively, moving on to the next free number under the numbering policy.
+SaveNaming SaveNamingFor(RunContext& context, const OutputName& out);
 
 // Format id for an output type name, any case; Bmp for a name not in the table.
 int FormatFromTypeName(const std::string& type);

@@ -24,14 +24,16 @@
 
 namespace {
 
-enum class SaveResult { Saved, Failed, NotSaved };
+enum class SaveResult { Saved, Failed, NotSaved, Skipped };
 
 struct PlainItem {
   MemoryReservation held;        // the image's share of the memory budget, which goes with it
   std::unique_ptr<Image> image;  // loaded, handed to the job that finishes it
   std::future<SaveResult> saved;
-  std::string output;
-  std::string key;     // OutputFileKey of output
+  std::string output;  // the name given; the name written once the save has told its result
+  std::string key;     // OutputFileKey of the name given
+  SaveNaming naming;   // how the save meets a file at its name
+  bool skipOnClash = false;  // the skip policy: a file that appears meanwhile is left alone
   std::string reason;  // the codec's text after a failed save
   std::vector<uint8_t> encoded;  // a dry run's output encoded in memory (encodeInMemory)
   std::vector<EffectFailure> effectFailures;  // set by the job before it tells its result
@@ -99,6 +101,9 @@ void PlainRun::Run() {
     } else if (result == SaveResult::Failed) {
       ++outcome.saveErrors;
       run.Log(LogIcon::Error, "Save Error", item.output, item.reason);
+    } else if (result == SaveResult::Skipped) {
+      ++outcome.skipped;
+      run.Log(LogIcon::Information, "Skipped", item.output);
     }
   };
   auto settleThrough = [&](int last) {
@@ -145,10 +150,14 @@ void PlainRun::Run() {
         // the image half done).
         const bool cancelled = here ? run.Cancelled() : run.Token().Requested();
         if (!cancelled) {
-          if (run.SaveOutput(*image, item.output, format, item.reason, &item.encoded))
+          if (run.SaveOutput(*image, item.output, format, item.reason, &item.naming,
+                             &item.encoded)) {
+            item.output = item.naming.savedAs;
             result = SaveResult::Saved;
-          else if (!run.Token().Requested())
-            result = SaveResult::Failed;
+          } else if (!run.Token().Requested()) {
+            result = item.naming.clashed && item.skipOnClash ? SaveResult::Skipped
+                                                             : SaveResult::Failed;
+          }
         }
       } catch (...) {
         result = SaveResult::Failed;
@@ -206,6 +215,8 @@ void PlainRun::Run() {
     if (w != writers.end()) settleThrough(w->second);
     item.output = out.path;
     item.key = key;
+    item.naming = SaveNamingFor(run, out);
+    item.skipOnClash = settings.SkipExisting;
     writers[key] = i;
     startFinish(i, out.format);
     inFlight.push_back(i);

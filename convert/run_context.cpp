@@ -158,7 +158,9 @@ PreparedFile RunContext::LoadFile(int file) const {
 }
 
 bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
-                            std::string& reason, std::vector<uint8_t>* encoded) const {
+                            std::string& reason, SaveNaming* naming,
+                            std::vector<uint8_t>* encoded) const {
+  if (naming != nullptr) naming->savedAs = path;
   if (dryRun && !encodeInMemory) return true;
   image.SetLastError("");  // a detection's text from the load is no reason for this save
   image.Settings().cancel = &cancel_;  // a stop abandons the save at its next write
@@ -172,10 +174,11 @@ bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
     return true;
   }
   errno = 0;
-  // A target size picks the quality of the formats that read one.
+  // A target size picks the quality of the formats that read one (its saves replace a file
+  // at the name as the plain save of that policy would, without the exclusive commit).
   if (settings_.MaxSize > 0 && TargetSizeApplies(image, format))
     return SaveWithinSize(image, path, format, uint64_t(settings_.MaxSize), reason);
-  if (SaveImageFile(image, path.c_str(), format)) return true;
+  if (SaveImageFile(image, path.c_str(), format, naming)) return true;
   reason = image.LastError();
   // A file that could not be created leaves no codec text: the system's reason says why.
   if (reason.empty() && errno != 0) reason = std::strerror(errno);

@@ -22,6 +22,7 @@
 #include "convert/run_host.h"
 #include "image/cancel_token.h"
 #include "image/image.h"
+#include "image/image_file.h"
 
 // What happened in a run, for the caller's summary and exit status.
 struct RunOutcome {
@@ -157,11 +158,11 @@ class RunContext {
   bool LoadInput(Image& image, const std::string& path) const;
   // The same for file `file` of the list, as a prepared file (thread-safe).
   PreparedFile LoadFile(int file) const;
-  // Saves to `path`; false with the codec's text in `reason` when the save failed. A dry run
-  // writes nothing; with encodeInMemory it encodes into `encoded` instead, and fails as the
-  // encoder would.
+  // Saves to `path`, meeting a file at its name as `naming` says (null: replacing it); false
+  // with the codec's text in `reason` when the save failed. A dry run writes nothing; with
+  // encodeInMemory it encodes into `encoded` instead, and fails as the encoder would.
   bool SaveOutput(Image& image, const std::string& path, int format, std::string& reason,
-                  std::vector<uint8_t>* encoded = nullptr) const;
+                  SaveNaming* naming = nullptr, std::vector<uint8_t>* encoded = nullptr) const;
 
  private:
   const ConversionSettings settings_;

@@ -169,7 +169,7 @@ bool LoadImageFile(Image& image, const char* path, int format) {
   return ok;
 }
 
-bool SaveImageFile(Image& image, const char* path, int format) {
+bool SaveImageFile(Image& image, const char* path, int format, SaveNaming* naming) {
   if (path == nullptr) return false;
   AtomicFile target(path);
   FILE* f = target.Open();
@@ -198,11 +198,22 @@ bool SaveImageFile(Image& image, const char* path, int format) {
     return false;
   }
   errno = 0;
+  if (naming != nullptr && naming->exclusive) {
+    if (!target.CommitExclusive(naming->nextName)) {
+      const int why = writeErrno != 0 ? writeErrno : errno;
+      naming->clashed = why == EEXIST;
+      image.SetLastError(why != 0 ? std::strerror(why) : "write error");
+      return false;
+    }
+    naming->savedAs = target.CommittedAs();
+    return true;
+  }
   if (!target.Commit()) {
     const int why = writeErrno != 0 ? writeErrno : errno;
     image.SetLastError(why != 0 ? std::strerror(why) : "write error");
     return false;
   }
+  if (naming != nullptr) naming->savedAs = path;
   return true;
 }
 

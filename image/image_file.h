@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,21 @@ struct ImageHeader;
 bool LoadImageFile(Image& image, const char* path, int format);
 // Writes `image` to `path` in `format`. The file is written beside the target and renamed into
 // place only when the encoder succeeded, so a failed save leaves no partial or clobbered file.
-bool SaveImageFile(Image& image, const char* path, int format);
+// With `naming` exclusive, the file never replaces one (see SaveNaming).
+struct SaveNaming;
+bool SaveImageFile(Image& image, const char* path, int format, SaveNaming* naming = nullptr);
+// How a save meets a file already at its name.
+struct SaveNaming {
+  // Never replace: the file takes its name only while nothing holds it, in one step, even with
+  // other writers in the folder (AtomicFile::CommitExclusive), trying the names `nextName`
+  // gives after a clash; without one a clash fails the save.
+  bool exclusive = false;
+  std::function<std::string(const std::string& taken)> nextName;
+  // Told by the save: the name written, and whether the save failed on a name that was taken.
+  std::string savedAs;
+  bool clashed = false;
+};
+
 bool DecodeImageStream(Image& image, ByteStream* file, int format);
 // The size of frame `frame` as the header of the file at `path` gives it, read by the header
 // read of the format its extension names, without decoding any pixel. False where that

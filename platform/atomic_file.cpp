@@ -219,14 +219,14 @@ FILE* AtomicFile::Open() {
   return stream_;
 }
 
-bool AtomicFile::Commit() {
+bool AtomicFile::Finish(bool replace) {
   if (stream_ == nullptr) return false;
   bool ok = fflush(stream_) == 0 && ferror(stream_) == 0;
   const int fd = fd_;
   bool replacing = false;
   if (ok) {
     struct stat st;
-    replacing = stat(resolved_.c_str(), &st) == 0;
+    replacing = replace && stat(resolved_.c_str(), &st) == 0;
     mode_t mode = replacing ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
     ok = fchmod(fd, mode) == 0 || errno == EPERM;
   }
@@ -237,9 +237,61 @@ bool AtomicFile::Commit() {
   if (fclose(stream_) != 0) ok = false;
   stream_ = nullptr;
   fd_ = -1;
-  if (ok) ok = rename(temp_.c_str(), resolved_.c_str()) == 0;
+  if (!ok) {
+    const int saved = errno;
+    unlink(temp_.c_str());
+    temp_.clear();
+    errno = saved;
+  }
+  return ok;
+}
+
+bool AtomicFile::Commit() {
+  if (!Finish(true)) return false;
+  const bool ok = rename(temp_.c_str(), resolved_.c_str()) == 0;
+  const int saved = errno;
   if (!ok) unlink(temp_.c_str());
   temp_.clear();
+  if (ok) committedAs_ = target_;
+  errno = saved;
+  return ok;
+}
+
+namespace {
+
+// Moves `from` to `to` unless `to` exists (errno EEXIST then; EISDIR for a folder, which is
+// no file to number past or skip but a place a file cannot go, as a plain rename says).
+bool MoveNoReplace(const std::string& from, const std::string& to) {
+  bool moved = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (!moved && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+    // A file system without the flag: a hard link is made only where no name is, and the
+    // temporary name then goes.
+    moved = link(from.c_str(), to.c_str()) == 0;
+    if (moved) unlink(from.c_str());
+  }
+  if (moved) return true;
+  struct stat st;
+  if (errno == EEXIST && lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) errno = EISDIR;
+  return false;
+}
+
+}  // namespace
+
+bool AtomicFile::CommitExclusive(const std::function<std::string(const std::string&)>& nextName) {
+  if (!Finish(false)) return false;
+  std::string name = target_;
+  bool ok = false;
+  while (!name.empty()) {
+    ok = MoveNoReplace(temp_, name);
+    if (ok || errno != EEXIST) break;
+    name = nextName ? nextName(name) : std::string();
+    errno = EEXIST;
+  }
+  const int saved = errno;
+  if (!ok) unlink(temp_.c_str());
+  temp_.clear();
+  if (ok) committedAs_ = name;
+  errno = saved;
   return ok;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class AtomicFile {
@@ -27,15 +28,29 @@ class AtomicFile {
   // nothing changed at the target) when any of these fails. A new file (no target yet) inside a
   // DeferredSync scope is renamed unsynced; its file system is synced when the scope finishes.
   bool Commit();
+  // The same, but the file never replaces one: it is moved to the target's name only while
+  // nothing holds that name (renameat2 with RENAME_NOREPLACE, or link and unlink where the
+  // file system lacks it), in one step, so that other writers in the folder cannot slip in
+  // between. On a clash `nextName` (given the name taken) says which name to try next; an
+  // empty one, or no function, gives up with errno EEXIST. The target's links are not followed.
+  bool CommitExclusive(const std::function<std::string(const std::string&)>& nextName = {});
+  // The name the file was committed under (the target, or a name nextName gave).
+  const std::string& CommittedAs() const { return committedAs_; }
   // Closes and removes the temporary file; the target is untouched.
   void Abort();
   // The path actually replaced (the destination of a symbolic link).
   const std::string& ResolvedTarget() const { return resolved_; }
 
  private:
+  // Flushes, syncs (or defers the sync of a new file) and closes the temporary file, with the
+  // mode of the target it replaces (`replace`) or of a new file. False, with the temporary file
+  // removed and errno kept, when any of these fails.
+  bool Finish(bool replace);
+
   std::string target_;
   std::string resolved_;
   std::string temp_;
+  std::string committedAs_;
   FILE* stream_ = nullptr;
   int fd_ = -1;  // the temporary file's descriptor while stream_ is open
 };

@@ -134,6 +134,36 @@ class Planning(unittest.TestCase):
             self.assertEqual(sizes, {"a1.png": 2, "a1-1.png": 3, "a11.png": 4})
 
 
+class ConcurrentRuns(unittest.TestCase):
+    """Three runs into one folder at once, each of 200 inputs named x.bmp: "number" keeps all
+    600 pictures, "skip" exactly one file per name; none replaces a file of another."""
+
+    def test_two_writers_lose_nothing(self):
+        for policy, expected in (("number", 600), ("skip", 200)):
+            with self.subTest(policy=policy), tempfile.TemporaryDirectory() as folder:
+                src = os.path.join(folder, "x.bmp")
+                Image.new("RGB", (16, 16), (10, 20, 30)).save(src)
+                inputs = []
+                for i in range(200):
+                    os.makedirs(os.path.join(folder, "in", str(i)))
+                    inputs.append(os.path.join(folder, "in", str(i), "x.bmp"))
+                    os.symlink(src, inputs[-1])
+                out = os.path.join(folder, "out")
+                runs = [subprocess.Popen(
+                    [BATCH, "-q", "-j", "4", "--when-exists", policy, "-t", "PNG", "-o", out,
+                     *inputs], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.PIPE, env=dict(os.environ, XDG_CONFIG_HOME=folder))
+                    for _ in range(3)]
+                errors = [p.communicate()[1] for p in runs]
+                self.assertEqual([p.returncode for p in runs], [0, 0, 0], errors)
+                names = os.listdir(out)
+                self.assertEqual(len(names), expected, sorted(names))
+                for name in names:
+                    self.assertRegex(name, r"^x(-\d+)*\.png$")
+                    with Image.open(os.path.join(out, name)) as im:
+                        self.assertEqual(im.size, (16, 16))
+
+
 if __name__ == "__main__":
     BATCH = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=1)
