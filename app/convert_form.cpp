@@ -378,15 +378,6 @@ void TConvertForm::SetButtonCaption(const std::string& caption) {
   cancelButton_->setAccessibleName(cancelButton_->text());
 }
 
-Answer TConvertForm::Ask(const Question& question) {
-  const bool loadError = question.kind == QuestionKind::LoadError;
-  QMessageBox::StandardButton reply = Prompts().Message(
-      this, loadError ? UiPrompts::Icon::Error : UiPrompts::Icon::Warning,
-      loadError ? tr("Error") : tr("Warning"), QString::fromStdString(QuestionText(question)),
-      QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::YesToAll, QMessageBox::Yes);
-  if (reply == QMessageBox::Yes) return Answer::Yes;
-  if (reply == QMessageBox::YesToAll) return Answer::YesToAll;
-  return Answer::Cancel;  // also a closed box
-}
+Answer TConvertForm::Ask(const Question& question) { return AskRunQuestion(this, question); }
 
 void TConvertForm::PumpEvents() { QCoreApplication::processEvents(); }

@@ -252,8 +252,12 @@ Answer TerminalHost::Ask(const Question& question) {
   const std::string ask = lineBreak == std::string::npos ? text : text.substr(lineBreak + 1);
   if (lineBreak != std::string::npos)
     std::fprintf(stderr, "tessaly-batch: %s\n", text.substr(0, lineBreak).c_str());
+  // The overwrite question: this file or all later ones, replaced or skipped; the load-error
+  // question: go on after this file, or after every failure without asking again.
+  const char* choices = overwrite ? "[y]es / [n]o, skip / yes to [a]ll / [s]kip all / [c]ancel"
+                                  : "[y]es / [s]kip all errors / [c]ancel";
   for (;;) {
-    std::fprintf(stderr, "%s [y]es / [c]ancel / yes to [a]ll: ", ask.c_str());
+    std::fprintf(stderr, "%s %s: ", ask.c_str(), choices);
     std::fflush(stderr);
     std::string reply;
     if (!std::getline(std::cin, reply)) {
@@ -261,9 +265,16 @@ Answer TerminalHost::Ask(const Question& question) {
       return Answer::Cancel;  // end of input counts as closing the question
     }
     if (gInterrupted.load()) return Answer::Cancel;
-    if (reply == "y" || reply == "Y" || reply == "yes") return Answer::Yes;
-    if (reply == "c" || reply == "C" || reply == "cancel") return Answer::Cancel;
-    if (reply == "a" || reply == "A" || reply == "all") return Answer::YesToAll;
+    for (char& c : reply) c = char(std::tolower((unsigned char)c));
+    if (reply == "y" || reply == "yes") return Answer::Yes;
+    if (reply == "c" || reply == "cancel") return Answer::Cancel;
+    if (overwrite) {
+      if (reply == "n" || reply == "no" || reply == "skip") return Answer::Skip;
+      if (reply == "a" || reply == "all") return Answer::YesToAll;
+      if (reply == "s" || reply == "skip all") return Answer::SkipAll;
+    } else if (reply == "s" || reply == "skip all" || reply == "a" || reply == "all") {
+      return Answer::SkipAll;
+    }
   }
 }
 

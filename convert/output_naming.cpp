@@ -70,14 +70,19 @@ OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
         if (exists(output)) {
           replacing = true;
           // A dry run asks its host too: the host says what the real run would be answered.
-          if (!context.overwriteAll) {
+          Answer a = context.overwriteAll      ? Answer::Yes
+                     : context.skipAllExisting ? Answer::Skip
+                                               : Answer::Cancel;
+          if (!context.overwriteAll && !context.skipAllExisting) {
             if (settle) settle(nullptr);
             Question question{QuestionKind::Overwrite, output};
             question.runInput = context.IsRunInput(OutputFileKey(output));
-            Answer a = context.Host().Ask(question);
+            a = context.Host().Ask(question);
             if (a == Answer::YesToAll) context.overwriteAll = true;
-            result.goOn = a != Answer::Cancel;
+            if (a == Answer::SkipAll) context.skipAllExisting = true;
           }
+          result.goOn = a != Answer::Cancel;
+          result.skip = a == Answer::Skip || a == Answer::SkipAll;
           result.replace = true;
         }
         break;
@@ -193,6 +198,7 @@ bool ResolveSingleOutput(RunContext& context, OutputName& output) {
   const std::string& path = context.Settings().OutputDirectory;
   OutputName out = ApplySameNamePolicy(context, "", path, OutputFormatFromExtension(path));
   context.overwriteAll = false;
+  context.skipAllExisting = false;
   if (!out.goOn) {
     context.Outcome().stopped = true;
     context.Log(LogIcon::Information, "Finished", "");

@@ -47,7 +47,7 @@ bool PlainRun::ReportLoadError(const std::string& path, const std::string& reaso
   run.Log(LogIcon::Error, "Load Error", path, reason);
   if (run.skipLoadErrorPrompts) return true;
   Answer a = run.Host().Ask({QuestionKind::LoadError, path});
-  if (a == Answer::YesToAll) run.skipLoadErrorPrompts = true;
+  if (a == Answer::YesToAll || a == Answer::SkipAll) run.skipLoadErrorPrompts = true;
   if (a == Answer::Cancel) {
     run.Outcome().stopped = true;
     return false;
@@ -231,5 +231,6 @@ void PlainRun::Run() {
   run.SetProgressPosition(0);
   run.skipLoadErrorPrompts = false;
   run.overwriteAll = false;
+  run.skipAllExisting = false;
   run.Log(LogIcon::Information, "Finished", "");
 }

@@ -117,6 +117,8 @@ class RunContext {
   // Yes to All given to either question in this run.
   bool skipLoadErrorPrompts = false;
   bool overwriteAll = false;
+  // Skip All given to the overwrite question: every later existing output is skipped.
+  bool skipAllExisting = false;
   // Whether a path's OutputFileKey is that of one of the run's input files.
   bool IsRunInput(const std::string& key);
   // The output name of each file of the list, told apart before any work (PlanOutputNames).

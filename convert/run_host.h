@@ -36,8 +36,10 @@ struct Question {
 // input of the run).
 std::string QuestionText(const Question& question);
 
-// Closing a question counts as Cancel.
-enum class Answer { Yes, Cancel, YesToAll };
+// Closing a question counts as Cancel. Skip leaves this existing output alone (or goes on
+// after this load error) and the run goes on; Skip All does so for every later one of the run.
+// To the load-error question Yes is Skip, and Yes to All ("Skip All Errors") Skip All.
+enum class Answer { Yes, Cancel, YesToAll, Skip, SkipAll };
 
 // A time display with nothing in it.
 constexpr double kNoRunTime = -1.0;

@@ -1,5 +1,6 @@
 #include "dialogs/ui_prompts.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QUrl>
@@ -52,6 +53,46 @@ QMessageBox::StandardButton QtPrompts::Message(QWidget* parent, Icon icon, const
   QMessageBox box(BoxIcon(icon), title, text, buttons, parent);
   box.setDefaultButton(defaultButton);
   return QMessageBox::StandardButton(box.exec());
+}
+
+QMessageBox::StandardButton QtPrompts::LabelledMessage(
+    QWidget* parent, Icon icon, const QString& title, const QString& text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+    const QList<QPair<QMessageBox::StandardButton, QString>>& labels) {
+  QMessageBox box(BoxIcon(icon), title, text, buttons, parent);
+  box.setDefaultButton(defaultButton);
+  for (const auto& [which, words] : labels)
+    if (QAbstractButton* button = box.button(which)) {
+      button->setText(words);
+      button->setAccessibleName(QString(words).remove(QLatin1Char('&')));
+    }
+  return QMessageBox::StandardButton(box.exec());
+}
+
+Answer AskRunQuestion(QWidget* parent, const Question& question) {
+  const QString text = QString::fromStdString(QuestionText(question));
+  if (question.kind == QuestionKind::LoadError) {
+    const QMessageBox::StandardButton reply = Prompts().LabelledMessage(
+        parent, UiPrompts::Icon::Error, QObject::tr("Error"), text,
+        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::Cancel, QMessageBox::Yes,
+        {{QMessageBox::YesToAll, QObject::tr("Skip All &Errors")}});
+    if (reply == QMessageBox::Yes) return Answer::Yes;
+    if (reply == QMessageBox::YesToAll) return Answer::SkipAll;
+    return Answer::Cancel;  // also a closed box
+  }
+  const QMessageBox::StandardButton reply = Prompts().LabelledMessage(
+      parent, UiPrompts::Icon::Warning, QObject::tr("Warning"), text,
+      QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll |
+          QMessageBox::Cancel,
+      QMessageBox::Yes,
+      {{QMessageBox::No, QObject::tr("&Skip")}, {QMessageBox::NoToAll, QObject::tr("S&kip All")}});
+  switch (reply) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::YesToAll: return Answer::YesToAll;
+    case QMessageBox::No: return Answer::Skip;
+    case QMessageBox::NoToAll: return Answer::SkipAll;
+    default: return Answer::Cancel;  // also a closed box
+  }
 }
 
 QStringList QtPrompts::OpenFiles(QWidget* parent, const QString& caption, const QString& folder,

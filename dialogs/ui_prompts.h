@@ -3,11 +3,15 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
+#include <QPair>
 #include <QFont>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+#include "convert/run_host.h"
 
 class QWidget;
 
@@ -29,6 +33,15 @@ class UiPrompts {
                                               const QString& text,
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton) = 0;
+  // The same with some buttons worded otherwise (No as "Skip"); the answer is still the
+  // standard button pressed. Unless overridden, the words are left to Message, so that a
+  // scripted test answers both alike.
+  virtual QMessageBox::StandardButton LabelledMessage(
+      QWidget* parent, Icon icon, const QString& title, const QString& text,
+      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+      const QList<QPair<QMessageBox::StandardButton, QString>>& /*labels*/) {
+    return Message(parent, icon, title, text, buttons, defaultButton);
+  }
   // Files chosen in an open-file dialog, in the dialog's order; empty when cancelled.
   // `filters` in Qt's form ("BMP Files (*.bmp);;All Files (*)").
   virtual QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& folder,
@@ -51,6 +64,11 @@ class UiPrompts {
                                       const QString& label, const QString& text) = 0;
 };
 
+// A run's question in a message box: the overwrite question with Yes, Yes to All, Skip (the No
+// button), Skip All (No to All) and Cancel; the load-error question with Yes, Skip All Errors
+// (Yes to All) and Cancel. Closing the box is Cancel.
+Answer AskRunQuestion(QWidget* parent, const Question& question);
+
 // The prompts in use: Qt's dialogs unless a test set others (the caller keeps ownership; null
 // goes back to Qt's).
 UiPrompts& Prompts();
@@ -62,6 +80,10 @@ class QtPrompts : public UiPrompts {
   QMessageBox::StandardButton Message(QWidget* parent, Icon icon, const QString& title,
                                       const QString& text, QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton defaultButton) override;
+  QMessageBox::StandardButton LabelledMessage(
+      QWidget* parent, Icon icon, const QString& title, const QString& text,
+      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+      const QList<QPair<QMessageBox::StandardButton, QString>>& labels) override;
   QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& folder,
                         const QString& filters, const QString& selectedFilter) override;
   QString ExistingFolder(QWidget* parent, const QString& title, const QString& folder) override;

@@ -182,6 +182,40 @@ class ConvertFormTest : public QObject {
     QVERIFY(form.Outcome().stopped);
   }
 
+  // The overwrite question offers Skip and Skip All beside Yes, Yes to All and Cancel: Skip
+  // (the No button) leaves that file alone, Skip All (No to All) every later one; the run goes
+  // on and writes the rest.
+  void skipAndSkipAllOnTheOverwriteQuestion() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    ConversionSettings s =
+        PlainRun(dir, {WritePicture(dir, "a.png", Qt::red), WritePicture(dir, "b.png", Qt::green),
+                       WritePicture(dir, "c.png", Qt::blue), WritePicture(dir, "d.png", Qt::cyan)});
+    s.WhenEncounterName = SameNamePolicy::PromptUser;
+    for (const char* name : {"a", "b", "c", "d"}) {
+      QFile old(dir.filePath(QString("out/%1.bmp").arg(name)));
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("old");
+    }
+    TConvertForm form;
+    prompts.replies = {QMessageBox::No, QMessageBox::Yes, QMessageBox::NoToAll};
+    RunOnce(form, s, [] {});
+    QCOMPARE(prompts.messages.size(), 3);
+    QCOMPARE(prompts.messages[0].buttons, QMessageBox::Yes | QMessageBox::YesToAll |
+                                              QMessageBox::No | QMessageBox::NoToAll |
+                                              QMessageBox::Cancel);
+    QCOMPARE(prompts.messages[0].icon, UiPrompts::Icon::Warning);
+    QCOMPARE(form.Outcome().skipped, 3);
+    QCOMPARE(form.Outcome().saved, 1);
+    QVERIFY(!form.Outcome().stopped);
+    QCOMPARE(QImage(dir.filePath("out/b.bmp")).pixelColor(0, 0), QColor(Qt::green));
+    for (const char* name : {"a", "c", "d"}) {
+      QFile kept(dir.filePath(QString("out/%1.bmp").arg(name)));
+      QVERIFY(kept.open(QIODevice::ReadOnly));
+      QCOMPARE(kept.readAll(), QByteArray("old"));
+    }
+  }
+
   // Cancel while the third of five files is worked on: no later file is written, the button
   // reads "Close" and the window stays open until it is pressed.
   void cancelDuringTheRun() {

@@ -145,6 +145,48 @@ TEST_F(RunFixture, OverwriteQuestionYesCancelYesToAll) {
   EXPECT_EQ(host.log.back().item, "Finished");
 }
 
+// Skip leaves one existing output alone and the run goes on; Skip All every later one, for
+// this run only. Each skipped file is counted and logged; the others are written.
+TEST_F(RunFixture, OverwriteQuestionSkipAndSkipAll) {
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) {
+    MakeBmp(In(name), 3, 3);
+    WriteFileBytes(Out(name), "old");
+  }
+  settings.Files = {In("a.bmp"), In("b.bmp"), In("c.bmp"), In("d.bmp")};
+  settings.WhenEncounterName = SameNamePolicy::PromptUser;
+  const struct {
+    std::vector<Answer> answers;
+    size_t questions;
+    std::vector<bool> replaced;  // a, b, c, d
+    int skipped;
+  } cases[] = {
+      {{Answer::Skip, Answer::Yes, Answer::Skip, Answer::Yes}, 4, {false, true, false, true}, 2},
+      {{Answer::Yes, Answer::SkipAll}, 2, {true, false, false, false}, 3},
+      {{Answer::Skip, Answer::YesToAll}, 2, {false, true, true, true}, 1},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) WriteFileBytes(Out(name), "old");
+    host = ScriptedHost();
+    host.answers.assign(c.answers.begin(), c.answers.end());
+    RunOutcome outcome = RunOnce();
+    EXPECT_EQ(host.questions.size(), c.questions);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.skipped, c.skipped);
+    EXPECT_EQ(outcome.saved, 4 - c.skipped);
+    int skippedLogged = 0;
+    for (const auto& e : host.log) skippedLogged += e.item == "Skipped";
+    EXPECT_EQ(skippedLogged, c.skipped);
+    const char* names[] = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(ReadFileBytes(Out(names[i])) != "old", bool(c.replaced[i])) << names[i];
+  }
+  // Skip All does not carry over into the next run.
+  host = ScriptedHost();
+  host.answers = {Answer::Cancel};
+  RunOnce();
+  EXPECT_EQ(host.questions.size(), 1u);
+}
+
 // Two inputs of one run that would get one output name are told apart before any work, under
 // every policy: the second is numbered with a separator and the log says so. Nothing is asked.
 TEST_F(RunFixture, SameNameFromTwoFoldersIsToldApart) {
