@@ -707,6 +707,35 @@ std::vector<BatchOption> MakeOptionTable() {
        .settingKey = "inline",
        .apply = [](P& p, S&, std::string&) { return p.s.Inline = true; }},
       {.group = "Joining and animation",
+       .name = "--join-order",
+       .value = OptionValue::Required,
+       .valueName = "top-down|bottom-up",
+       .help = "how a grid join fills its rows or columns: from the top left (default) or from "
+               "the bottom, as earlier versions did",
+       .settingKey = "joinorder",
+       .apply = [](P& p, S& v, std::string& error) {
+         if (SameText(v, "top-down") || SameText(v, "bottom-up")) {
+           p.s.JoinOrder = SameText(v, "bottom-up") ? 1 : 0;
+           return true;
+         }
+         error = p.written + ": '" + v + "' is not top-down or bottom-up";
+         return false;
+       }},
+      {.group = "Joining and animation",
+       .name = "--background",
+       .value = OptionValue::Required,
+       .valueName = "RRGGBB",
+       .help = "the colour of a join's empty cells and of transparent parts where the output "
+               "has no transparency (default FFFFFF)",
+       .settingKey = "backgroundcolor",
+       .apply = [](P& p, S& v, std::string& error) {
+         if (!ParseColourText(v, p.s.BackgroundColor)) {
+           error = p.written + ": '" + v + "' is not a colour RRGGBB";
+           return false;
+         }
+         return true;
+       }},
+      {.group = "Joining and animation",
        .name = "--gif-delay",
        .value = OptionValue::Required,
        .valueName = "N",

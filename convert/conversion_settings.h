@@ -239,6 +239,12 @@ struct ConversionSettings {
   int MaxSize = 0;
   // Camera raw inputs are read through the preview picture the camera stored in the file.
   bool RawPreview = false;
+  // How a grid join fills its lines: from the top left (0) or, as earlier versions did, from
+  // the bottom (1, "From the bottom").
+  int JoinOrder = 0;
+  // What a join's empty cells and the transparent parts of its pictures show, and what alpha is
+  // flattened onto for an output type without transparency (0x00BBGGRR).
+  uint32_t BackgroundColor = ColorWhite;
 
   ConversionSettings();
 };

@@ -773,6 +773,11 @@ const std::vector<std::string>& SameNamePolicyNames() {
   return names;
 }
 
+const std::vector<std::string>& JoinOrderNames() {
+  static const std::vector<std::string> names = {"From the Top", "From the Bottom"};
+  return names;
+}
+
 const std::vector<std::string>& GifCompressionNames() {
   static const std::vector<std::string> names = {"LZW", "None", "RLE"};
   return names;
@@ -993,6 +998,18 @@ const std::vector<EffectParam>& GeneralSettingTable() {
        .label = "Use the Embedded Preview (camera RAW)", .group = "When Converting",
        .about = "1: camera RAW inputs are read through the preview picture the camera stored "
                 "(fast); 0: the sensor data is developed with the camera's white balance",
+       .addedLater = true},
+      {.key = "joinorder", .storedName = "JoinOrder", .kind = K::Int, .field = FIELD(JoinOrder),
+       .accepted = IndexesOf(JoinOrderNames()), .choices = &JoinOrderNames(),
+       .controlKind = C::DropDown, .control = "JoinOrderCombo", .label = "Join Order",
+       .group = "Image Joining", .enabledWhen = kJoining, .andWhen = WhenClear("inline"),
+       .addedLater = true},
+      // Also what alpha is flattened onto for an output type without transparency.
+      {.key = "backgroundcolor", .storedName = "BackgroundColor", .kind = K::Colour,
+       .field = FIELD(BackgroundColor),
+       .controlKind = C::Colour, .control = "BackgroundShape", .label = "Background",
+       .about = "the colour of a join's empty cells and of transparent parts where the output "
+                "has no transparency (JPEG, BMP, PCX, ...)",
        .addedLater = true},
   };
   return table;

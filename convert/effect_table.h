@@ -176,6 +176,8 @@ const std::vector<std::string>& BitsPerPixelNames();
 const std::vector<std::string>& JoinTypeNames();
 const std::vector<std::string>& SameNamePolicyNames();
 const std::vector<std::string>& GifCompressionNames();
+// The grid join orders: from the top left, or from the bottom as earlier versions did.
+const std::vector<std::string>& JoinOrderNames();
 const std::vector<std::string>& TifCompressionNames();
 // The chroma layouts (4:2:0, 4:2:2, 4:4:4) and bit depths (8, 10) of the encoder choices, and
 // their command-line words (420 ..., 8, 10).

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "convert/pre_save.h"
 #include "image/pixel_access.h"
 
 std::vector<JoinPlace> LayoutJoin(const std::vector<JoinSize>& sizes, bool vertical,
                                   bool inlineJoin, int perRow, int64_t& canvasWidth,
-                                  int64_t& canvasHeight) {
+                                  int64_t& canvasHeight, bool fromBottom) {
   const size_t n = sizes.size();
   std::vector<JoinPlace> places(n);
   canvasWidth = 0;
@@ -32,7 +33,9 @@ std::vector<JoinPlace> LayoutJoin(const std::vector<JoinSize>& sizes, bool verti
     return places;
   }
   // Grid: lines of perRow images (one line when perRow < 1). A line's thickness is its
-  // largest image; lines are stacked from the bottom (rows) or from the left (columns).
+  // largest image; lines go from the left (columns) or are stacked (rows). Measured bottom-up
+  // first (rows from the bottom, columns filled from the bottom), then turned over when the
+  // grid reads from the top.
   const size_t perLine = perRow < 1 ? std::max<size_t>(n, 1) : size_t(perRow);
   int64_t lineStart = 0;  // bottom of the row / left of the column
   int64_t longest = 0;
@@ -55,6 +58,10 @@ std::vector<JoinPlace> LayoutJoin(const std::vector<JoinSize>& sizes, bool verti
   }
   canvasWidth = vertical ? lineStart : longest;
   canvasHeight = vertical ? longest : lineStart;
+  // Mirrored top to bottom, each picture keeping its own height: a row's pictures hang from
+  // its top edge, a column's first picture is at the top.
+  if (!fromBottom)
+    for (size_t k = 0; k < n; ++k) places[k].y = canvasHeight - places[k].y - sizes[k].height;
   return places;
 }
 
@@ -70,7 +77,7 @@ void PasteImage(Image& canvas, const Image& image, int64_t x, int64_t y) {
   RGBQUAD table[256];
   if (bpp <= 8)
     for (int i = 0; i < 256; ++i) table[i] = image.PaletteEntry(i);
-  if (transparent) canvas.SetTransparentIndex(0);
+  const uint8_t* alpha = image.AlphaPlane();
   for (int j = 0; j < h; ++j) {
     const int64_t cy = y + j;
     if (cy < 0 || cy >= ch) continue;
@@ -83,9 +90,10 @@ void PasteImage(Image& canvas, const Image& image, int64_t x, int64_t y) {
           c.rgbBlue == t.rgbBlue)
         continue;
       uint8_t* d = dst + (x + i) * 3;
-      d[0] = c.rgbBlue;
-      d[1] = c.rgbGreen;
-      d[2] = c.rgbRed;
+      const uint8_t a = alpha != nullptr ? alpha[size_t(j) * size_t(w) + size_t(i)] : 255;
+      d[0] = BlendOver(c.rgbBlue, d[0], a);
+      d[1] = BlendOver(c.rgbGreen, d[1], a);
+      d[2] = BlendOver(c.rgbRed, d[2], a);
     }
   }
 }

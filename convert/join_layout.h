@@ -15,11 +15,15 @@ struct JoinPlace {
 };
 
 // Places for images of the given sizes in list order: one row (Horizontal) or column
-// (Vertical) when inlineJoin, else lines of perRow images; and the canvas that holds them.
+// (Vertical) when inlineJoin, else lines of perRow images; and the canvas that holds them. A
+// grid reads as text does: rows from the top, each from the left, every picture at the top of
+// its row (columns: from the left, each from the top); with fromBottom as earlier versions
+// laid it out, rows stacked from the bottom with their pictures at the row's bottom (columns
+// filled from the bottom).
 std::vector<JoinPlace> LayoutJoin(const std::vector<JoinSize>& sizes, bool vertical,
                                   bool inlineJoin, int perRow, int64_t& canvasWidth,
-                                  int64_t& canvasHeight);
+                                  int64_t& canvasHeight, bool fromBottom = false);
 // Copies `image` into the 24-bit canvas with its bottom-left pixel at (x, y); parts outside the
-// canvas are dropped. A transparent image leaves its transparent colour uncopied and marks the
-// canvas transparent with index 0.
+// canvas are dropped. The image's transparent colour is left uncopied and its alpha is blended
+// over what the canvas shows there (its background).
 void PasteImage(Image& canvas, const Image& image, int64_t x, int64_t y);

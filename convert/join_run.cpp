@@ -13,6 +13,27 @@
 #include "convert/pre_save.h"
 #include "image/image_file.h"
 
+namespace {
+
+// Every pixel of a 24-bit canvas in one colour.
+void FillWith(Image& canvas, RGBQUAD colour) {
+  if (colour.rgbRed == colour.rgbGreen && colour.rgbGreen == colour.rgbBlue) {
+    canvas.FillBytes(colour.rgbRed);
+    return;
+  }
+  for (int y = 0; y < canvas.Height(); ++y) {
+    uint8_t* row = canvas.RowPointer(y);
+    if (row == nullptr) continue;
+    for (int x = 0; x < canvas.Width(); ++x) {
+      row[3 * x] = colour.rgbBlue;
+      row[3 * x + 1] = colour.rgbGreen;
+      row[3 * x + 2] = colour.rgbRed;
+    }
+  }
+}
+
+}  // namespace
+
 void JoinRun::Run() {
   RunContext& run = context_;
   const ConversionSettings& settings = run.Settings();
@@ -76,13 +97,14 @@ void JoinRun::Run() {
   }
 
   int64_t canvasWidth = 0, canvasHeight = 0;
-  std::vector<JoinPlace> places = LayoutJoin(sizes, vertical, settings.Inline,
-                                             settings.ImagesPerRow, canvasWidth, canvasHeight);
+  std::vector<JoinPlace> places =
+      LayoutJoin(sizes, vertical, settings.Inline, settings.ImagesPerRow, canvasWidth,
+                 canvasHeight, settings.JoinOrder == 1);
   auto canvas = std::make_unique<Image>();
   if (!abandoned && canvasWidth > 0 && canvasHeight > 0 &&
       ImageSizeAllowed(canvasWidth, canvasHeight, 24) &&
       canvas->Create(canvasWidth, canvasHeight, 24, ImageFormat::Bmp) != nullptr)
-    canvas->FillBytes(0);
+    FillWith(*canvas, ColorToImageColor(settings.BackgroundColor));
   canvas->Settings().cancel = &run.Token();
   // The canvas stays while the inputs of the second pass are worked on beside it.
   MemoryReservation canvasKept = run.KeepMemory(canvas->ImageBytes());
@@ -118,7 +140,9 @@ void JoinRun::Run() {
     run.Log(LogIcon::Information, "Saving...", "");
     run.Pump();
     if (canvas->HasBlock() && format != ImageFormat::AutoDetect) {
-      PrepareForSave(settings, *canvas, format, run.PreSaveStatusShown());
+      std::vector<std::string> warnings;
+      PrepareForSave(settings, *canvas, format, run.PreSaveStatusShown(), &warnings);
+      for (const std::string& warning : warnings) run.Log(LogIcon::Warning, warning, output);
       ApplyCodecOptions(settings, *canvas, format);
     }
   }

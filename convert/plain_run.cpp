@@ -37,6 +37,7 @@ struct PlainItem {
   std::string reason;  // the codec's text after a failed save
   std::vector<uint8_t> encoded;  // a dry run's output encoded in memory (encodeInMemory)
   std::vector<EffectFailure> effectFailures;  // set by the job before it tells its result
+  std::vector<std::string> preSaveWarnings;   // a resize for the format's limit, ...
 };
 
 }  // namespace
@@ -89,8 +90,11 @@ void PlainRun::Run() {
     auto w = writers.find(item.key);
     if (w != writers.end() && w->second == k) writers.erase(w);
     // A file that cancel kept from its save is not told about.
-    if (result != SaveResult::NotSaved)
+    if (result != SaveResult::NotSaved) {
       run.LogEffectFailures(settings.Files[size_t(k)], item.effectFailures);
+      for (const std::string& warning : item.preSaveWarnings)
+        run.Log(LogIcon::Warning, warning, settings.Files[size_t(k)]);
+    }
     if (result == SaveResult::Saved) {
       ++outcome.saved;
       run.ReportOutput(settings.Files[size_t(k)], item.output, item.encoded);
@@ -143,7 +147,7 @@ void PlainRun::Run() {
             ApplyEffects(settings, *image, here ? run.EffectStatusShown() : EffectStatus(),
                          {settings.Files[size_t(k)], k + 1});
         PrepareForSave(settings, *image, format,
-                       here ? run.PreSaveStatusShown() : PreSaveStatus());
+                       here ? run.PreSaveStatusShown() : PreSaveStatus(), &item.preSaveWarnings);
         ApplyCodecOptions(settings, *image, format);
         // The poll before the save: the run's thread asks the host, a worker reads the token.
         // Once cancel is seen, files not yet saved are not saved (an effect it stopped left

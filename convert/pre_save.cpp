@@ -1,5 +1,10 @@
 #include "convert/pre_save.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "convert/image_ops.h"
 #include "image/image_file.h"
 #include "image/codecs/image_heif.h"
@@ -47,6 +52,43 @@ bool IsBlackAndWhite(const Image& image) {
 }
 
 }  // namespace
+
+bool FlattenOnto(Image& image, RGBQUAD background) {
+  if (!image.HasBlock()) return false;
+  bool changed = false;
+  if (image.HasAlpha() && image.Bpp() != 24) {
+    // A palette picture with a plane of its own is blended in full colour.
+    const size_t n = size_t(image.Width()) * size_t(image.Height());
+    std::vector<uint8_t> plane(image.AlphaPlane(), image.AlphaPlane() + n);
+    RaiseTo24Bits(image);
+    if (!image.HasAlpha()) image.CreateAlpha();
+    if (image.HasAlpha() && image.Bpp() == 24) std::copy(plane.begin(), plane.end(), image.AlphaPlane());
+  }
+  if (image.HasAlpha() && image.Bpp() == 24) {
+    const uint8_t* plane = image.AlphaPlane();
+    const size_t w = size_t(image.Width());
+    for (int y = 0; y < image.Height(); ++y) {
+      uint8_t* row = image.RowPointer(y);
+      if (row == nullptr) continue;
+      for (size_t x = 0; x < w; ++x) {
+        const uint8_t a = plane[size_t(y) * w + x];
+        row[3 * x] = BlendOver(row[3 * x], background.rgbBlue, a);
+        row[3 * x + 1] = BlendOver(row[3 * x + 1], background.rgbGreen, a);
+        row[3 * x + 2] = BlendOver(row[3 * x + 2], background.rgbRed, a);
+      }
+    }
+    image.DropAlpha();
+    changed = true;
+  }
+  if (image.IsTransparent() && image.Bpp() <= 8) {
+    RGBQUAD c = background;
+    c.rgbReserved = 0;
+    image.SetPaletteEntry(image.TransparentIndex(), c);
+    image.SetTransparentIndex(-1);
+    changed = true;
+  }
+  return changed;
+}
 
 int CodecChoiceSetting(const ConversionSettings& settings, int format) {
   switch (format) {
@@ -114,10 +156,23 @@ uint32_t EncoderChoiceBits(const ConversionSettings& s, int format) {
 }  // namespace
 
 void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
-                    const PreSaveStatus& status) {
+                    const PreSaveStatus& status, std::vector<std::string>* warnings) {
   if (const FormatRow* row = FindFormat(format)) {
     const int side = row->maxSide;
-    if (side > 0 && (image.Width() > side || image.Height() > side)) ResampleTo(image, side, side);
+    const int w = image.Width(), h = image.Height();
+    if (side > 0 && (w > side || h > side)) {
+      // Inside the format's limit with the picture's aspect kept, each side at least 1.
+      const double scale = std::min(double(side) / w, double(side) / h);
+      const int nw = std::clamp(int(std::lround(w * scale)), 1, side);
+      const int nh = std::clamp(int(std::lround(h * scale)), 1, side);
+      ResampleTo(image, nw, nh);
+      if (warnings != nullptr)
+        warnings->push_back("resized from " + std::to_string(w) + " × " + std::to_string(h) +
+                            " to " + std::to_string(nw) + " × " + std::to_string(nh) +
+                            " to fit the " + row->outputTypes[0] + " limit of " +
+                            std::to_string(side) + " × " + std::to_string(side));
+    }
+    if (row->opaque) FlattenOnto(image, ColorToImageColor(settings.BackgroundColor));
     BringToDepth(image, row->depth, status);
     // Two colours other than black and white keep their colours in a 16-entry palette.
     if (row->oneBitIsBlackWhite && image.HasBlock() && image.Bpp() == 1 && !IsBlackAndWhite(image))

@@ -14,6 +14,14 @@
 
 // Swaps red and blue and drops the top byte: settings colour (0x00BBGGRR) to image colour.
 RGBQUAD ColorToImageColor(uint32_t color);
+// One channel of `over` with opacity `alpha` (0 to 255) on top of `under`, rounded.
+inline uint8_t BlendOver(uint8_t over, uint8_t under, uint8_t alpha) {
+  return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
+}
+// Puts the image's see-through parts on `background`: its alpha plane blended over it and
+// dropped; a palette image's transparent index shows it and is no longer transparent. True
+// when anything changed.
+bool FlattenOnto(Image& image, RGBQUAD background);
 
 // Told before a pre-save step that takes a while: the status text to show, and whether the
 // progress times are to be brought up to date with it. The caller shows it and lets the host
@@ -22,8 +30,12 @@ using PreSaveStatus = std::function<void(const std::string& status, bool updateT
 
 // Depth, size and palette for `format`, then the transparent colour when the settings ask
 // for one.
+// A picture larger than the format allows is resized to fit with its aspect kept, which is
+// told in `warnings` (when given); for a format without transparency, see-through parts are
+// put on the settings' background colour.
 void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
-                    const PreSaveStatus& status = {});
+                    const PreSaveStatus& status = {},
+                    std::vector<std::string>* warnings = nullptr);
 // Marks `color` transparent: index 0 and the colour itself on a 24-bit image; on a palette
 // image the index of the first pixel (bottom row first) that shows the palette colour nearest
 // to it (unchanged when no pixel does).

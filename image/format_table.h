@@ -80,8 +80,11 @@ struct FormatRow {
   // What a save needs.
   bool writable = false;
   SaveDepth depth = SaveDepth::Any;
-  int maxSide = 0;            // larger pictures are resampled to maxSide × maxSide; 0: no limit
+  int maxSide = 0;  // larger pictures are resampled to fit inside maxSide × maxSide; 0: no limit
   bool transparency = false;  // the written file carries a transparent colour
+  // The written file keeps neither alpha nor a transparent colour: see-through parts are put
+  // on the run's background colour first, not left to show whatever colour they hide.
+  bool opaque = false;
   // One bit per pixel is written as black and white only: a two-colour picture of other colours
   // is raised to a palette depth first.
   bool oneBitIsBlackWhite = false;

@@ -252,7 +252,29 @@ bool ImageICO::EncodeTo(ByteStream* file) {
   return RunCodec(*this, [&]() -> bool {
     CheckEncoderInputs(*this, file);
     const int w = Width(), h = Height();
-    if (w > 255 || h > 255) RaiseCodecError("Can't save this image as icon");
+    if (w > 256 || h > 256) RaiseCodecError("Can't save this image as icon");
+    if (w == 256 || h == 256) {
+      // A side of 256 does not fit the entry's bitmap fields: the entry is a PNG file, as
+      // icon readers expect for the large sizes (the size bytes 0 stand for 256).
+      ImagePNG png;
+      png.MakeGhostOf(*this);
+      MemoryStream encoded;
+      if (!encoded.OpenEmpty() || !png.EncodeTo(&encoded))
+        RaiseCodecError(*png.LastError() ? png.LastError() : "Can't save this image as icon");
+      uint8_t head[6 + 16] = {};
+      PutLE16(head + 2, 1);
+      PutLE16(head + 4, 1);
+      uint8_t* e = head + 6;
+      e[0] = uint8_t(w & 0xFF);
+      e[1] = uint8_t(h & 0xFF);
+      PutLE16(e + 4, 1);
+      PutLE16(e + 6, 32);
+      PutLE32(e + 8, uint32_t(encoded.Size()));
+      PutLE32(e + 12, 22);
+      WriteExact(file, head, sizeof head);
+      WriteExact(file, encoded.TakeBuffer(false), encoded.Size());
+      return true;
+    }
     const int bits = (Bpp() == 24 && HasAlpha()) ? 32 : Bpp();
     const uint64_t colourBytes = bits == 32 ? uint64_t(w) * uint64_t(h) * 4 : ImageBytes();
     const size_t maskRow = (size_t(w) + 31) / 32 * 4;

@@ -125,10 +125,10 @@ class WindowOptionsTest : public QObject {
     QImage grid(output);
     // Two rows of two; inline they would be one row of four (20 x 4).
     QCOMPARE(grid.size(), QSize(10, 8));
-    // Rows are stacked from the bottom: the first two pictures make the bottom row.
-    QCOMPARE(grid.pixelColor(1, 7), QColor(Qt::red));
-    QCOMPARE(grid.pixelColor(8, 7), QColor(Qt::green));
-    QCOMPARE(grid.pixelColor(1, 0), QColor(Qt::blue));
+    // Rows fill from the top left: the first two pictures make the top row.
+    QCOMPARE(grid.pixelColor(1, 0), QColor(Qt::red));
+    QCOMPARE(grid.pixelColor(8, 0), QColor(Qt::green));
+    QCOMPARE(grid.pixelColor(1, 7), QColor(Qt::blue));
   }
 
   void animationPlaysTheGivenNumberOfTimes() {

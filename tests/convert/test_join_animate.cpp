@@ -43,6 +43,7 @@ TEST(JoinLayout, InlineAndGrid) {
     int perRow;
     int64_t w, h;
     std::vector<std::pair<int64_t, int64_t>> places;
+    bool fromBottom = true;  // the earlier versions' order; false: from the top left
   };
   const Case cases[] = {
       {"horizontal inline", Sizes({{100, 50}, {100, 80}, {100, 60}}), false, true, 1, 300, 80,
@@ -58,10 +59,24 @@ TEST(JoinLayout, InlineAndGrid) {
       {"grid below 1 is one line", Sizes({{10, 5}, {20, 8}}), false, false, 0, 30, 8,
        {{0, 0}, {10, 0}}},
       {"nothing", {}, false, true, 1, 0, 0, {}},
+      // From the top left: the same lines mirrored top to bottom, each picture at the top of
+      // its row, a column's first picture at the top.
+      {"horizontal grid 2 from the top", Sizes({{100, 50}, {100, 50}, {100, 50}, {100, 50}}),
+       false, false, 2, 200, 100, {{0, 50}, {100, 50}, {0, 0}, {100, 0}}, false},
+      {"horizontal grid tall last from the top",
+       Sizes({{100, 10}, {100, 10}, {100, 10}, {100, 100}}), false, false, 2, 200, 110,
+       {{0, 100}, {100, 100}, {0, 90}, {100, 0}}, false},
+      {"vertical grid 3 from the top", Sizes({{40, 30}, {40, 30}, {40, 30}, {40, 30}, {40, 30}}),
+       true, false, 3, 80, 90, {{0, 60}, {0, 30}, {0, 0}, {40, 60}, {40, 30}}, false},
+      {"one line from the top", Sizes({{10, 5}, {20, 8}}), false, false, 0, 30, 8,
+       {{0, 3}, {10, 0}}, false},
+      {"horizontal inline from the top", Sizes({{100, 50}, {100, 80}, {100, 60}}), false, true,
+       1, 300, 80, {{0, 30}, {100, 0}, {200, 20}}, false},
   };
   for (const Case& c : cases) {
     int64_t w, h;
-    std::vector<JoinPlace> places = LayoutJoin(c.sizes, c.vertical, c.inlineJoin, c.perRow, w, h);
+    std::vector<JoinPlace> places =
+        LayoutJoin(c.sizes, c.vertical, c.inlineJoin, c.perRow, w, h, c.fromBottom);
     EXPECT_EQ(w, c.w) << c.what;
     EXPECT_EQ(h, c.h) << c.what;
     ASSERT_EQ(places.size(), c.places.size()) << c.what;
@@ -89,7 +104,7 @@ TEST(JoinLayout, PasteSkipsTransparentColourAndClips) {
   PasteImage(canvas, pal, 2, 2);  // only the bottom row's first two pixels land, at row 2
   EXPECT_EQ(canvas.ReadColor(2, 2, false), kBlue);
   EXPECT_EQ(canvas.ReadColor(3, 2, false), kBlack);  // the transparent pixel is not copied
-  EXPECT_EQ(canvas.TransparentIndex(), 0);
+  EXPECT_FALSE(canvas.IsTransparent());  // what shows there is the canvas's own background
   PasteImage(canvas, pal, -1, -1);  // the top row lands at canvas row 0 from column 0
   EXPECT_EQ(canvas.ReadColor(0, 0, false), kBlue);
   EXPECT_EQ(canvas.ReadColor(1, 0, false), kBlue);
@@ -122,12 +137,14 @@ TEST_F(JoinFixture, HorizontalInlineWithAFailedFile) {
   ASSERT_TRUE(LoadImageFile(joined, settings.OutputDirectory.c_str(), ImageFormat::Bmp));
   EXPECT_EQ(joined.Width(), 300);  // the failed file takes no place
   EXPECT_EQ(joined.Height(), 80);
-  // Rows count from the bottom: the first image touches the top, black below it.
+  // Rows count from the bottom: the first image touches the top, the background (white by
+  // default) below it.
+  const RGBQUAD kWhite = MakeRgbQuad(255, 255, 255);
   EXPECT_EQ(joined.ReadColor(0, 79, false), kRed);
   EXPECT_EQ(joined.ReadColor(0, 30, false), kRed);
-  EXPECT_EQ(joined.ReadColor(0, 29, false), kBlack);
+  EXPECT_EQ(joined.ReadColor(0, 29, false), kWhite);
   EXPECT_EQ(joined.ReadColor(150, 0, false), kGreen);
-  EXPECT_EQ(joined.ReadColor(250, 19, false), kBlack);
+  EXPECT_EQ(joined.ReadColor(250, 19, false), kWhite);
   EXPECT_EQ(joined.ReadColor(250, 20, false), kBlue);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <iterator>
@@ -31,11 +32,11 @@ TEST(PreSave, FormatsAndCodecOptions) {
     int wantW, wantH, wantBpp;
   };
   const Case cases[] = {
-      {ImageFormat::Ico, 300, 100, 24, 0, 255, 255, 24},
+      {ImageFormat::Ico, 300, 100, 24, 0, 256, 85, 24},  // inside the limit, aspect kept
       {ImageFormat::Ico, 200, 100, 24, 0, 200, 100, 24},
       {ImageFormat::Gif, 40, 30, 24, 0, 40, 30, 8},
       {ImageFormat::Gif, 40, 30, 4, 0, 40, 30, 4},
-      {ImageFormat::Wbmp, 300, 20, 24, 0, 255, 255, 1},
+      {ImageFormat::Wbmp, 300, 20, 24, 0, 255, 17, 1},
       {ImageFormat::Jpg, 10, 10, 8, 0, 10, 10, 24},
       {ImageFormat::Pnm, 10, 10, 1, 0, 10, 10, 24},
       {ImageFormat::Tif, 10, 10, 24, 4, 10, 10, 1},  // FAX4 dithers to one bit
@@ -169,7 +170,8 @@ void RoundTrip(const ConversionSettings& s, const std::string& path, int format,
   Image back;
   ASSERT_TRUE(LoadImageFile(back, path.c_str(), FormatFromExtension(path))) << back.LastError();
   EXPECT_EQ(back.Width(), row->maxSide ? std::min(300, row->maxSide) : 300);
-  EXPECT_EQ(back.Height(), row->maxSide ? row->maxSide : 40);  // the limit resamples to a square
+  // The limit keeps the aspect: 300 × 40 inside 256 × 256 is 256 × 34.
+  EXPECT_EQ(back.Height(), row->maxSide ? std::lround(40.0 * row->maxSide / 300) : 40);
   const CodecChoice* choice = FindCodecChoice(format, format == ImageFormat::Tif ? s.TifCompression : -1);
   SaveDepth depth = choice && choice->needs != SaveDepth::Any ? choice->needs : row->depth;
   switch (depth) {

@@ -380,8 +380,10 @@ TEST(IcoWrite, PaletteDepthsRoundTrip) {
   }
 }
 
-TEST(IcoWrite, RefusesLargeImages) {
-  for (auto [w, h] : {std::pair{256, 16}, {16, 256}}) {
+// Up to 255 a side the entry is a bitmap; a side of 256 makes it a PNG file (size bytes 0), as
+// icon readers expect; beyond that the picture is refused.
+TEST(IcoWrite, SidesOf256AreWrittenAsPngAndLargerRefused) {
+  for (auto [w, h] : {std::pair{257, 16}, {16, 257}}) {
     Image image(w, h, 8, ImageFormat::Bmp);
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(Encode(image, bytes));
@@ -392,6 +394,21 @@ TEST(IcoWrite, RefusesLargeImages) {
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(Encode(ok, bytes));
   EXPECT_EQ(bytes[6], 255);
+  for (auto [w, h] : {std::pair{256, 16}, {16, 256}, {256, 256}}) {
+    Image image(w, h, 24, ImageFormat::Bmp);
+    image.WriteColor(3, 2, MakeRgbQuad(10, 200, 30), false);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(Encode(image, png));
+    EXPECT_EQ(png[6], w & 0xFF);
+    EXPECT_EQ(png[7], h & 0xFF);
+    EXPECT_EQ(png[22], 0x89);  // the PNG signature where the entry begins
+    EXPECT_EQ(png[23], 'P');
+    Image back;
+    ASSERT_TRUE(Decode(png, back));
+    EXPECT_EQ(back.Width(), w);
+    EXPECT_EQ(back.Height(), h);
+    EXPECT_EQ(back.ReadColor(3, 2, false).rgbGreen, 200);
+  }
 }
 
 TEST(IcoRead, PngEntryKeepsItsAlpha) {

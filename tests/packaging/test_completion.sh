@@ -78,7 +78,7 @@ expect_some() {
 }
 
 # Options and their value lists.
-expect "tessaly-batch --jo" --join --jobs
+expect "tessaly-batch --jo" --join --join-order --jobs
 expect_some "tessaly-batch --" --type --output --effect --files-from --null --when-exists
 expect "tessaly-batch --when-exists s" skip
 expect "tessaly-batch --join=h" horizontal
