@@ -348,8 +348,12 @@ TEST(StoredDefaults, EncoderChoicesAreAddedAtTheEnd) {
   const std::vector<RegValue> values = full.Values(kSettingsKey);
   std::vector<std::string> general;
   for (const EffectParam& p : GeneralSettingTable()) general.push_back(p.storedName);
-  ASSERT_GE(general.size(), added.size());
-  EXPECT_EQ(std::vector<std::string>(general.end() - long(added.size()), general.end()), added);
+  // One block after every value of the first release (later rows may follow it).
+  const auto first = std::find(general.begin(), general.end(), added.front());
+  ASSERT_GE(general.end() - first, long(added.size()));
+  EXPECT_GT(first - general.begin(),
+            std::find(general.begin(), general.end(), "TransColor") - general.begin());
+  EXPECT_EQ(std::vector<std::string>(first, first + long(added.size())), added);
 
   ConversionSettings loaded = StartupSettings();
   std::string error;
