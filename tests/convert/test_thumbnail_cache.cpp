@@ -165,7 +165,8 @@ TEST_F(ThumbnailCacheTest, MissingOrStaleEntriesAreMadeWithTheFilesKeys) {
 
 TEST_F(ThumbnailCacheTest, AnUnreadableFileGetsAFailureEntryAndNoThumbnail) {
   const std::string bad = dir_ + "/broken.jpg";
-  ASSERT_TRUE(WriteFileBytes(bad, std::string("\xff\xd8\xff\xe0 not really a JPEG", 24)));
+  const std::string junk = "\xff\xd8\xff\xe0 not really a JPEG";
+  ASSERT_TRUE(WriteFileBytes(bad, junk));
   const std::string uri = FileUri(bad);
   struct stat st{};
   ASSERT_EQ(stat(bad.c_str(), &st), 0);
@@ -178,7 +179,7 @@ TEST_F(ThumbnailCacheTest, AnUnreadableFileGetsAFailureEntryAndNoThumbnail) {
   EXPECT_NE(stat(ThumbnailEntryPath(uri, ThumbnailSize::Normal).c_str(), &st), 0);
   // Still failed on the next look-up; the file itself is untouched.
   EXPECT_EQ(LoadThumbnail(bad, ThumbnailSize::Normal, thumb).outcome, ThumbnailOutcome::Failed);
-  EXPECT_EQ(ReadFileBytes(bad), std::string("\xff\xd8\xff\xe0 not really a JPEG", 24));
+  EXPECT_EQ(ReadFileBytes(bad), junk);
   // A file that is not there at all fails with the system's reason and writes nothing new.
   const ThumbnailResult missing = LoadThumbnail(dir_ + "/gone.png", ThumbnailSize::Normal, thumb);
   EXPECT_EQ(missing.outcome, ThumbnailOutcome::Failed);
