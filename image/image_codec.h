@@ -5,6 +5,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "image/byte_stream.h"
 #include "image/image.h"
@@ -15,6 +16,11 @@ struct CodecError {
 };
 
 [[noreturn]] inline void RaiseCodecError(const std::string& text) { throw CodecError{text}; }
+
+// The texts of a stop requested through the cancel token and of a picture or buffer beyond the
+// image layer's memory limit (the run turns the latter into the picture's size and the limit).
+constexpr const char* kCodecCancelled = "Cancelled";
+constexpr const char* kCodecTooLarge = "IMAGE_MAX_MEMORY exceeded";
 
 // Runs a codec body; a raised text (or an allocation failure) becomes the last-error text and
 // false. Nothing escapes.
@@ -50,6 +56,17 @@ inline void ResetTransparency(Image& image) {
 inline void ReadExact(ByteStream* file, void* buffer, size_t size, const char* text) {
   if (size != 0 && file->ReadItems(buffer, 1, size) != size) RaiseCodecError(text);
 }
+// The bytes from the stream's position to its end, within the memory limit: for the libraries
+// that decode from one buffer in memory.
+inline std::vector<uint8_t> ReadRest(ByteStream* file) {
+  const int64_t here = file->Position(), length = file->Length();
+  const uint64_t size = length > here && here >= 0 ? uint64_t(length - here) : 0;
+  if (!BufferSizeAllowed(size)) RaiseCodecError(kCodecTooLarge);
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  data.resize(file->ReadItems(data.data(), 1, data.size()));
+  return data;
+}
+
 // Writes exactly `size` bytes or raises the write-failure text.
 inline void WriteExact(ByteStream* file, const void* buffer, size_t size) {
   if (size != 0 && file->WriteItems(buffer, 1, size) != size) RaiseCodecError("write error");

@@ -16,18 +16,6 @@
 namespace {
 
 constexpr const char* kNotJxl = "Not a JPEG XL file";
-constexpr const char* kCancelled = "Cancelled";
-constexpr const char* kTooLarge = "IMAGE_MAX_MEMORY exceeded";
-
-// The bytes from the stream's position to its end, within the memory limit.
-std::vector<uint8_t> ReadRest(ByteStream* file) {
-  const int64_t here = file->Position(), length = file->Length();
-  const uint64_t size = length > here && here >= 0 ? uint64_t(length - here) : 0;
-  if (!BufferSizeAllowed(size)) RaiseCodecError(kTooLarge);
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  data.resize(file->ReadItems(data.data(), 1, data.size()));
-  return data;
-}
 
 struct DecoderHolder {
   JxlDecoder* dec = JxlDecoderCreate(nullptr);
@@ -116,7 +104,7 @@ bool ImageJXL::DecodeFrom(ByteStream* file) {
       boxTarget = nullptr;
     };
     for (;;) {
-      if (StopRequested(Settings()) && !headerOnly) RaiseCodecError(kCancelled);
+      if (StopRequested(Settings()) && !headerOnly) RaiseCodecError(kCodecCancelled);
       const JxlDecoderStatus status = JxlDecoderProcessInput(dec);
       if (status == JXL_DEC_ERROR) RaiseCodecError("JPEG XL decoder: corrupt or unsupported file");
       if (status == JXL_DEC_NEED_MORE_INPUT) RaiseCodecError("JPEG XL decoder: file is truncated");
@@ -127,7 +115,7 @@ bool ImageJXL::DecodeFrom(ByteStream* file) {
         const bool turned = info.orientation >= JXL_ORIENT_TRANSPOSE;
         const uint32_t w = turned ? info.ysize : info.xsize, h = turned ? info.xsize : info.ysize;
         if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF || !ImageSizeAllowed(w, h, 32))
-          RaiseCodecError(kTooLarge);
+          RaiseCodecError(kCodecTooLarge);
         if (headerOnly) {
           Header().biWidth = int(w);
           Header().biHeight = int(h);
@@ -183,7 +171,7 @@ bool ImageJXL::DecodeFrom(ByteStream* file) {
         if (boxTarget == nullptr) continue;
         const size_t left = JxlDecoderReleaseBoxBuffer(dec);
         const size_t used = box.size() - left;
-        if (!BufferSizeAllowed(uint64_t(box.size()) * 2)) RaiseCodecError(kTooLarge);
+        if (!BufferSizeAllowed(uint64_t(box.size()) * 2)) RaiseCodecError(kCodecTooLarge);
         box.resize(box.size() * 2);
         if (JxlDecoderSetBoxBuffer(dec, box.data() + used, box.size() - used) != JXL_DEC_SUCCESS)
           RaiseCodecError("JPEG XL decoder: corrupt or unsupported file");
@@ -221,7 +209,7 @@ void CheckEncoder(JxlEncoderStatus status, const char* what) {
 void WriteOutput(JxlEncoder* enc, ByteStream* file, const Image& image) {
   std::vector<uint8_t> buffer(size_t(1) << 16);
   for (;;) {
-    if (StopRequested(image.Settings())) RaiseCodecError(kCancelled);
+    if (StopRequested(image.Settings())) RaiseCodecError(kCodecCancelled);
     uint8_t* next = buffer.data();
     size_t avail = buffer.size();
     const JxlEncoderStatus status = JxlEncoderProcessOutput(enc, &next, &avail);
@@ -250,7 +238,7 @@ bool ImageJXL::EncodeTo(ByteStream* file) {
     const uint32_t options = GetFormatOption(ImageFormat::Jxl);
     const bool lossless = (options & JxlOption::Lossless) != 0;
     const int effort = int(options & JxlOption::EffortMask);
-    if (StopRequested(Settings())) RaiseCodecError(kCancelled);
+    if (StopRequested(Settings())) RaiseCodecError(kCodecCancelled);
 
     EncoderHolder holder;
     JxlEncoder* enc = holder.enc;
@@ -331,7 +319,7 @@ bool ImageJXL::EncodeTo(ByteStream* file) {
     const int channels = alpha ? 4 : 3;
     const int w = Width(), h = Height();
     const uint64_t bytes = uint64_t(w) * uint64_t(h) * uint64_t(channels);
-    if (!BufferSizeAllowed(bytes)) RaiseCodecError(kTooLarge);
+    if (!BufferSizeAllowed(bytes)) RaiseCodecError(kCodecTooLarge);
     std::vector<uint8_t> pixels(static_cast<size_t>(bytes));
     std::vector<uint8_t> row(size_t(w) * 4);
     for (int r = 0; r < h; ++r) {

@@ -17,21 +17,9 @@
 
 namespace {
 
-constexpr const char* kCancelled = "Cancelled";
-constexpr const char* kTooLarge = "IMAGE_MAX_MEMORY exceeded";
-
-std::vector<uint8_t> ReadRest(ByteStream* file) {
-  const int64_t here = file->Position(), length = file->Length();
-  const uint64_t size = length > here && here >= 0 ? uint64_t(length - here) : 0;
-  if (!BufferSizeAllowed(size)) RaiseCodecError(kTooLarge);
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  data.resize(file->ReadItems(data.data(), 1, data.size()));
-  return data;
-}
-
 void CheckRaw(int status) {
   if (status == LIBRAW_SUCCESS) return;
-  if (status == LIBRAW_CANCELLED_BY_CALLBACK) RaiseCodecError(kCancelled);
+  if (status == LIBRAW_CANCELLED_BY_CALLBACK) RaiseCodecError(kCodecCancelled);
   RaiseCodecError(std::string("RAW decoder: ") + libraw_strerror(status));
 }
 
@@ -174,7 +162,7 @@ bool ImageRAW::DecodeFrom(ByteStream* file) {
     if (sizes.width == 0 || sizes.height == 0 ||
         !ImageSizeAllowed(sizes.raw_width, sizes.raw_height, 16) ||
         !ImageSizeAllowed(sizes.width, sizes.height, 64))
-      RaiseCodecError(kTooLarge);
+      RaiseCodecError(kCodecTooLarge);
     if (Settings().escape == -1) {
       Header().biWidth = turned ? sizes.height : sizes.width;
       Header().biHeight = turned ? sizes.width : sizes.height;
@@ -184,7 +172,7 @@ bool ImageRAW::DecodeFrom(ByteStream* file) {
     }
     const bool preview = (GetFormatOption(ImageFormat::Raw) & RawOption::EmbeddedPreview) != 0;
     if (!(preview && DecodePreview(*this, *raw))) {
-      if (StopRequested(Settings())) RaiseCodecError(kCancelled);
+      if (StopRequested(Settings())) RaiseCodecError(kCodecCancelled);
       CheckRaw(raw->unpack());
       CheckRaw(raw->dcraw_process());
       int status = 0;
