@@ -13,6 +13,7 @@
 #include "convert/output_target.h"
 #include "convert/presets.h"
 #include "convert/settings_file.h"
+#include "image/image.h"
 #include "platform/text_renderer.h"
 
 namespace {
@@ -133,6 +134,10 @@ int main(int argc, char** argv) {
   ConversionRun run(settings, host);
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobCount());
   run.SetMemoryLimit(options.memoryLimit);
+  run.SetMemoryLimitHint("see --memory-limit");
+  // A limit above the image layer's own lets a larger picture be decoded; a lower one only
+  // paces the run (a picture beyond it is worked on alone).
+  if (options.memoryLimit / 32 > ImageMemoryLimit()) SetImageMemoryLimit(options.memoryLimit / 32);
   run.SetDryRun(options.dryRun);
   run.SetEncodeInMemory(options.estimateSize);
   RunOutcome outcome = run.Run();

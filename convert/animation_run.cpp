@@ -32,6 +32,8 @@ bool AnimationRun::Run() {
   std::vector<Image*> references;
   // The finished frames' memory, which later frames are decoded beside.
   std::vector<MemoryReservation> framesKept;
+  // The inputs that became frames, in list order: a bad input is skipped as a join skips it.
+  std::vector<int> used;
   frames.reserve(size_t(count));
   references.reserve(size_t(count));
 
@@ -39,7 +41,7 @@ bool AnimationRun::Run() {
   run.StartClock();
   run.Log(LogIcon::Information, "Animating...", "");
   auto failed = [&run] {
-    run.Log(LogIcon::Error, "Animation Failed", "");
+    run.Log(LogIcon::Error, "Animation failed", "");
     return false;
   };
 
@@ -76,9 +78,9 @@ bool AnimationRun::Run() {
     if (!prepared.image) {
       if (run.CancelSeen()) return failed();  // stopped by cancel, not unreadable
       ++outcome.loadErrors;
-      run.Log(LogIcon::Error, "Load Error", "Couldn't load " + path, prepared.reason);
+      run.Log(LogIcon::Error, "Load Error", path, prepared.reason);
       run.Pump();
-      return false;
+      continue;
     }
     run.ReportLoadWarning(path, prepared);
     run.LogEffectFailures(path, prepared.effectFailures);
@@ -92,6 +94,7 @@ bool AnimationRun::Run() {
     if (run.Cancelled()) return failed();
     frames.back()->SetDelayTime(delay);
     references.push_back(frames.back().get());
+    used.push_back(i);
   }
   // An effect or a colour reduction that cancel stopped leaves its frame half done.
   if (run.CancelSeen()) return failed();
@@ -109,10 +112,11 @@ bool AnimationRun::Run() {
 
   // Written beside the target and renamed into place only when the whole animation encoded, so
   // a failure leaves no partial file and an existing one untouched.
-  bool saved = run.dryRun && !run.encodeInMemory && count > 0;
+  const bool any = !references.empty();
+  bool saved = run.dryRun && !run.encodeInMemory && any;
   int why = 0;  // the system's error number of a refused open or write
   std::vector<uint8_t> encoded;
-  if (count > 0 && run.dryRun && run.encodeInMemory) {
+  if (any && run.dryRun && run.encodeInMemory) {
     MemoryStream stream;
     saved = stream.OpenEmpty() &&
             encoder.EncodeAnimation(&stream, references.data(), int(references.size()), true);
@@ -122,7 +126,7 @@ bool AnimationRun::Run() {
       encoded.assign(data, data + stream.Size());
     }
   }
-  if (count > 0 && !run.dryRun) {
+  if (any && !run.dryRun) {
     AtomicFile file(output);
     errno = 0;
     if (FILE* f = file.Open()) {
@@ -154,16 +158,16 @@ bool AnimationRun::Run() {
   framesKept.clear();
   if (!saved) {
     ++outcome.saveErrors;
-    run.Log(LogIcon::Error, "Save Error", "Couldn't save the GIF animation",
-            why != 0 ? std::strerror(why) : encoder.LastError());
+    run.Log(LogIcon::Error, "Save Error", output,
+            !any        ? "none of the inputs could be read"
+            : why != 0 ? std::strerror(why)
+                       : encoder.LastError());
     return false;
   }
   ++outcome.saved;
-  for (const std::string& input : settings.Files) run.ReportOutput(input, output, encoded);
-  std::vector<int> all(settings.Files.size());
-  std::iota(all.begin(), all.end(), 0);
+  for (int file : used) run.ReportOutput(settings.Files[size_t(file)], output, encoded);
   std::string datesWhy;
-  if (!run.dryRun && !dates.Apply(all, output, datesWhy))
+  if (!run.dryRun && !dates.Apply(used, output, datesWhy))
     run.Log(LogIcon::Warning, "Dates Not Kept", output, datesWhy);
   run.Log(LogIcon::Information, "Finished", "");
   return true;

@@ -21,6 +21,7 @@ RunOutcome ConversionRun::Run() {
   context.SetMemoryLimit(memoryLimit_ > 0 ? memoryLimit_ : DefaultMemoryBudget());
   context.dryRun = dryRun_;
   context.encodeInMemory = encodeInMemory_;
+  context.memoryLimitHint = memoryLimitHint_;
   context.SetClock(now_);
   context.SetAnimationFrame(animationFrame_);
   host_.SetProgressVisible(true);

@@ -37,6 +37,9 @@ class ConversionRun {
   // With a dry run: encodes each output in memory through its real encoder and gives the host
   // its bytes (RunHost::FileEncoded); still nothing is created or written.
   void SetEncodeInMemory(bool encode) { encodeInMemory_ = encode; }
+  // Where the user sets the limit a picture too large to decode is measured against, named
+  // in its message ("see --memory-limit").
+  void SetMemoryLimitHint(std::string hint) { memoryLimitHint_ = std::move(hint); }
 
   // One whole run: the window's activation. Returns what happened.
   RunOutcome Run();
@@ -54,6 +57,7 @@ class ConversionRun {
   uint64_t memoryLimit_ = 0;
   bool dryRun_ = false;
   bool encodeInMemory_ = false;
+  std::string memoryLimitHint_;
   int animationFrame_ = 1;
   RunOutcome outcome_;
 };

@@ -149,7 +149,7 @@ void JoinRun::Run() {
   // An effect or a pre-save step that cancel stopped leaves its picture half done.
   if (abandoned || run.CancelSeen()) {
     // Cancel during a join abandons the output: nothing is written.
-    run.Log(LogIcon::Error, "Join Cancelled", output);
+    run.Log(LogIcon::Error, "Join cancelled", output);
     run.Log(LogIcon::Information, "Finished", "");
     return;
   }
@@ -172,7 +172,7 @@ void JoinRun::Run() {
   }
   if (!saved && run.CancelSeen()) {
     // Stopped during the save: the file is abandoned, which is no failure of the save.
-    run.Log(LogIcon::Error, "Join Cancelled", output);
+    run.Log(LogIcon::Error, "Join cancelled", output);
     run.Log(LogIcon::Information, "Finished", "");
     return;
   }
@@ -184,6 +184,7 @@ void JoinRun::Run() {
       run.Log(LogIcon::Warning, "Dates Not Kept", output, datesWhy);
   } else {
     ++outcome.saveErrors;
+    if (loaded.empty()) reason = "none of the inputs could be read";
     run.Log(LogIcon::Error, "Save Error", output, reason);
   }
   run.Log(LogIcon::Information, "Finished", "");

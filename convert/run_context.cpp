@@ -12,8 +12,42 @@
 #include "convert/target_size.h"
 #include "image/codecs/image_raw.h"
 #include "image/image_metadata.h"
+#include "image/format_table.h"
+#include "image/image_codec.h"
 #include "image/image_file.h"
 #include "platform/file_system.h"
+
+namespace {
+
+// "28 GiB", "7.6 GiB", "512 MiB": one decimal below ten units, none above.
+std::string ShownBytes(uint64_t bytes) {
+  const double gib = double(bytes) / double(uint64_t(1) << 30);
+  const bool mib = gib < 1;
+  const double units = mib ? gib * 1024 : gib;
+  char text[32];
+  std::snprintf(text, sizeof text, units < 10 ? "%.1f %s" : "%.0f %s", units, mib ? "MiB" : "GiB");
+  return text;
+}
+
+// The message of a picture the image layer refused for its size: its size from the header,
+// what its decoded pixels need and the limit, so that the user knows how far apart they are.
+// Without a readable header (or where a work buffer, not the picture, passed the limit) the
+// limit alone.
+std::string TooLargeReason(const std::string& path, int frame, const std::string& hint) {
+  const uint64_t limit = ImageMemoryLimit() * 32;  // the layer counts bits / 256
+  const std::string where = hint.empty() ? ")" : ", " + hint + ")";
+  ImageHeader header;
+  if (ReadImageHeader(path, frame, header) && header.width > 0 && header.height > 0) {
+    const uint64_t need = uint64_t(header.width) * uint64_t(header.height) * (header.alpha ? 4 : 3);
+    if (need > limit)
+      return "picture too large: " + std::to_string(header.width) + " × " +
+             std::to_string(header.height) + " needs " + ShownBytes(need) + " (limit " +
+             ShownBytes(limit) + where;
+  }
+  return "picture too large for the memory limit (" + ShownBytes(limit) + where;
+}
+
+}  // namespace
 
 RunContext::RunContext(const ConversionSettings& settings, RunHost& host)
     : settings_(WithProfileTextColor(settings)), host_(host), now_([] { return Clock::now(); }) {
@@ -150,6 +184,8 @@ PreparedFile RunContext::LoadFile(int file) const {
     prepared.reason = prepared.image->LastError();
     // A file that cannot be opened leaves no codec text: the system's reason says why.
     if (prepared.reason.empty()) prepared.reason = OpenFailureReason(path);
+    if (prepared.reason == kCodecTooLarge)
+      prepared.reason = TooLargeReason(path, settings_.FrameToRead, memoryLimitHint);
     prepared.image.reset();
   } else {
     prepared.warning = prepared.image->Warning();

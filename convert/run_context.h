@@ -133,6 +133,9 @@ class RunContext {
   // With dryRun: every output is also encoded in memory through its real encoder, and the
   // host is given the bytes (RunHost::FileEncoded) in place of FileWritten.
   bool encodeInMemory = false;
+  // Added to the message of a picture beyond the image layer's memory limit: where the limit
+  // is set (the command line names its option; empty where nothing sets it).
+  std::string memoryLimitHint;
   // Tells the host of an output written, or with encodeInMemory of its bytes.
   void ReportOutput(const std::string& input, const std::string& output,
                     const std::vector<uint8_t>& encoded);

@@ -9,7 +9,7 @@ std::string QuestionText(const Question& question) {
     case QuestionKind::LoadError:
       return "Couldn't load " + question.path + "\nContinue?";
     case QuestionKind::Overwrite:
-      return question.path + " Already Exists" +
+      return question.path + " already exists" +
              (question.runInput ? " and is an input of this run" : "") + "\nOverwrite?";
   }
   return question.path;

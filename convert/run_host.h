@@ -32,7 +32,7 @@ struct Question {
 };
 
 // The words of a question: "Couldn't load <path>\nContinue?" and
-// "<path> Already Exists\nOverwrite?" (with " and is an input of this run" after "Exists" for an
+// "<path> already exists\nOverwrite?" (with " and is an input of this run" after "Exists" for an
 // input of the run).
 std::string QuestionText(const Question& question);
 

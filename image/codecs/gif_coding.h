@@ -12,7 +12,7 @@
 
 namespace gif {
 
-constexpr const char* kWriteError = "Write Error in GIF file";
+constexpr const char* kWriteError = "Write error in GIF file";
 
 // Bytes bound for a stream, gathered in a buffer; a short write raises kWriteError.
 class Output {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 
+#include <zlib.h>
+
 #include "convert/conversion_settings.h"
 #include "convert/effect_table.h"
 #include "tests/support/batch_runner.h"
@@ -108,6 +110,38 @@ TEST_F(BatchTest, FailedLoadsAndSaves) {
   Result joined = Batch(dir, {"--join", "horizontal", "-o", "blocker/all.bmp", "in/a.bmp"});
   EXPECT_EQ(joined.status, 1);
   EXPECT_NE(joined.err.find("tessaly-batch: blocker/all.bmp: "), std::string::npos) << joined.err;
+}
+
+// A picture beyond the memory limit says how large it is, what it needs and what the limit is,
+// where the user can raise it; a higher --memory-limit raises the limit it is measured against.
+TEST_F(BatchTest, PictureTooLargeSaysItsSizeAndTheLimit) {
+  // A PNG of 100000 × 100000 RGB pixels (27.9 GiB decoded) whose data ends at once: the size
+  // is refused before any row is read.
+  auto chunk = [](const std::string& type, const std::string& data) {
+    std::string out;
+    for (int shift : {24, 16, 8, 0}) out += char((data.size() >> shift) & 0xff);
+    out += type + data;
+    const std::string body = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    for (int shift : {24, 16, 8, 0}) out += char((crc >> shift) & 0xff);
+    return out;
+  };
+  const std::string side("\x00\x01\x86\xa0", 4);  // 100000
+  WriteFileBytes(dir.File("in/huge.png"),
+                 "\x89PNG\r\n\x1a\n" + chunk("IHDR", side + side + std::string("\x08\x02\0\0\0", 5)) +
+                     chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", ""));
+  Result r = Batch(dir, {"-q", "-o", "out", "in/huge.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tessaly-batch: in/huge.png: picture too large: 100000 × 100000 needs 28 GiB "
+                   "(limit 7.6 GiB, see --memory-limit)\n");
+  r = Batch(dir, {"-q", "--memory-limit", "9G", "-o", "out", "in/huge.png"});
+  EXPECT_NE(r.err.find("needs 28 GiB (limit 9.0 GiB, see --memory-limit)"), std::string::npos)
+      << r.err;
+  // A join and an animation say the same.
+  r = Batch(dir, {"-q", "--join", "gif", "-o", "out/a.gif", "in/huge.png", "in/a.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("in/huge.png: picture too large: 100000 × 100000"), std::string::npos)
+      << r.err;
 }
 
 // Only regular files are read. A FIFO would block the load until something writes to it, a
@@ -471,12 +505,16 @@ TEST_F(BatchTest, JoinsAndAnimation) {
   EXPECT_EQ(frame.Settings().frameCount, 3);
   EXPECT_EQ(frame.Settings().delayTime, 25);
 
-  r = Batch(dir, {"--join", "gif", "-o", "j/none.gif", "in/a.bmp", "in/missing.bmp"});
+  // A bad input is skipped with its reason, as a join skips it, and the exit status says so.
+  r = Batch(dir, {"--join", "gif", "-o", "j/skip.gif", "in/a.bmp", "in/missing.bmp"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("tessaly-batch: Couldn't load in/missing.bmp: No such file or directory"),
+  EXPECT_NE(r.err.find("tessaly-batch: in/missing.bmp: No such file or directory"),
             std::string::npos)
       << r.err;
-  EXPECT_FALSE(Exists(dir.File("j/none.gif")));
+  Image kept;
+  kept.Settings().frameToRead = 0;
+  ASSERT_TRUE(LoadImageFile(kept, dir.File("j/skip.gif").c_str(), ImageFormat::Gif));
+  EXPECT_EQ(kept.Settings().frameCount, 1);
 }
 
 // A join's or an animation's single output file goes through the same-filename policy before

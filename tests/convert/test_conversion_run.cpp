@@ -131,8 +131,8 @@ TEST_F(RunFixture, OverwriteQuestionYesCancelYesToAll) {
   host.answers = {Answer::Yes, Answer::YesToAll};
   RunOnce();
   ASSERT_EQ(host.questions.size(), 2u);
-  EXPECT_EQ(host.questions[0], Out("a.bmp") + " Already Exists\nOverwrite?");
-  EXPECT_EQ(host.questions[1], Out("b.bmp") + " Already Exists\nOverwrite?");
+  EXPECT_EQ(host.questions[0], Out("a.bmp") + " already exists\nOverwrite?");
+  EXPECT_EQ(host.questions[1], Out("b.bmp") + " already exists\nOverwrite?");
 
   // Yes to All does not carry over into the next run; Cancel stops it before the save.
   host.questions.clear();

@@ -272,20 +272,35 @@ TEST_F(JoinFixture, AnimationDelayIsClamped) {
             (std::vector<int>{65535}));
 }
 
-TEST_F(JoinFixture, AnimationLoadErrorWritesNothing) {
+// A bad input is skipped, told and counted, as a join skips it; the others make the animation.
+// With no readable input at all nothing is written and an existing file stays.
+TEST_F(JoinFixture, AnimationSkipsABadInput) {
   MakeBmp(In("a.bmp"), 4, 4, kRed);
   std::string output = dir.File("anim.gif");
   WriteFileBytes(output, "old");
   settings.Files = {In("a.bmp"), In("missing.bmp"), In("a.bmp")};
   settings.JoinType = JoinKind::GifAnimation;
+  settings.WhenEncounterName = SameNamePolicy::Overwrite;
   settings.OutputDirectory = output;
   ConversionRun run(settings, host);
   RunOutcome outcome = run.Run();
   EXPECT_EQ(outcome.loadErrors, 1);
-  EXPECT_EQ(host.log, (std::vector<LoggedEntry>{
-                          {LogIcon::Information, "Animating...", ""},
-                          {LogIcon::Error, "Load Error", "Couldn't load " + In("missing.bmp"),
-                           "No such file or directory"}}));
+  EXPECT_EQ(outcome.saved, 1);
+  const LoggedEntry told{LogIcon::Error, "Load Error", In("missing.bmp"), "No such file or directory"};
+  EXPECT_NE(std::find(host.log.begin(), host.log.end(), told), host.log.end());
+  EXPECT_EQ(ReadGifFacts(ReadFileBytes(output)).delays.size(), 2u);
+
+  WriteFileBytes(output, "old");
+  settings.Files = {In("missing.bmp"), In("gone.bmp")};
+  ScriptedHost h;
+  ConversionRun none(settings, h);
+  outcome = none.Run();
+  EXPECT_EQ(outcome.loadErrors, 2);
+  EXPECT_EQ(outcome.saveErrors, 1);
+  EXPECT_NE(std::find(h.log.begin(), h.log.end(),
+                      LoggedEntry{LogIcon::Error, "Save Error", output,
+                                  "none of the inputs could be read"}),
+            h.log.end());
   EXPECT_EQ(ReadFileBytes(output), "old");
 }
 
@@ -298,7 +313,7 @@ TEST_F(JoinFixture, AnimationCancelAndEmptyList) {
   ConversionRun run(settings, host);
   RunOutcome outcome = run.Run();
   EXPECT_TRUE(outcome.cancelled);
-  EXPECT_EQ(host.log.back(), (LoggedEntry{LogIcon::Error, "Animation Failed", ""}));
+  EXPECT_EQ(host.log.back(), (LoggedEntry{LogIcon::Error, "Animation failed", ""}));
   EXPECT_FALSE(Exists(settings.OutputDirectory));
 
   settings.Files.clear();
@@ -306,7 +321,8 @@ TEST_F(JoinFixture, AnimationCancelAndEmptyList) {
   ConversionRun empty(settings, h);
   EXPECT_EQ(empty.Run().saveErrors, 1);
   EXPECT_EQ(h.log.back(),
-            (LoggedEntry{LogIcon::Error, "Save Error", "Couldn't save the GIF animation"}));
+            (LoggedEntry{LogIcon::Error, "Save Error", settings.OutputDirectory,
+                         "none of the inputs could be read"}));
   EXPECT_FALSE(Exists(settings.OutputDirectory));
 }
 

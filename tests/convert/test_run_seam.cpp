@@ -54,9 +54,9 @@ TEST(RunSeam, QuestionWording) {
   EXPECT_EQ(QuestionText({QuestionKind::LoadError, "/in/a b.png"}),
             "Couldn't load /in/a b.png\nContinue?");
   EXPECT_EQ(QuestionText({QuestionKind::Overwrite, "/out/a.png"}),
-            "/out/a.png Already Exists\nOverwrite?");
+            "/out/a.png already exists\nOverwrite?");
   EXPECT_EQ(QuestionText({QuestionKind::Overwrite, "/in/a.png", true}),
-            "/in/a.png Already Exists and is an input of this run\nOverwrite?");
+            "/in/a.png already exists and is an input of this run\nOverwrite?");
 }
 
 // A PNG whose header chunk is damaged: every kind of run logs its Load Error with the codec's
@@ -90,9 +90,7 @@ TEST(RunSeam, LoadErrorCarriesTheCodecsReason) {
       ConversionRun run(settings, host);
       run.SetJobs(jobs);
       run.Run();
-      const std::string details =
-          joinType == JoinKind::GifAnimation ? "Couldn't load " + dir.File("bad.png") : dir.File("bad.png");
-      const LoggedEntry expected{LogIcon::Error, "Load Error", details, reason};
+      const LoggedEntry expected{LogIcon::Error, "Load Error", dir.File("bad.png"), reason};
       EXPECT_NE(std::find(host.log.begin(), host.log.end(), expected), host.log.end())
           << "join type " << int(joinType) << ", " << jobs << " jobs";
       if (joinType == JoinKind::None) {

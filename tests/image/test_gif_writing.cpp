@@ -181,7 +181,7 @@ TEST(GifEncode, WriteErrorsFailTheSaveInEveryCoding) {
       codec.SetFormatOption(uint32_t(coding), ImageFormat::Gif);
       FailingStream out(limit);
       EXPECT_FALSE(codec.EncodeTo(&out)) << coding << " " << limit;
-      EXPECT_STREQ(codec.LastError(), "Write Error in GIF file");
+      EXPECT_STREQ(codec.LastError(), "Write error in GIF file");
     }
   }
 }

@@ -92,15 +92,14 @@ struct Case {
   const char* label;
   std::vector<std::string> args;  // without the inputs
   std::string target;             // relative to the scratch folder
-  bool animation;
 };
 
 // Each kind of output with a save that runs out of space part way.
 std::vector<Case> OutputKinds() {
   return {
-      {"plain", {"-t", "PNG", "--when-exists", "overwrite", "-o", "out"}, "out/a.png", false},
-      {"joined", {"--join", "horizontal", "-y", "-o", "out/joined.png"}, "out/joined.png", false},
-      {"animated", {"--join", "gif", "-y", "-o", "out/anim.gif"}, "out/anim.gif", true},
+      {"plain", {"-t", "PNG", "--when-exists", "overwrite", "-o", "out"}, "out/a.png"},
+      {"joined", {"--join", "horizontal", "-y", "-o", "out/joined.png"}, "out/joined.png"},
+      {"animated", {"--join", "gif", "-y", "-o", "out/anim.gif"}, "out/anim.gif"},
   };
 }
 
@@ -129,11 +128,7 @@ TEST_F(SafeSaveTest, DiskFullLeavesAnExistingTargetUntouched) {
     Result r = Batch(dir, args, kDiskFull);
     EXPECT_EQ(r.status, 1) << r.err;
     // The failed save is named in the GNU form with the codec's reason.
-    const std::string named = c.animation ? "Couldn't save the GIF animation: " : c.target + ": ";
-    EXPECT_NE(r.err.find("tessaly-batch: " + named), std::string::npos) << r.err;
-    if (c.animation) {
-      EXPECT_NE(r.err.find("Couldn't save the GIF animation"), std::string::npos) << r.err;
-    }
+    EXPECT_NE(r.err.find("tessaly-batch: " + c.target + ": "), std::string::npos) << r.err;
     EXPECT_EQ(ReadFileBytes(dir.File(c.target)), previous);
     // Only the old target: no temporary file, and (plain run) no second output of b.bmp.
     EXPECT_EQ(Names(dir.File("out")),
@@ -150,8 +145,7 @@ TEST_F(SafeSaveTest, DiskFullWritesNoFileWhereThereWasNone) {
     Result r = Batch(dir, args, kDiskFull);
     EXPECT_EQ(r.status, 1) << r.err;
     // The failed save is named in the GNU form with the system's reason.
-    const std::string named = c.animation ? "Couldn't save the GIF animation: " : c.target + ": ";
-    EXPECT_NE(r.err.find("tessaly-batch: " + named + std::strerror(EFBIG) + "\n"),
+    EXPECT_NE(r.err.find("tessaly-batch: " + c.target + ": " + std::strerror(EFBIG) + "\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(Names(dir.File("out")), std::vector<std::string>{});
@@ -182,14 +176,12 @@ TEST_F(SafeSaveTest, UnwritablePlaceIsASaveErrorThatWritesNothing) {
   ASSERT_TRUE(WriteFileBytes(dir.File(blocker), "a file"));
   for (const char* output : {"not-a-folder/joined.png", "not-a-folder/anim.gif"}) {
     SCOPED_TRACE(output);
-    bool gif = std::string(output).find(".gif") != std::string::npos;
+    const bool gif = std::string(output).find(".gif") != std::string::npos;
     std::vector<std::string> args = {"--join", gif ? "gif" : "vertical", "-y", "-o", output};
     for (const std::string& in : Inputs()) args.push_back(in);
     Result r = Batch(dir, args);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find(gif ? "tessaly-batch: Couldn't save the GIF animation"
-                             : "tessaly-batch: not-a-folder/joined.png: "),
-              std::string::npos)
+    EXPECT_NE(r.err.find("tessaly-batch: " + std::string(output) + ": "), std::string::npos)
         << r.err;
     EXPECT_EQ(ReadFileBytes(dir.File(blocker)), "a file");
   }
@@ -272,9 +264,9 @@ TEST_F(SafeSaveTest, SignalDuringASaveAbandonsTheFileInFlight) {
   const std::vector<Case> kinds = OutputKinds();
   // The JPEG and TIFF writers too, stopped early in their rows.
   const Case jpeg = {"plain JPEG", {"-t", "JPG", "--when-exists", "overwrite", "-o", "out"},
-                     "out/a.jpg", false};
+                     "out/a.jpg"};
   const Case tiff = {"plain TIFF", {"-t", "TIF", "--when-exists", "overwrite", "-o", "out"},
-                     "out/a.tif", false};
+                     "out/a.tif"};
   const SignalCase cases[] = {
       {kinds[0], ":TERM"}, {kinds[0], ":INT"},  {kinds[0], ":HUP"},
       {kinds[0], ":PIPE"}, {kinds[0], ":USR1"}, {kinds[0], ":USR2"},
