@@ -38,6 +38,7 @@ bool RunDecoder(Image& image, DecodeReport report, Call&& call) {
   s.alphaPalette = false;
   s.metadata.reset();
   s.jpegSource.reset();
+  s.frames.reset();
   s.warning[0] = '\0';
   s.fileWidth = s.fileHeight = 0;
   if (call(*codec)) {

@@ -523,6 +523,22 @@ bool Image::SetFormatOption(uint32_t value, int format) {
   return true;
 }
 
+const Image& Image::FrameAt(int i) const {
+  const FrameSequence* seq = settings_.frames.get();
+  if (seq == nullptr || i <= 0 || size_t(i) > seq->more.size() || !seq->more[size_t(i - 1)])
+    return *this;
+  return *seq->more[size_t(i - 1)];
+}
+
+FrameTiming Image::FrameTimingAt(int i) const {
+  const FrameSequence* seq = settings_.frames.get();
+  if (seq != nullptr && i >= 0 && i < seq->Count()) return seq->timing[size_t(i)];
+  // A picture read as one frame keeps its delay in hundredths of a second (GIF's unit).
+  FrameTiming t;
+  t.delayMs = settings_.delayTime * 10;
+  return t;
+}
+
 void Image::SetHorizontalDpi(int dpi) {
   if (dpi <= 0) dpi = 96;
   settings_.xDpi = dpi;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/cancel_token.h"
+#include "image/frames.h"
 
 // A colour in the image layer: blue, green, red, fourth byte (alpha where an operation says so).
 // Read as one little-endian 32-bit number the blue byte is the lowest.
@@ -147,6 +148,12 @@ struct ImageSettings {
   // The JPEG file the picture was read from, set by a run only while no step has changed the
   // pixels since, so that a lossless JPEG XL writer can recompress it instead; null otherwise.
   std::shared_ptr<const std::vector<uint8_t>> jpegSource;
+  // Asks a reader that knows frames or pages for all of them (image/frames.h); frameToRead is
+  // then not used. Readers of one-picture formats read their picture as before.
+  bool readAllFrames = false;
+  // Frames 1 to N-1 and every frame's timing, set by such a reader when the file held more
+  // than one frame; null otherwise.
+  FrameSequencePtr frames;
 };
 
 // The cancel token alone is set (for the polls where a negative escape word means something
@@ -278,6 +285,17 @@ class Image {
   }
   void SetHorizontalDpi(int dpi);
   void SetVerticalDpi(int dpi);
+
+  // Frames (image/frames.h): the number held (1 without a sequence), frame i (0 is this
+  // image; an index outside the frames held gives frame 0), its timing, and the sequence
+  // itself, detached and attached whole.
+  int FrameTotal() const { return settings_.frames ? settings_.frames->Count() : 1; }
+  const Image& FrameAt(int i) const;
+  Image& FrameAt(int i) { return const_cast<Image&>(static_cast<const Image&>(*this).FrameAt(i)); }
+  FrameTiming FrameTimingAt(int i) const;
+  const FrameSequence* Frames() const { return settings_.frames.get(); }
+  FrameSequencePtr TakeFrames() { return std::move(settings_.frames); }
+  void SetFrames(FrameSequencePtr frames) { settings_.frames = std::move(frames); }
 
   // Alpha plane.
   void CreateAlpha();

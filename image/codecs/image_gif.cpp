@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -122,7 +123,10 @@ uint32_t ColourKey(const RGBQUAD& c) {
 // One reading of the blocks after the global colour table.
 class GifDecoder {
  public:
-  enum class Mode { Count, Compose, TrueColour };
+  // Count: frames and extensions only. Compose: frames up to `target`, the last one becomes the
+  // picture. TrueColour: tiles combined into one 24-bit picture. All: every frame composed and
+  // kept, frame 0 as the picture and the others in `sequence`.
+  enum class Mode { Count, Compose, TrueColour, All };
 
   GifDecoder(ImageGIF& gif, gif::Reader& in, int screenW, int screenH, int background,
              const uint8_t* globalTable, int globalSize)
@@ -143,6 +147,10 @@ class GifDecoder {
   bool trailerMissing = false;  // the file ended without its ";"
   // The first damage met in a frame that was decoded into the picture (empty: none).
   std::string frameDamage;
+  // Whether the file has a loop extension (without one the animation plays once).
+  bool loopSeen = false;
+  // Of an All reading: frames 1 to N-1 and every frame's timing.
+  FrameSequencePtr sequence;
 
   // Reads the blocks from `start`. Compose stops after frame `target`; TrueColour combines
   // every frame. False when the escape word asks to stop.
@@ -216,8 +224,15 @@ class GifDecoder {
       } else {
         ComposeFrame(frame, r, interlaced, mode, validCodeSize ? codeSize : 0, control, &result);
         // A frame of which nothing could be decoded would leave its rectangle as a flat
-        // background: the picture is not what the file holds.
-        if (!validCodeSize || result.pixels == 0) RaiseCodecError("GIF image data cannot be decoded");
+        // background: the picture is not what the file holds. Reading all frames, the frames
+        // before it are kept and the animation ends there, said in the warning.
+        if (!validCodeSize || result.pixels == 0) {
+          if (mode != Mode::All || frame == 0) RaiseCodecError("GIF image data cannot be decoded");
+          if (frameDamage.empty())
+            frameDamage = "GIF image data cannot be decoded: " + std::to_string(frame) +
+                          " frames kept";
+          break;
+        }
         // A frame decoded in part keeps the pixels before the damage; the rest of its
         // rectangle shows what lay beneath.
         if (frameDamage.empty() && result.errors > 0)
@@ -225,6 +240,7 @@ class GifDecoder {
         else if (frameDamage.empty() && result.pixels < pixels)
           frameDamage = "GIF image data ends before the last pixel";
       }
+      if (mode == Mode::All) KeepFrame(frame, control);
       ++frame;
       if (result.errors > 0 && !ResyncAfter(dataStart)) break;
       if (mode == Mode::Compose && frame > target) {
@@ -247,11 +263,12 @@ class GifDecoder {
     }
   }
 
-  // The composed screen as the picture: with the last frame's palette when that holds every
-  // colour shown, else with a palette of exactly the colours shown, else in 24 bits. Pixels no
-  // frame painted (where the screen starts transparent, or was cleared to it) get the
-  // transparent index, or alpha 0 in 24 bits.
-  void FinishCompose() {
+  // The composed screen as `out`: with the last frame's palette when that holds every colour
+  // shown, else with a palette of exactly the colours shown, else in 24 bits. Pixels no frame
+  // painted (where the screen starts transparent, or was cleared to it) get the transparent
+  // index, or alpha 0 in 24 bits.
+  void FinishCompose() { FinishCompose(gif_); }
+  void FinishCompose(Image& out) {
     std::vector<uint8_t> shown(colours_.size(), 0);
     bool clear = false;
     for (uint32_t id : canvas_) {
@@ -286,7 +303,7 @@ class GifDecoder {
       fits = transparent >= 0;
     }
     if (fits) {
-      WritePalettePicture(depth, palette_, index, transparent);
+      WritePalettePicture(out, depth, palette_, index, transparent);
       return;
     }
     if (distinct + (clear ? 1 : 0) <= 256) {
@@ -299,19 +316,19 @@ class GifDecoder {
         table[n] = MakeRgbQuad(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
         index[id] = n++;
       }
-      WritePalettePicture(DepthForTable(n + (clear ? 1 : 0)), table, index, clear ? n : -1);
+      WritePalettePicture(out, DepthForTable(n + (clear ? 1 : 0)), table, index, clear ? n : -1);
       return;
     }
-    CreatePicture(24);
+    CreatePicture(out, 24);
     if (clear) {
-      gif_.CreateAlpha();
-      if (!gif_.HasAlpha()) RaiseCodecError("can't allocate memory");
+      out.CreateAlpha();
+      if (!out.HasAlpha()) RaiseCodecError("can't allocate memory");
     }
-    uint8_t* alpha = gif_.AlphaPlane();
+    uint8_t* alpha = out.AlphaPlane();
     for (int y = 0; y < screenH_; ++y) {
       const uint32_t* src = canvas_.data() + size_t(y) * size_t(screenW_);
       const int row = screenH_ - 1 - y;
-      uint8_t* dst = gif_.RowPointer(row);
+      uint8_t* dst = out.RowPointer(row);
       uint8_t* a = alpha ? alpha + size_t(row) * size_t(screenW_) : nullptr;
       for (int x = 0; x < screenW_; ++x) {
         const uint32_t c = src[x] == kClear ? 0 : colours_[src[x]];
@@ -321,7 +338,7 @@ class GifDecoder {
         if (a) a[x] = src[x] == kClear ? 0 : 255;
       }
     }
-    gif_.SetTransparentIndex(-1);
+    out.SetTransparentIndex(-1);
   }
 
  private:
@@ -355,7 +372,10 @@ class GifDecoder {
       n = in_.Get();
       if (n <= 0) return;
       if (in_.Read(block, size_t(n)) != size_t(n)) return;
-      if (n > 2) gif_.SetLoopCount(GetLE16(block + 1));
+      if (n > 2) {
+        gif_.SetLoopCount(GetLE16(block + 1));
+        loopSeen = true;
+      }
     }
     gif::SkipSubBlocks(in_);
   }
@@ -388,10 +408,33 @@ class GifDecoder {
     }
   }
 
-  void CreatePicture(int bpp) {
-    if (!gif_.Create(screenW_, screenH_, bpp, ImageFormat::Gif)) {
-      RaiseCodecError(gif_.LastError());
+  void CreatePicture(int bpp) { CreatePicture(gif_, bpp); }
+  void CreatePicture(Image& out, int bpp) {
+    if (!out.Create(screenW_, screenH_, bpp, ImageFormat::Gif)) RaiseCodecError(out.LastError());
+  }
+
+  // Keeps the screen as composed after frame `frame` (All reading): frame 0 as the picture
+  // itself, later ones as frames of the sequence. All frames together stay within the memory
+  // limit.
+  void KeepFrame(int frame, const Control& control) {
+    if (!sequence) sequence = std::make_shared<FrameSequence>();
+    FrameTiming timing;
+    timing.delayMs = control.delay * 10;
+    timing.disposal = control.disposal == 2   ? FrameDisposal::Background
+                      : control.disposal == 3 ? FrameDisposal::Previous
+                                              : FrameDisposal::Keep;
+    timing.blend = FrameBlend::Over;
+    Image* out = &gif_;
+    std::unique_ptr<Image> later;
+    if (frame > 0) {
+      later = std::make_unique<Image>(ImageFormat::Gif);
+      out = later.get();
     }
+    FinishCompose(*out);
+    keptBits_ += uint64_t(out->ImageBytes()) * 8 + (out->HasAlpha() ? uint64_t(screenW_) * uint64_t(screenH_) * 8 : 0);
+    if (keptBits_ / 256 > ImageMemoryLimit()) RaiseCodecError("IMAGE_MAX_MEMORY exceeded");
+    sequence->timing.push_back(timing);
+    if (later) sequence->more.push_back(std::move(later));
   }
 
   uint32_t IdOf(uint32_t colour) {
@@ -408,21 +451,21 @@ class GifDecoder {
                 canvas_.begin() + long(size_t(y) * size_t(screenW_) + size_t(x1)), id);
   }
 
-  void WritePalettePicture(int depth, const RGBQUAD* table, const std::vector<int>& index,
-                           int transparent) {
-    CreatePicture(depth);
-    RGBQUAD* pal = gif_.Palette();
-    for (int i = 0; i < gif_.PaletteSize(); ++i) pal[i] = table[i];
-    gif_.InvalidateMemo();
+  void WritePalettePicture(Image& out, int depth, const RGBQUAD* table,
+                           const std::vector<int>& index, int transparent) {
+    CreatePicture(out, depth);
+    RGBQUAD* pal = out.Palette();
+    for (int i = 0; i < out.PaletteSize(); ++i) pal[i] = table[i];
+    out.InvalidateMemo();
     const uint8_t t = uint8_t(std::max(transparent, 0));
     std::vector<uint8_t> line(static_cast<size_t>(screenW_));
     for (int y = 0; y < screenH_; ++y) {
       const uint32_t* src = canvas_.data() + size_t(y) * size_t(screenW_);
       for (int x = 0; x < screenW_; ++x)
         line[size_t(x)] = src[x] == kClear ? t : uint8_t(index[src[x]]);
-      PackRowIndices(line.data(), screenW_, depth, gif_.RowPointer(screenH_ - 1 - y));
+      PackRowIndices(line.data(), screenW_, depth, out.RowPointer(screenH_ - 1 - y));
     }
-    gif_.SetTransparentIndex(transparent);
+    out.SetTransparentIndex(transparent);
   }
 
   void ComposeFrame(int frame, const Rect& r, bool interlaced, Mode mode, int codeSize,
@@ -492,6 +535,7 @@ class GifDecoder {
   int lastTransparent_ = -1;
   Control previous_;
   Rect previousRect_;
+  uint64_t keptBits_ = 0;
 };
 
 }  // namespace
@@ -543,7 +587,8 @@ bool ImageGIF::DecodeFrom(ByteStream* file) {
     const int count = decoder.frames;
     Settings().frameCount = count;
     if (count == 0) RaiseCodecError("No image in GIF file");
-    const int target = Settings().frameToRead;
+    const bool all = Settings().readAllFrames;
+    const int target = all ? 0 : Settings().frameToRead;
     if (target < 0 || target >= count) RaiseCodecError("GIF frame not found");
 
     // A file without a global table whose frames are smaller than the screen in both
@@ -551,11 +596,20 @@ bool ImageGIF::DecodeFrom(ByteStream* file) {
     int trueColour = globalSize == 0 ? 1 : 0;
     if (decoder.firstFrame.width != screenW && decoder.firstFrame.height != screenH) ++trueColour;
     if (count == 1) trueColour = 0;
-    const auto mode = trueColour >= 2 ? GifDecoder::Mode::TrueColour : GifDecoder::Mode::Compose;
+    const auto mode = trueColour >= 2 ? GifDecoder::Mode::TrueColour
+                      : all           ? GifDecoder::Mode::All
+                                      : GifDecoder::Mode::Compose;
     if (!decoder.Run(start, mode, target)) RaiseCodecError("Cancelled");
     if (mode == GifDecoder::Mode::TrueColour) {
       if (!HasBlock()) RaiseCodecError("GIF frame not found");
       decoder.FinishTrueColour();
+    } else if (mode == GifDecoder::Mode::All) {
+      if (!decoder.sequence || !HasBlock()) RaiseCodecError("GIF frame not found");
+      FrameSequencePtr sequence = std::move(decoder.sequence);
+      // Plays once without a loop extension; the extension's value counts the repeats.
+      sequence->loopCount = !decoder.loopSeen ? 1 : LoopCount() == 0 ? 0 : LoopCount() + 1;
+      SetDelayTime(sequence->timing[0].delayMs / 10);
+      if (sequence->Count() > 1) SetFrames(std::move(sequence));
     } else {
       if (decoder.frames <= target) RaiseCodecError("GIF frame not found");
       decoder.FinishCompose();

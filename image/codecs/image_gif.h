@@ -20,6 +20,10 @@ class ImageGIF : public Image {
   // Sets frameCount (also when the call fails because the frame asked for does not exist),
   // the transparent index, the frame delay, and this object's loop count and comment.
   // An escape word of -1 only sets width and height to the screen size.
+  // With readAllFrames every frame is composed and kept (image/frames.h): frame 0 as this
+  // picture, the others in the frame sequence, with their delays, disposals and the number of
+  // times the animation plays. A frame that cannot be decoded after the first ends the
+  // animation there, with a warning.
   bool DecodeFrom(ByteStream* file);
 
   // Writes this image as a one-frame GIF: at most 8 bits per pixel as one frame with a global
