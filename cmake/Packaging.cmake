@@ -91,6 +91,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TESSALY_WEBSITE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libheif and libjxl are opened when a file of their format is first read or written
+# (image/codecs/lazy_library.h), so dpkg-shlibdeps cannot see them: the packages that hold the
+# library files the build found are named here.
+set(lazy_depends "")
+foreach(file ${HEIF_LIBRARY_FILE} ${JXL_LIBRARY_FILE})
+  get_filename_component(real ${file} REALPATH)
+  execute_process(COMMAND dpkg-query -S ${real} OUTPUT_VARIABLE owner ERROR_QUIET)
+  if(owner MATCHES "^([^:, ]+)")
+    list(APPEND lazy_depends ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+string(JOIN ", " CPACK_DEBIAN_BATCH_PACKAGE_DEPENDS ${lazy_depends})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

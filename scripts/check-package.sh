@@ -17,6 +17,10 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 if dpkg-deb -f "${debs[0]}" Depends | grep -qi 'qt'; then
   fail "tessaly-batch depends on Qt"
 fi
+# The codec libraries opened on first use are not linked, so their packages are named by hand.
+for lib in libheif libjxl; do
+  dpkg-deb -f "${debs[0]}" Depends | grep -q "$lib" || fail "tessaly-batch does not depend on $lib"
+done
 
 echo "== lintian --pedantic"
 # Any tag fails the check, pedantic ones too (data/debian has no override file: none is needed).

@@ -10,7 +10,133 @@
 
 #include "image/image_codec.h"
 #include "image/codecs/rgba_rows.h"
+#include "image/codecs/lazy_library.h"
 #include "image/image_metadata.h"
+
+// The library's functions this codec calls, resolved when the first file of the format is read
+// or written (image/codecs/lazy_library.h). A call to a function not in this list fails to
+// link, since the library itself is not linked: add it here.
+#define TESSALY_HEIF_CALLS(X) \
+  X(heif_check_filetype) \
+  X(heif_context_add_exif_metadata) \
+  X(heif_context_add_XMP_metadata) \
+  X(heif_context_alloc) \
+  X(heif_context_encode_image) \
+  X(heif_context_free) \
+  X(heif_context_get_encoder_for_format) \
+  X(heif_context_get_primary_image_handle) \
+  X(heif_context_read_from_reader) \
+  X(heif_context_set_maximum_image_size_limit) \
+  X(heif_context_write) \
+  X(heif_decode_image) \
+  X(heif_decoding_options_alloc) \
+  X(heif_decoding_options_free) \
+  X(heif_encoder_release) \
+  X(heif_encoder_set_lossless) \
+  X(heif_encoder_set_lossy_quality) \
+  X(heif_encoder_set_parameter_boolean) \
+  X(heif_encoder_set_parameter_integer) \
+  X(heif_encoder_set_parameter_string) \
+  X(heif_encoding_options_alloc) \
+  X(heif_encoding_options_free) \
+  X(heif_get_version) \
+  X(heif_get_version_number) \
+  X(heif_image_add_plane) \
+  X(heif_image_create) \
+  X(heif_image_get_bits_per_pixel_range) \
+  X(heif_image_get_height) \
+  X(heif_image_get_plane) \
+  X(heif_image_get_plane_readonly) \
+  X(heif_image_get_width) \
+  X(heif_image_handle_get_color_profile_type) \
+  X(heif_image_handle_get_height) \
+  X(heif_image_handle_get_list_of_metadata_block_IDs) \
+  X(heif_image_handle_get_metadata) \
+  X(heif_image_handle_get_metadata_content_type) \
+  X(heif_image_handle_get_metadata_size) \
+  X(heif_image_handle_get_number_of_metadata_blocks) \
+  X(heif_image_handle_get_raw_color_profile) \
+  X(heif_image_handle_get_raw_color_profile_size) \
+  X(heif_image_handle_get_width) \
+  X(heif_image_handle_has_alpha_channel) \
+  X(heif_image_handle_release) \
+  X(heif_image_is_premultiplied_alpha) \
+  X(heif_image_release) \
+  X(heif_image_set_nclx_color_profile) \
+  X(heif_image_set_raw_color_profile) \
+  X(heif_nclx_color_profile_alloc) \
+  X(heif_nclx_color_profile_free)
+
+namespace {
+
+struct HeifCalls {
+  TESSALY_HEIF_CALLS(LAZY_LIBRARY_FIELD)
+};
+
+// The table, the library opened on the first call; a library that cannot be loaded fails the
+// read or write with its reason.
+const HeifCalls& Heif() {
+  static HeifCalls calls;
+  static LazyLibrary library(HEIF_SONAME);
+  const std::string& error = library.Open([](LazyLibrary& l) {
+    TESSALY_HEIF_CALLS(LAZY_LIBRARY_FIND)
+    return true;
+  });
+  if (!error.empty()) RaiseCodecError(error);
+  return calls;
+}
+
+}  // namespace
+
+#define heif_check_filetype Heif().heif_check_filetype
+#define heif_context_add_exif_metadata Heif().heif_context_add_exif_metadata
+#define heif_context_add_XMP_metadata Heif().heif_context_add_XMP_metadata
+#define heif_context_alloc Heif().heif_context_alloc
+#define heif_image_handle_get_list_of_metadata_block_IDs Heif().heif_image_handle_get_list_of_metadata_block_IDs
+#define heif_context_encode_image Heif().heif_context_encode_image
+#define heif_context_free Heif().heif_context_free
+#define heif_context_get_encoder_for_format Heif().heif_context_get_encoder_for_format
+#define heif_context_get_primary_image_handle Heif().heif_context_get_primary_image_handle
+#define heif_context_read_from_reader Heif().heif_context_read_from_reader
+#define heif_context_set_maximum_image_size_limit Heif().heif_context_set_maximum_image_size_limit
+#define heif_context_write Heif().heif_context_write
+#define heif_decode_image Heif().heif_decode_image
+#define heif_decoding_options_alloc Heif().heif_decoding_options_alloc
+#define heif_decoding_options_free Heif().heif_decoding_options_free
+#define heif_encoder_release Heif().heif_encoder_release
+#define heif_encoder_set_lossless Heif().heif_encoder_set_lossless
+#define heif_encoder_set_lossy_quality Heif().heif_encoder_set_lossy_quality
+#define heif_encoder_set_parameter_boolean Heif().heif_encoder_set_parameter_boolean
+#define heif_encoder_set_parameter_integer Heif().heif_encoder_set_parameter_integer
+#define heif_encoder_set_parameter_string Heif().heif_encoder_set_parameter_string
+#define heif_encoding_options_alloc Heif().heif_encoding_options_alloc
+#define heif_encoding_options_free Heif().heif_encoding_options_free
+#define heif_get_version Heif().heif_get_version
+#define heif_get_version_number Heif().heif_get_version_number
+#define heif_image_add_plane Heif().heif_image_add_plane
+#define heif_image_create Heif().heif_image_create
+#define heif_image_get_bits_per_pixel_range Heif().heif_image_get_bits_per_pixel_range
+#define heif_image_get_height Heif().heif_image_get_height
+#define heif_image_get_plane Heif().heif_image_get_plane
+#define heif_image_get_plane_readonly Heif().heif_image_get_plane_readonly
+#define heif_image_get_width Heif().heif_image_get_width
+#define heif_image_handle_get_color_profile_type Heif().heif_image_handle_get_color_profile_type
+#define heif_image_handle_get_height Heif().heif_image_handle_get_height
+#define heif_image_handle_get_metadata Heif().heif_image_handle_get_metadata
+#define heif_image_handle_get_metadata_content_type Heif().heif_image_handle_get_metadata_content_type
+#define heif_image_handle_get_metadata_size Heif().heif_image_handle_get_metadata_size
+#define heif_image_handle_get_number_of_metadata_blocks Heif().heif_image_handle_get_number_of_metadata_blocks
+#define heif_image_handle_get_raw_color_profile Heif().heif_image_handle_get_raw_color_profile
+#define heif_image_handle_get_raw_color_profile_size Heif().heif_image_handle_get_raw_color_profile_size
+#define heif_image_handle_get_width Heif().heif_image_handle_get_width
+#define heif_image_handle_has_alpha_channel Heif().heif_image_handle_has_alpha_channel
+#define heif_image_handle_release Heif().heif_image_handle_release
+#define heif_image_is_premultiplied_alpha Heif().heif_image_is_premultiplied_alpha
+#define heif_image_release Heif().heif_image_release
+#define heif_image_set_nclx_color_profile Heif().heif_image_set_nclx_color_profile
+#define heif_image_set_raw_color_profile Heif().heif_image_set_raw_color_profile
+#define heif_nclx_color_profile_alloc Heif().heif_nclx_color_profile_alloc
+#define heif_nclx_color_profile_free Heif().heif_nclx_color_profile_free
 
 namespace {
 

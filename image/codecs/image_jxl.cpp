@@ -11,7 +11,109 @@
 
 #include "image/codecs/rgba_rows.h"
 #include "image/image_codec.h"
+#include "image/codecs/lazy_library.h"
 #include "image/image_metadata.h"
+
+// The library's functions this codec calls, resolved when the first file of the format is read
+// or written (image/codecs/lazy_library.h). A call to a function not in this list fails to
+// link, since the library itself is not linked: add it here.
+#define TESSALY_JXL_CALLS(X) \
+  X(JxlColorEncodingSetToSRGB) \
+  X(JxlDecoderCloseInput) \
+  X(JxlDecoderCreate) \
+  X(JxlDecoderDestroy) \
+  X(JxlDecoderGetBasicInfo) \
+  X(JxlDecoderGetBoxType) \
+  X(JxlDecoderGetColorAsEncodedProfile) \
+  X(JxlDecoderGetColorAsICCProfile) \
+  X(JxlDecoderGetICCProfileSize) \
+  X(JxlDecoderImageOutBufferSize) \
+  X(JxlDecoderProcessInput) \
+  X(JxlDecoderReleaseBoxBuffer) \
+  X(JxlDecoderSetBoxBuffer) \
+  X(JxlDecoderSetDecompressBoxes) \
+  X(JxlDecoderSetImageOutBuffer) \
+  X(JxlDecoderSetInput) \
+  X(JxlDecoderSubscribeEvents) \
+  X(JxlEncoderAddBox) \
+  X(JxlEncoderAddImageFrame) \
+  X(JxlEncoderAddJPEGFrame) \
+  X(JxlEncoderCloseBoxes) \
+  X(JxlEncoderCloseInput) \
+  X(JxlEncoderCreate) \
+  X(JxlEncoderDestroy) \
+  X(JxlEncoderFrameSettingsCreate) \
+  X(JxlEncoderFrameSettingsSetOption) \
+  X(JxlEncoderInitBasicInfo) \
+  X(JxlEncoderProcessOutput) \
+  X(JxlEncoderSetBasicInfo) \
+  X(JxlEncoderSetColorEncoding) \
+  X(JxlEncoderSetFrameDistance) \
+  X(JxlEncoderSetFrameLossless) \
+  X(JxlEncoderSetICCProfile) \
+  X(JxlEncoderStoreJPEGMetadata) \
+  X(JxlEncoderUseBoxes) \
+  X(JxlEncoderUseContainer) \
+  X(JxlSignatureCheck)
+
+namespace {
+
+struct JxlCalls {
+  TESSALY_JXL_CALLS(LAZY_LIBRARY_FIELD)
+};
+
+// The table, the library opened on the first call; a library that cannot be loaded fails the
+// read or write with its reason.
+const JxlCalls& Jxl() {
+  static JxlCalls calls;
+  static LazyLibrary library(JXL_SONAME);
+  const std::string& error = library.Open([](LazyLibrary& l) {
+    TESSALY_JXL_CALLS(LAZY_LIBRARY_FIND)
+    return true;
+  });
+  if (!error.empty()) RaiseCodecError(error);
+  return calls;
+}
+
+}  // namespace
+
+#define JxlColorEncodingSetToSRGB Jxl().JxlColorEncodingSetToSRGB
+#define JxlDecoderCloseInput Jxl().JxlDecoderCloseInput
+#define JxlDecoderCreate Jxl().JxlDecoderCreate
+#define JxlDecoderDestroy Jxl().JxlDecoderDestroy
+#define JxlDecoderGetBasicInfo Jxl().JxlDecoderGetBasicInfo
+#define JxlDecoderGetBoxType Jxl().JxlDecoderGetBoxType
+#define JxlDecoderGetColorAsEncodedProfile Jxl().JxlDecoderGetColorAsEncodedProfile
+#define JxlDecoderGetColorAsICCProfile Jxl().JxlDecoderGetColorAsICCProfile
+#define JxlDecoderGetICCProfileSize Jxl().JxlDecoderGetICCProfileSize
+#define JxlDecoderImageOutBufferSize Jxl().JxlDecoderImageOutBufferSize
+#define JxlDecoderProcessInput Jxl().JxlDecoderProcessInput
+#define JxlDecoderReleaseBoxBuffer Jxl().JxlDecoderReleaseBoxBuffer
+#define JxlDecoderSetBoxBuffer Jxl().JxlDecoderSetBoxBuffer
+#define JxlDecoderSetDecompressBoxes Jxl().JxlDecoderSetDecompressBoxes
+#define JxlDecoderSetImageOutBuffer Jxl().JxlDecoderSetImageOutBuffer
+#define JxlDecoderSetInput Jxl().JxlDecoderSetInput
+#define JxlDecoderSubscribeEvents Jxl().JxlDecoderSubscribeEvents
+#define JxlEncoderAddBox Jxl().JxlEncoderAddBox
+#define JxlEncoderAddImageFrame Jxl().JxlEncoderAddImageFrame
+#define JxlEncoderAddJPEGFrame Jxl().JxlEncoderAddJPEGFrame
+#define JxlEncoderCloseBoxes Jxl().JxlEncoderCloseBoxes
+#define JxlEncoderCloseInput Jxl().JxlEncoderCloseInput
+#define JxlEncoderCreate Jxl().JxlEncoderCreate
+#define JxlEncoderDestroy Jxl().JxlEncoderDestroy
+#define JxlEncoderFrameSettingsCreate Jxl().JxlEncoderFrameSettingsCreate
+#define JxlEncoderFrameSettingsSetOption Jxl().JxlEncoderFrameSettingsSetOption
+#define JxlEncoderInitBasicInfo Jxl().JxlEncoderInitBasicInfo
+#define JxlEncoderProcessOutput Jxl().JxlEncoderProcessOutput
+#define JxlEncoderSetBasicInfo Jxl().JxlEncoderSetBasicInfo
+#define JxlEncoderSetColorEncoding Jxl().JxlEncoderSetColorEncoding
+#define JxlEncoderSetFrameDistance Jxl().JxlEncoderSetFrameDistance
+#define JxlEncoderSetFrameLossless Jxl().JxlEncoderSetFrameLossless
+#define JxlEncoderSetICCProfile Jxl().JxlEncoderSetICCProfile
+#define JxlEncoderStoreJPEGMetadata Jxl().JxlEncoderStoreJPEGMetadata
+#define JxlEncoderUseBoxes Jxl().JxlEncoderUseBoxes
+#define JxlEncoderUseContainer Jxl().JxlEncoderUseContainer
+#define JxlSignatureCheck Jxl().JxlSignatureCheck
 
 namespace {
 
@@ -71,6 +173,12 @@ bool ImageJXL::DecodeFrom(ByteStream* file) {
     uint8_t head[12];
     const int64_t start = file->Position();
     const size_t got = file->ReadItems(head, 1, sizeof(head));
+    // The two signatures, looked at before the library is loaded for them: a bare codestream
+    // (FF 0A) or the container's first box.
+    static const uint8_t kContainer[12] = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    if (!(got >= 2 && head[0] == 0xFF && head[1] == 0x0A) &&
+        !(got >= sizeof(kContainer) && std::memcmp(head, kContainer, sizeof(kContainer)) == 0))
+      RaiseCodecError(kNotJxl);
     const JxlSignature signature = JxlSignatureCheck(head, got);
     if (signature != JXL_SIG_CODESTREAM && signature != JXL_SIG_CONTAINER) RaiseCodecError(kNotJxl);
     if (!file->SeekTo(start, 0)) RaiseCodecError(kNotJxl);
