@@ -24,6 +24,7 @@
 #include "convert/stored_defaults.h"
 #include "image/format_table.h"
 #include "image/image_file.h"
+#include "image/metadata_fields.h"
 #include "platform/registry_store.h"
 #include "platform/text_compare.h"
 
@@ -371,7 +372,6 @@ std::string UnstoredChoices(const ConversionSettings& s) {
   if (s.CopyFolderStructure && s.CopyStructureRelative) add("--copy-folder-structure=relative");
   if (!s.OutputSuffix.empty()) add("--suffix");
   if (s.FrameToRead != 0) add("--frame");
-  if (!s.KeepMetadata) add("--strip");
   return list;
 }
 
@@ -486,6 +486,11 @@ bool SetGeneralValue(OptionParse& p, const std::string& text, std::string& error
 // The value of an option that switches one Settings page value on.
 bool SetGeneralFlag(OptionParse& p, const std::string&, std::string& error) {
   return SetGeneral(p.written, p.row->settingKey, "1", p.s, error);
+}
+
+bool SetMetadata(OptionParse& p, MetadataKeep keep) {
+  p.s.Metadata = int(keep);
+  return true;
 }
 
 // A size as --max-size takes it: bytes, or a number with K (1024 bytes) or M; the bytes as
@@ -941,13 +946,36 @@ std::vector<BatchOption> MakeOptionTable() {
        }},
       {.group = "Format options",
        .name = "--strip",
-       .help = "write no metadata; otherwise the EXIF, ICC profile and XMP of JPEG, PNG, TIFF, "
-               "WebP, HEIF, JPEG XL and camera RAW inputs go into JPEG, PNG, TIFF, WebP, HEIC, "
-               "AVIF and JPEG XL outputs (never into a join)",
-       .apply = [](P& p, S&, std::string&) {
-         p.s.KeepMetadata = false;
-         return true;
-       }},
+       .help = "write no metadata (stored as Metadata); otherwise the EXIF, ICC profile and XMP "
+               "of JPEG, PNG, TIFF, WebP, HEIF, JPEG XL and camera RAW inputs go into JPEG, PNG, "
+               "TIFF, WebP, HEIC, AVIF and JPEG XL outputs (never into a join); a picture "
+               "whose orientation tag goes is turned upright first",
+       .settingKey = "metadata",
+       .apply = [](P& p, S&, std::string&) { return SetMetadata(p, MetadataKeep::None); }},
+      {.group = "Format options",
+       .name = "--strip",
+       .value = OptionValue::Fixed,
+       .valueName = "all",
+       .help = "the same as --strip",
+       .settingKey = "metadata",
+       .apply = [](P& p, S&, std::string&) { return SetMetadata(p, MetadataKeep::None); }},
+      {.group = "Format options",
+       .name = "--strip",
+       .value = OptionValue::Fixed,
+       .valueName = "location",
+       .help = "keep the metadata but where the picture was taken and the serial numbers of "
+               "what took it: the GPS position, XMP place names, body and lens serial numbers "
+               "and the maker's note",
+       .settingKey = "metadata",
+       .apply = [](P& p, S&, std::string&) { return SetMetadata(p, MetadataKeep::NoLocation); }},
+      {.group = "Format options",
+       .name = "--strip",
+       .value = OptionValue::Fixed,
+       .valueName = "private",
+       .help = "keep only what the picture needs: its colour profile, artist and copyright "
+               "(the picture is turned upright first)",
+       .settingKey = "metadata",
+       .apply = [](P& p, S&, std::string&) { return SetMetadata(p, MetadataKeep::Essentials); }},
       // Effects and settings
       {.group = "Effects and settings",
        .name = "--effect",

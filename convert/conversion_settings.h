@@ -122,10 +122,9 @@ struct ConversionSettings {
   // Turn photographs upright from their EXIF tag (stored; the window's start-up and factory
   // value is on, the command line's is off unless --auto-orient).
   bool AutoOrient = false;
-  // EXIF, ICC profile and XMP of an input are written with its output where the format has a
-  // place for them. Off only by the command line's --strip; the window always keeps them.
-  // Never stored.
-  bool KeepMetadata = true;
+  // What of an input's EXIF, ICC profile and XMP its output carries where the format has a
+  // place for them: a MetadataKeep (image/metadata_fields.h) as a number, 0 keeping all.
+  int Metadata = 0;
 
   // Effect chain: Do and Place indexed by EffectKind; Place is the row of the effect list.
   int EffectCount = EffectKindCount;

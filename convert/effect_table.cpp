@@ -778,6 +778,17 @@ const std::vector<std::string>& JoinOrderNames() {
   return names;
 }
 
+const std::vector<std::string>& MetadataNames() {
+  static const std::vector<std::string> names = {
+      "Keep All", "Strip All", "Strip Location and Serial Numbers",
+      "Keep Only Profile, Artist and Copyright"};
+  return names;
+}
+const std::vector<std::string>& MetadataWords() {
+  static const std::vector<std::string> words = {"keep", "strip", "location", "private"};
+  return words;
+}
+
 const std::vector<std::string>& GifCompressionNames() {
   static const std::vector<std::string> names = {"LZW", "None", "RLE"};
   return names;
@@ -1010,6 +1021,15 @@ const std::vector<EffectParam>& GeneralSettingTable() {
        .controlKind = C::Colour, .control = "BackgroundShape", .label = "Background",
        .about = "the colour of a join's empty cells and of transparent parts where the output "
                 "has no transparency (JPEG, BMP, PCX, ...)",
+       .addedLater = true},
+      {.key = "metadata", .storedName = "Metadata", .kind = K::Int, .field = FIELD(Metadata),
+       .accepted = IndexesOf(MetadataNames()), .choices = &MetadataNames(),
+       .words = &MetadataWords(), .controlKind = C::DropDown, .control = "MetadataCombo",
+       .label = "Metadata", .group = "When Converting",
+       .about = "what of a picture's EXIF, XMP and colour profile its output carries: all; "
+                "none; all but GPS positions, place names and serial numbers; or only the "
+                "colour profile, artist and copyright (a picture whose orientation tag is left "
+                "out is turned upright first)",
        .addedLater = true},
   };
   return table;

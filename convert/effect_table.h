@@ -178,6 +178,9 @@ const std::vector<std::string>& SameNamePolicyNames();
 const std::vector<std::string>& GifCompressionNames();
 // The grid join orders: from the top left, or from the bottom as earlier versions did.
 const std::vector<std::string>& JoinOrderNames();
+// The Metadata choices in the order of MetadataKeep, and their words for --set.
+const std::vector<std::string>& MetadataNames();
+const std::vector<std::string>& MetadataWords();
 const std::vector<std::string>& TifCompressionNames();
 // The chroma layouts (4:2:0, 4:2:2, 4:4:4) and bit depths (8, 10) of the encoder choices, and
 // their command-line words (420 ..., 8, 10).

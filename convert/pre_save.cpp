@@ -230,7 +230,7 @@ void ApplyCodecOptions(const ConversionSettings& settings, Image& image, int for
 
 bool RecompressesJpeg(const ConversionSettings& settings) {
   if (settings.JoinType != JoinKind::None || !settings.JxlLossless || settings.UseTrans ||
-      !settings.KeepMetadata || FormatFromOutputType(settings.OutputType) != ImageFormat::Jxl)
+      settings.Metadata != 0 || FormatFromOutputType(settings.OutputType) != ImageFormat::Jxl)
     return false;
   for (int k = 0; k < EffectKindCount; ++k)
     if (settings.Do[k]) return false;

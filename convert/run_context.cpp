@@ -11,10 +11,11 @@
 #include "convert/shrink_on_load.h"
 #include "convert/target_size.h"
 #include "image/codecs/image_raw.h"
-#include "image/image_metadata.h"
 #include "image/format_table.h"
 #include "image/image_codec.h"
 #include "image/image_file.h"
+#include "image/image_metadata.h"
+#include "image/metadata_fields.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -167,12 +168,15 @@ bool RunContext::LoadInput(Image& image, const std::string& path) const {
                                                         std::istreambuf_iterator<char>());
     if (in.good() || in.eof()) image.Settings().jpegSource = std::move(bytes);
   }
-  if (ok && settings_.AutoOrient) {
+  // An output that loses the orientation tag shows its pixels as they are: they are turned
+  // upright first.
+  const MetadataKeep keep = MetadataKeep(settings_.Metadata);
+  if (ok && (settings_.AutoOrient || DropsOrientation(keep))) {
     const std::string warning = image.Warning();
     AutoOrientImage(image);
     image.SetWarning(warning.c_str());
   }
-  if (ok && !settings_.KeepMetadata) image.Settings().metadata.reset();
+  if (ok) image.Settings().metadata = MetadataKept(image.Settings().metadata, keep);
   return ok;
 }
 

@@ -20,6 +20,11 @@ constexpr uint16_t kTagMakerNote = 37500;
 constexpr uint16_t kTagPixelXDimension = 40962;
 constexpr uint16_t kTagPixelYDimension = 40963;
 constexpr uint16_t kTagInteropIfd = 40965;
+constexpr uint16_t kTagBodySerialNumber = 42033;
+constexpr uint16_t kTagLensSerialNumber = 42037;
+constexpr uint16_t kTagCameraSerialNumber = 50735;
+constexpr uint16_t kTagArtist = 315;
+constexpr uint16_t kTagCopyright = 33432;
 
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;

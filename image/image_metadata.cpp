@@ -223,6 +223,85 @@ std::vector<uint8_t> ExifForOutput(const std::vector<uint8_t>& exif, int width, 
   return out;
 }
 
+namespace {
+
+// Takes the entry for `tag` out of the directory at `offset`: the later entries and the next
+// pointer move up by one entry and the freed bytes are zeroed. Nothing else moves, so every
+// offset in the block (a maker's note's own among them) still points where it did. Gives the
+// range of the entry's values outside the directory (empty when they fit in the entry).
+Range RemoveEntry(ExifBlock& block, uint64_t offset, uint16_t tag) {
+  Range values{0, 0};
+  const uint64_t entry = block.Find(offset, tag);
+  if (entry == 0) return values;
+  block.OutOfLine(entry, values);
+  const uint64_t count = uint64_t(block.Count(offset));
+  const uint64_t next = offset + 2 + count * 12;
+  const uint64_t end = block.Has(next, 4) ? next + 4 : next;
+  std::memmove(block.data + entry, block.data + entry + 12, size_t(end - entry - 12));
+  std::memset(block.data + end - 12, 0, 12);
+  block.Put16(offset, uint16_t(count - 1));
+  return values;
+}
+
+// The ranges of everything the block still refers to: header, directories with their values,
+// the thumbnail.
+std::vector<Range> ReferencedRanges(const ExifBlock& block) {
+  std::vector<Range> ranges{{0, 8}};
+  const uint64_t ifd0 = block.U32(4);
+  block.AddRanges(ifd0, ranges);
+  const uint64_t exifIfd = block.SubDirectory(ifd0, kTagExifIfd);
+  if (exifIfd != 0) {
+    block.AddRanges(exifIfd, ranges);
+    const uint64_t interop = block.SubDirectory(exifIfd, kTagInteropIfd);
+    if (interop != 0) block.AddRanges(interop, ranges);
+  }
+  const uint64_t gps = block.SubDirectory(ifd0, kTagGpsIfd);
+  if (gps != 0) block.AddRanges(gps, ranges);
+  const int64_t count = block.Count(ifd0);
+  const uint64_t next = ifd0 + 2 + uint64_t(count) * 12;
+  if (count >= 0 && block.Has(next, 4)) {
+    const uint64_t ifd1 = block.U32(next);
+    if (block.Count(ifd1) >= 0) {
+      block.AddRanges(ifd1, ranges);
+      uint32_t at = 0, length = 0;
+      const uint64_t offsetEntry = block.Find(ifd1, kTagThumbnailOffset);
+      const uint64_t lengthEntry = block.Find(ifd1, kTagThumbnailLength);
+      if (offsetEntry != 0 && lengthEntry != 0 && block.Number(offsetEntry, at) &&
+          block.Number(lengthEntry, length))
+        ranges.push_back({at, uint64_t(at) + length});
+    }
+  }
+  return ranges;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ExifWithoutLocation(const std::vector<uint8_t>& exif) {
+  std::vector<uint8_t> out = exif;
+  ExifBlock block{out.data(), out.size()};
+  if (!block.Init() || !block.Has(4, 4)) return {};
+  const uint64_t ifd0 = block.U32(4);
+  if (block.Count(ifd0) < 0) return {};
+
+  std::vector<Range> dropped;
+  const uint64_t gps = block.SubDirectory(ifd0, kTagGpsIfd);
+  if (gps != 0) block.AddRanges(gps, dropped);
+  // A pointer that leads nowhere usable goes too, so that no reader follows it.
+  dropped.push_back(RemoveEntry(block, ifd0, kTagGpsIfd));
+  dropped.push_back(RemoveEntry(block, ifd0, kTagCameraSerialNumber));
+  const uint64_t exifIfd = block.SubDirectory(ifd0, kTagExifIfd);
+  if (exifIfd != 0) {
+    dropped.push_back(RemoveEntry(block, exifIfd, kTagBodySerialNumber));
+    dropped.push_back(RemoveEntry(block, exifIfd, kTagLensSerialNumber));
+    // Makers keep the body's serial number in their note, in layouts of their own: the note
+    // goes whole, as no reader of it can tell every place a serial hides.
+    dropped.push_back(RemoveEntry(block, exifIfd, kTagMakerNote));
+  }
+  const std::vector<Range> kept = ReferencedRanges(block);
+  for (const Range& r : dropped) ZeroUnshared(block, r, kept);
+  return out;
+}
+
 bool IccProfileFits(const std::vector<uint8_t>& icc, bool gray) {
   if (icc.size() < 132) return false;
   const uint8_t* p = icc.data();

@@ -33,6 +33,12 @@ bool SetExifOrientation(std::vector<uint8_t>& exif, int orientation);
 // block does not hold together.
 std::vector<uint8_t> ExifForOutput(const std::vector<uint8_t>& exif, int width, int height);
 
+// The EXIF block without where the picture was taken or what took it: the GPS directory and
+// the pointer to it, the body, lens and camera serial numbers and the maker's note (which keeps
+// serials in layouts of its own). Nothing that stays moves; the freed bytes are zeroed. Empty
+// when the block does not hold together.
+std::vector<uint8_t> ExifWithoutLocation(const std::vector<uint8_t>& exif);
+
 // True when `icc` is a profile whose header size matches its length and whose data colour
 // space is grey (`gray`) or RGB (otherwise): a profile of another colour space is invalid in
 // the written file and is not written.

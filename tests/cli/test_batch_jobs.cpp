@@ -304,8 +304,8 @@ TEST_F(JobsTest, SaveSettingsWritesWholeFilesOnly) {
        "tessaly-batch: --save-settings: new.reg is not written (--dry-run)"},
       {{"--save-settings", "new.reg", "--suffix", "-x", "--when-exists", "skip", "--strip"}, 0,
        "new.reg", true,
-       "tessaly-batch: --save-settings: new.reg does not hold --when-exists skip, --suffix, "
-       "--strip (the window has no such settings)"},
+       "tessaly-batch: --save-settings: new.reg does not hold --when-exists skip, --suffix "
+       "(the window has no such settings)"},
   };
   for (const auto& c : cases) {
     const std::string path = dir.File(c.file);
