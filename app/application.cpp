@@ -41,9 +41,11 @@ QString UsageText() {
       "the image files of the given folders in the image list (their sub-folders' too when\n"
       "Include Subfolders is checked), as when they are dropped on the window.\n"
       "\n"
-      "  -h, --help     show this help and exit\n"
-      "      --version  show the version and exit\n"
-      "      --         every argument after this is a file or folder\n"
+      "      --preset NAME  start with the settings of that preset\n"
+      "                     (tessaly-batch --list-presets lists them)\n"
+      "  -h, --help         show this help and exit\n"
+      "      --version      show the version and exit\n"
+      "      --             every argument after this is a file or folder\n"
       "\n"
       "tessaly-batch converts from the command line: tessaly-batch --help\n");
 }
@@ -71,6 +73,15 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     } else if (options && std::strcmp(arg, "--version") == 0) {
       line.mode = CommandLine::Mode::Version;
       return line;
+    } else if (options && (std::strcmp(arg, "--preset") == 0 ||
+                           std::strncmp(arg, "--preset=", 9) == 0)) {
+      const bool joined = arg[8] == '=';
+      if (!joined && i + 1 >= argc) {
+        line.mode = CommandLine::Mode::Error;
+        line.error = QStringLiteral("option '--preset' needs a preset name");
+        return line;
+      }
+      line.preset = QString::fromUtf8(joined ? arg + 9 : argv[++i]);
     } else if (options && arg[0] == '-' && arg[1] != 0) {
       line.mode = CommandLine::Mode::Error;
       line.error = QStringLiteral("unknown option '%1'").arg(QFile::decodeName(arg));

@@ -29,6 +29,7 @@ struct CommandLine {
   enum class Mode { Run, Help, Version, Error };
   Mode mode = Mode::Run;
   QStringList paths;  // files and folders for the file list, as full paths
+  QString preset;     // --preset NAME: loaded into the window before the paths are added
   QString error;
 };
 CommandLine ParseCommandLine(int argc, char** argv);

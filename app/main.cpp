@@ -8,6 +8,7 @@
 #include "app/convert_form.h"
 #include "app/application.h"
 #include "app/main_form.h"
+#include "convert/presets.h"
 #include "dialogs/effect_dialogs.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,14 @@ int main(int argc, char** argv) {
       return 2;
     case CommandLine::Mode::Run:
       break;
+  }
+
+  // An unknown preset is a usage error, told before any window opens.
+  PresetInfo preset;
+  if (!line.preset.isEmpty() && !FindPreset(line.preset.toStdString(), preset)) {
+    std::fprintf(stderr, "tessaly: --preset: no preset named '%s' (tessaly-batch --list-presets lists them)\nTry 'tessaly --help'.\n",
+                 line.preset.toLocal8Bit().constData());
+    return 2;
   }
 
   // Without a display Qt would abort with a core dump after its own message.
@@ -59,9 +68,12 @@ int main(int argc, char** argv) {
     // folders are expanded.
     // They are added once the first activation has loaded the stored defaults, so that a
     // stored Include Subfolders applies to them (its step was queued by show()).
-    if (!line.paths.isEmpty())
+    // A preset from the command line (the desktop entry's and the file managers' actions) is
+    // loaded first, so that its Include Subfolders applies to the paths too.
+    if (!line.paths.isEmpty() || !line.preset.isEmpty())
       QTimer::singleShot(0, &mainForm, [&mainForm, &line] {
-        TessalyApplication::RunHandler([&] { mainForm.AppendDropped(line.paths); });
+        TessalyApplication::RunHandler(
+            [&] { mainForm.OpenFromCommandLine(line.preset, line.paths); });
       });
     return app.exec();
   } catch (const std::exception& error) {

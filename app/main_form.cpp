@@ -733,6 +733,12 @@ void TMainForm::AppendScanned(const QStringList& paths, bool subfolders) {
   }
 }
 
+bool TMainForm::OpenFromCommandLine(const QString& preset, const QStringList& paths) {
+  const bool loaded = preset.isEmpty() || settingsPage_->Presets()->Load(preset);
+  if (!paths.isEmpty()) AppendDropped(paths);
+  return loaded;
+}
+
 void TMainForm::AppendDropped(const QStringList& paths) {
   AppendScanned(paths, settingsPage_->IncludeSubfolders());
 }

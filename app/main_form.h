@@ -56,6 +56,9 @@ class TMainForm : public QMainWindow {
   // a folder's image files in natural name order (its sub-folders' too with Include
   // Subfolders). Used for drops, pastes and the command line.
   void AppendDropped(const QStringList& paths);
+  // What the command line asks for once the stored defaults are loaded: its preset (false when
+  // it cannot be read, the user told), then its files and folders as a drop.
+  bool OpenFromCommandLine(const QString& preset, const QStringList& paths);
   // The local paths of a drop or of the clipboard: its file URLs, or else the lines of its
   // text that are file URIs or absolute paths that exist.
   static QStringList PathsOf(const QMimeData* mime);

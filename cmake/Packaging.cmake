@@ -34,6 +34,10 @@ if(TARGET tessaly)
   endif()
   install(FILES ${TESSALY_DATA_BUILD_DIR}/man/tessaly.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT desktop)
+  install(FILES ${TESSALY_DATA_BUILD_DIR}/file-manager/tessaly.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus COMPONENT desktop)
+  install(PROGRAMS "${data_src}/file-manager/Convert with Tessaly"
+          DESTINATION ${TESSALY_INSTALL_DATADIR}/nautilus-scripts COMPONENT desktop)
 endif()
 
 # tessaly-batch's manual page and completion.

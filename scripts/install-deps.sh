@@ -16,7 +16,7 @@ packages=(
   webp libheif-examples libavif-bin
   libjxl-dev libjxl-tools libraw-dev libraw-bin libimage-exiftool-perl liblcms2-dev liblcms2-utils
   dpkg-dev fakeroot file librsvg2-bin desktop-file-utils appstream lintian man-db groff-base
-  bash-completion shared-mime-info parallel strace
+  bash-completion shared-mime-info parallel strace shellcheck
 )
 
 missing=()

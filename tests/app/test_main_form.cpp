@@ -440,33 +440,44 @@ class TestMainForm : public QObject {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("mode");
     QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("preset");
     QString cwd = QDir::currentPath();
-    QTest::newRow("nothing") << QStringList() << int(CommandLine::Mode::Run) << QStringList();
+    QTest::newRow("nothing") << QStringList() << int(CommandLine::Mode::Run) << QStringList() << QString();
     QTest::newRow("files and folders")
         << QStringList{"/pics/a.jpg", "rel/b.png", "/pics"} << int(CommandLine::Mode::Run)
-        << QStringList{"/pics/a.jpg", cwd + "/rel/b.png", "/pics"};
+        << QStringList{"/pics/a.jpg", cwd + "/rel/b.png", "/pics"} << QString();
     QTest::newRow("help") << QStringList{"--help", "a.jpg"} << int(CommandLine::Mode::Help)
-                          << QStringList();
+                          << QStringList() << QString();
     QTest::newRow("version") << QStringList{"--version"} << int(CommandLine::Mode::Version)
-                             << QStringList();
+                             << QStringList() << QString();
     QTest::newRow("unknown option") << QStringList{"--bogus"} << int(CommandLine::Mode::Error)
-                                    << QStringList();
+                                    << QStringList() << QString();
     QTest::newRow("dash name after --") << QStringList{"--", "-x.png"}
                                         << int(CommandLine::Mode::Run)
-                                        << QStringList{cwd + "/-x.png"};
+                                        << QStringList{cwd + "/-x.png"} << QString();
+    QTest::newRow("preset and files")
+        << QStringList{"--preset", "Web — JPEG 1600 px", "a.jpg"} << int(CommandLine::Mode::Run)
+        << QStringList{cwd + "/a.jpg"} << QStringLiteral("Web — JPEG 1600 px");
+    QTest::newRow("preset joined") << QStringList{"--preset=mine"} << int(CommandLine::Mode::Run)
+                                   << QStringList() << QStringLiteral("mine");
+    QTest::newRow("preset without a name") << QStringList{"--preset"}
+                                           << int(CommandLine::Mode::Error) << QStringList()
+                                           << QString();
   }
   void commandLine() {
     QFETCH(QStringList, args);
     QFETCH(int, mode);
     QFETCH(QStringList, paths);
+    QFETCH(QString, preset);
     QList<QByteArray> bytes{"tessaly"};
-    for (const QString& a : args) bytes << a.toLocal8Bit();
+    for (const QString& a : args) bytes << a.toUtf8();
     std::vector<char*> argv;
     for (QByteArray& b : bytes) argv.push_back(b.data());
     CommandLine line = ParseCommandLine(int(argv.size()), argv.data());
     QCOMPARE(int(line.mode), mode);
     QCOMPARE(line.paths, paths);
-    if (line.mode == CommandLine::Mode::Error) QVERIFY(line.error.contains("--bogus"));
+    QCOMPARE(line.preset, preset);
+    if (line.mode == CommandLine::Mode::Error) QVERIFY(line.error.contains(args.first()));
   }
 };
 

@@ -1,5 +1,7 @@
 // The preset chooser of the Settings page: Save As, loading, "(modified)", Rename and Delete,
 // the shipped presets read-only, and a preset saved in the window read by tessaly-batch.
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "app/effect_list_panel.h"
+#include "app/file_list.h"
 #include "app/main_form.h"
 #include "app/output_options_panel.h"
 #include "app/preset_chooser.h"
@@ -180,6 +183,26 @@ class PresetsTest : public QObject {
     QCOMPARE(Shown(*form), QStringLiteral("web mine"));
   }
 
+  // `tessaly --preset NAME FILES` (the desktop entry's and the file managers' actions): the
+  // preset is loaded and the files are listed; a preset that cannot be read is told and the
+  // files are still listed.
+  void commandLinePresetThenFiles() {
+    ScriptedPrompts prompts;
+    QTemporaryDir pictures;
+    const QString picture = QString::fromStdString(WritePicture(pictures, "a.png", Qt::red));
+    auto form = StartWindow(program_);
+    QVERIFY(form);
+    QVERIFY(form->OpenFromCommandLine(kWeb, {picture}));
+    QCOMPARE(Chooser(*form)->LoadedName(), kWeb);
+    QCOMPARE(Output(*form)->QualityEditbox()->Text(), QStringLiteral("82"));
+    QCOMPARE(form->Files()->Paths(), QStringList{picture});
+    QVERIFY(prompts.messages.isEmpty());
+
+    QVERIFY(!form->OpenFromCommandLine(QStringLiteral("no such preset"), {picture}));
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(form->Files()->Paths().size(), 2);
+  }
+
   // Names are checked, an existing preset is replaced only when the user says so, and a user
   // preset is renamed and deleted.
   void namesRenameAndDelete() {
@@ -195,7 +218,9 @@ class PresetsTest : public QObject {
     QCOMPARE(prompts.messages.size(), 2);
     QVERIFY(prompts.messages[0].text.contains("no '/'"));
     QVERIFY(prompts.messages[1].text.contains("needs a name"));
-    QVERIFY(ListPresets().size() == 4);  // the shipped ones only
+    const std::vector<PresetInfo> left = ListPresets();  // the shipped ones only
+    QVERIFY(!left.empty() && std::all_of(left.begin(), left.end(),
+                                         [](const PresetInfo& p) { return p.shipped; }));
     QCOMPARE(chooser->LoadedName(), QString());
 
     prompts.messages.clear();

@@ -15,7 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import written_files_test as wf  # noqa: E402  (the shared runner, readers and pictures)
 
 WEB = "Web — JPEG 1600 px"
-SHIPPED = {"Archive — TIFF LZW", "Thumbnails — PNG 256 px", WEB, "WebP for the web"}
+SHEET = "Contact sheet — JPEG grid"
+SHIPPED = {"Archive — TIFF LZW", SHEET, "Thumbnails — PNG 256 px", WEB, "WebP for the web"}
 
 
 class Presets(unittest.TestCase):
@@ -56,6 +57,13 @@ class Presets(unittest.TestCase):
             self.assertEqual((im.format, im.size), ("WEBP", (2000, 1000)))
         archive = self.one("--preset", "Archive — TIFF LZW")
         self.assertEqual(wf.tiff_tags(wf.read(archive))[259], 5)
+        # Seven pictures fitted inside 256 px, five to a row from the top left, on white.
+        sheet = self.b.path("sheet.jpg")
+        self.b.run("--preset", SHEET, "-o", sheet, *[self.src] * 7)
+        with Image.open(sheet) as im:
+            self.assertEqual((im.format, im.size), ("JPEG", (5 * 256, 2 * 128)))
+            self.assertGreater(min(im.convert("L").crop((2 * 256, 128, 5 * 256, 256)).getextrema()), 250)
+            self.assertLess(im.convert("L").getpixel((128, 64)), 200)
 
     def test_a_preset_comes_after_the_window_defaults_and_before_files_and_options(self):
         # An option wins over the preset wherever it stands on the line.

@@ -25,6 +25,31 @@ missing=$(comm -13 <(echo "$desktop_types") <(echo "$read_types"))
 extra=$(comm -23 <(echo "$desktop_types") <(echo "$read_types"))
 [[ -z $missing ]] || fail "tessaly.desktop lacks MIME types:" $missing
 [[ -z $extra ]] || fail "tessaly.desktop lists MIME types of no read extension:" $extra
+# The desktop entry's actions and Dolphin's service menu start the window with presets that come
+# with the program.
+presets_exist() {
+    local preset
+    while IFS= read -r preset; do
+        [[ -f "$src/data/presets/$preset.reg" ]] || fail "$(basename "$1") starts an unknown preset: $preset"
+    done < <(sed -n 's/^Exec=tessaly --preset "\(.*\)" -- %F$/\1/p' "$1")
+}
+grep -q '^Actions=web-jpeg;contact-sheet;$' "$src/data/tessaly.desktop" || fail "tessaly.desktop actions"
+presets_exist "$src/data/tessaly.desktop"
+# The service menu is valid as a desktop file apart from the keys a KDE service menu has by
+# design (MimeType and Actions in a Type=Service entry), for the menu entry's MIME types and
+# folders.
+menu=$build/data/file-manager/tessaly.desktop
+menu_errors=$(desktop-file-validate "$menu" 2>&1 | grep -v -e 'key "MimeType" is present in group "Desktop Entry", but the type is "Service"' \
+    -e 'key "Actions" is present in group "Desktop Entry", but the type is "Service"')
+[[ -z $menu_errors ]] || fail "service menu: $menu_errors"
+[[ "$(sed -n 's/^MimeType=//p' "$menu")" == "$(sed -n 's/^MimeType=//p' "$src/data/tessaly.desktop")inode/directory;" ]] ||
+    fail "service menu MIME types differ from the menu entry's"
+[[ $(grep -c '^Exec=tessaly --preset' "$menu") == 2 ]] || fail "service menu: the two preset actions"
+presets_exist "$menu"
+# The GNOME Files script passes shellcheck.
+script="$src/data/file-manager/Convert with Tessaly"
+[[ -x $script ]] || fail "the GNOME Files script is not executable"
+shellcheck "$script" || fail "shellcheck: $script"
 appstreamcli validate --no-net "$build/data/org.quillmark.Tessaly.metainfo.xml" ||
     fail "appstreamcli validate"
 # The metainfo names the version of this build.
