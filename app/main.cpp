@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/about_box.h"
+#include "app/color_scheme.h"
 #include "app/convert_form.h"
 #include "app/application.h"
 #include "app/main_form.h"
@@ -44,7 +45,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The desktop's file choosers through the freedesktop portal where one runs (Qt's portal
+  // theme asks it and falls back to the desktop's own theme's choosers without one); a theme the
+  // user chose stays.
+  const bool portalTheme = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
+  if (portalTheme) qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+
   TessalyApplication app(argc, argv);
+  // Programs started from the window (the help's browser) choose their own theme.
+  if (portalTheme) qunsetenv("QT_QPA_PLATFORMTHEME");
+  // Light or dark as the desktop prefers, also when that changes while the window is open.
+  ColorSchemeFollower colorScheme;
   try {
     // Every window is made once, in this order, and lives until the program ends.
     TMainForm mainForm;

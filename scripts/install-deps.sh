@@ -10,7 +10,7 @@ packages=(
   libwebp-dev libheif-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   qt6-base-dev
-  xvfb xauth xdotool imagemagick weston qt6-wayland
+  xvfb xauth xdotool imagemagick weston qt6-wayland qt6-xdgdesktopportal-platformtheme
   clang libclang-rt-14-dev
   python3-pil
   webp libheif-examples libavif-bin

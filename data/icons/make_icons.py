@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Draws the toolbar pictures shipped with Tessaly (used where the desktop's icon theme has no
-fitting icon). Run it from this folder to rebuild the PNG files: /usr/bin/python3 make_icons.py"""
+fitting icon), each also in a variant for dark colour schemes (NAME-dark.png: the outlines and
+dark strokes drawn light, so that they stay visible on a dark toolbar). Run it from this folder
+to rebuild the PNG files: /usr/bin/python3 make_icons.py"""
 import math
 from PIL import Image, ImageDraw
 
 S = 4          # drawn at 4 x the final size, then shrunk for smooth edges
 N = 32 * S     # working canvas
 INK = (52, 64, 84, 255)
+LIGHT_INK = (214, 220, 230, 255)  # the strokes of the dark variant
 BLUE = (45, 110, 200, 255)
 GREEN = (40, 150, 70, 255)
 RED = (200, 55, 50, 255)
@@ -57,11 +60,11 @@ def magnifier(d):
     d.line([(u(18), u(18)), (u(28), u(28))], fill=INK, width=u(4))
 
 
-def save(name, draw):
+def save(name, draw, variant=""):
     im, d = canvas()
     draw(d)
     for size, suffix in ((32, ""), (64, "@2x")):
-        im.resize((size, size), Image.LANCZOS).save(f"{name}{suffix}.png", optimize=True)
+        im.resize((size, size), Image.LANCZOS).save(f"{name}{variant}{suffix}.png", optimize=True)
 
 
 def add_files(d):
@@ -139,10 +142,13 @@ def program(d):
         d.rounded_rectangle([u(x), u(y), u(x + 12), u(y + 12)], radius=u(2.5), fill=c)
 
 
-for name, fn in [("add-files", add_files), ("add-folder", add_folder), ("remove", remove),
-                 ("remove-all", remove_all), ("move-up", lambda d: arrow(d, True)),
-                 ("move-down", lambda d: arrow(d, False)), ("settings", settings),
-                 ("preview", preview), ("zoom-in", zoom_in), ("zoom-out", zoom_out),
-                 ("zoom-fit", zoom_fit), ("convert", convert), ("help-contents", help_contents),
-                 ("tessaly", program)]:
+TOOLBAR = [("add-files", add_files), ("add-folder", add_folder), ("remove", remove),
+           ("remove-all", remove_all), ("move-up", lambda d: arrow(d, True)),
+           ("move-down", lambda d: arrow(d, False)), ("settings", settings),
+           ("preview", preview), ("zoom-in", zoom_in), ("zoom-out", zoom_out),
+           ("zoom-fit", zoom_fit), ("convert", convert), ("help-contents", help_contents)]
+for name, fn in TOOLBAR + [("tessaly", program)]:
     save(name, fn)
+INK = LIGHT_INK
+for name, fn in TOOLBAR:
+    save(name, fn, "-dark")
