@@ -44,6 +44,7 @@
 #include "app/file_list.h"
 #include "app/name_order.h"
 #include "app/preview_pane.h"
+#include "convert/output_rules.h"
 #include "app/program_files.h"
 #include "app/settings_page.h"
 #include "convert/input_scan.h"
@@ -418,6 +419,13 @@ void TMainForm::BuildPages() {
   connect(rows, &QAbstractItemModel::rowsMoved, presets, &PresetChooser::Recheck);
   connect(rows, &QAbstractItemModel::rowsInserted, presets, &PresetChooser::Recheck);
   connect(rows, &QAbstractItemModel::rowsRemoved, presets, &PresetChooser::Recheck);
+  // After follows every change of a setting, an effect or the list (the names depend on it).
+  auto after = [this] { RefreshAfter(); };
+  connect(settingsPage_->Output(), &OutputOptionsPanel::ValuesChanged, this, after);
+  connect(rows, &QAbstractItemModel::dataChanged, this, after);
+  connect(rows, &QAbstractItemModel::rowsMoved, this, after);
+  connect(rows, &QAbstractItemModel::rowsInserted, this, after);
+  connect(rows, &QAbstractItemModel::rowsRemoved, this, after);
   connect(settingsPage_->ResetDefaultsButton(), &QPushButton::clicked, this,
           Guarded(this, &TMainForm::ResetDefaultsButtonClick));
   pages_->addTab(filesPage, tr("Files"));
@@ -442,6 +450,11 @@ void TMainForm::BuildPages() {
           Guarded(this, &TMainForm::FileListClick));
   connect(fileList_, &QListWidget::itemDoubleClicked, this,
           Guarded(this, &TMainForm::FileListDblClick));
+  QAbstractItemModel* listed = fileList_->model();
+  connect(listed, &QAbstractItemModel::rowsMoved, this, [this] { RefreshAfter(); });
+  connect(listed, &QAbstractItemModel::rowsRemoved, this, [this] { RefreshAfter(); });
+  connect(listed, &QAbstractItemModel::rowsInserted, this, [this] { RefreshAfter(); });
+  connect(preview_, &PreviewPane::loadFinished, this, [this] { RefreshAfter(); });
   connect(preview_, &PreviewPane::zoomTextChanged, zoomPanel_,
           [this](const QString& text) { SetPanelText(zoomPanel_, text); });
   // Zoom In and Zoom Out are offered while the ladder has a step left that way.
@@ -523,6 +536,7 @@ void TMainForm::SetEffectDialogs(EffectDialogs* dialogs) {
     for (EffectDialog* dialog : dialogs->All()) {
       FitTitle(dialog);
       connect(dialog, &QDialog::finished, settingsPage_->Presets(), &PresetChooser::Recheck);
+      connect(dialog, &QDialog::finished, this, [this] { RefreshAfter(); });
     }
   settingsPage_->Effects()->SetDialogs(dialogs);
 }
@@ -826,6 +840,51 @@ void TMainForm::FileListDblClick() { ShowInPreview(); }
 void TMainForm::ShowInPreview() {
   QString path = fileList_->FirstSelectedPath();
   if (!path.isEmpty()) preview_->Load(path);
+}
+
+bool TMainForm::PreviewSettings(ConversionSettings& s, QString& why) {
+  // What ConvertActionExecute gives the run, read without telling or asking anyone.
+  s = StartupSettings();
+  if (!settingsPage_->Output()->ReadStoredValuesQuietly(s)) {
+    why = tr("After: a number on the Settings page is not a whole number");
+    return false;
+  }
+  s.OutputDirectory = QFile::encodeName(OutputOptionsPanel::ExpandTypedPath(
+                                            QFile::decodeName(QByteArray::fromStdString(s.OutputDirectory))))
+                          .toStdString();
+  if (s.OutputDirectory.empty()) {
+    why = tr("After: choose the output folder or file on the Settings page");
+    return false;
+  }
+  if (!TransparencyApplies(s)) s.UseTrans = false;
+  for (bool& enabled : s.Do) enabled = false;
+  EffectListPanel* effects = settingsPage_->Effects();
+  effects->FillChain(s);
+  for (const EffectListPanel::Row& row : effects->Rows())
+    if (row.checked) Dialogs()->CopyHeldTo(row.kind, s);
+  for (const QString& path : fileList_->Paths())
+    s.Files.push_back(QFile::encodeName(path).toStdString());
+  return true;
+}
+
+void TMainForm::RefreshAfter() {
+  // After belongs to the file the preview shows, at its place in the list.
+  const QString shown = preview_->ShownPath();
+  const QList<int> rows = fileList_->SelectedRows();
+  const QStringList paths = fileList_->Paths();
+  int file = rows.isEmpty() ? -1 : rows.first();
+  if (file < 0 || file >= paths.size() || paths[file] != shown) file = int(paths.indexOf(shown));
+  if (shown.isEmpty() || file < 0) {
+    preview_->ClearAfter();
+    return;
+  }
+  ConversionSettings settings;
+  QString why;
+  if (!PreviewSettings(settings, why)) {
+    preview_->ClearAfter(why);
+    return;
+  }
+  preview_->RequestAfter(settings, file);
 }
 
 // ---- zoom

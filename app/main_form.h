@@ -109,6 +109,12 @@ class TMainForm : public QMainWindow {
   // Fills the record for a run from the Settings page, the effect list and the effect
   // dialogs, and asks "Start Conversion"; false when nothing is to start.
   bool FillConversionSettings(ConversionSettings& settings);
+  // Asks the preview for After of the file it shows at the window's current settings (or
+  // forgets After when there is none to compute).
+  void RefreshAfter();
+  // The run's record as the window holds it now, for After: no question asked, no chooser
+  // opened; false when a number box holds no number or no output place is given (`why`).
+  bool PreviewSettings(ConversionSettings& settings, QString& why);
   // The address a web action opens: the product site's https address and the page's part.
   static QString WebAddress(const QString& page);
   void FileListClick();

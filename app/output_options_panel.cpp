@@ -334,12 +334,17 @@ void OutputOptionsPanel::SaveButtonClick() {
   if (!chosen.isEmpty()) OutputDirectoryEdit()->setText(chosen);
 }
 
-bool OutputOptionsPanel::FillRunSettings(ConversionSettings& s) {
-  QLineEdit* box = OutputDirectoryEdit();
+QString OutputOptionsPanel::ExpandTypedPath(const QString& text) {
   // A typed path loses surrounding blanks, and "~" is the home folder, as in a shell.
-  QString typed = box->text().trimmed();
+  QString typed = text.trimmed();
   if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
     typed = QDir::homePath() + typed.mid(1);
+  return typed;
+}
+
+bool OutputOptionsPanel::FillRunSettings(ConversionSettings& s) {
+  QLineEdit* box = OutputDirectoryEdit();
+  const QString typed = ExpandTypedPath(box->text());
   if (typed != box->text()) box->setText(typed);
   if (box->text().isEmpty()) SaveButtonClick();
   if (box->text().isEmpty()) return false;

@@ -44,6 +44,8 @@ class OutputOptionsPanel : public QWidget {
   // nothing is to start: the output box stayed empty (silently), or a number box does not hold
   // a whole number (the user has been told). "Use Transparency" is on only where it applies.
   bool FillRunSettings(ConversionSettings& settings);
+  // A typed output path as a run takes it: surrounding blanks dropped, "~" the home folder.
+  static QString ExpandTypedPath(const QString& typed);
   // The values as the stored defaults keep them: the type "" when none is selected, the "Use
   // Transparency" check mark also while it is unusable, and the colour the swatch shows (white
   // while hatched). False, with the user told, when a number box does not hold a whole number.

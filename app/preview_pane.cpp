@@ -1,9 +1,15 @@
 #include "app/preview_pane.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -18,6 +24,8 @@
 #include <vector>
 
 #include "convert/image_ops.h"
+#include "image/codecs/image_raw.h"
+#include "image/format_table.h"
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/image_metadata.h"
@@ -183,13 +191,66 @@ QImage ShrinkSmoothly(const QImage& picture, QSize size) {
   return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The smallest decode (1/8, 1/4, 1/2 of each side) of a width × height picture that still
+// fills the pane when fitted, whichever way its EXIF orientation turns it.
+int FillingDecodeScale(int64_t width, int64_t height, QSize pane) {
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return 1;
+  auto fills = [&](int64_t w, int64_t h, int d) {
+    const PreviewLayout fitted = ComputePreviewLayout({int(w), int(h), pane.width(), pane.height()});
+    return (w + d - 1) / d >= fitted.rect.Width() && (h + d - 1) / d >= fitted.rect.Height();
+  };
+  for (int d : {8, 4, 2})
+    if (fills(width, height, d) && fills(height, width, d)) return d;
+  return 1;
+}
+
+// A text of a byte count in the user's units: "812 bytes", "245.3 KB", "2.0 MB" (powers of 1000,
+// as the file manager shows sizes).
+QString ByteText(qint64 bytes) {
+  return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+// A label that shows its text elided in the middle (a long path keeps its start and its file
+// name), the whole text in its tooltip.
+class ElidedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void SetFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    setAccessibleDescription(text);
+    Elide();
+  }
+  QString FullText() const { return full_; }
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    Elide();
+  }
+
+ private:
+  void Elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width()))); }
+  QString full_;
+};
+
 }  // namespace
+
+QImage PreviewPane::DisplayCopy(const Image& image, bool* transparent) {
+  const PaletteAlpha palette = PaletteAlphaOf(image);
+  if (transparent) *transparent = HasTransparency(image, palette);
+  return DisplayImage(image, palette);
+}
 
 // What the worker hands back: the image, its screen form and, when the fitted picture is
 // shrunk, the shrunk copy for the pane size the load was started with.
 struct PreviewPane::LoadResult {
   QString path;
+  bool exact = false;   // a whole decode asked for by the zoom: the view stays as it is
   std::shared_ptr<Image> image;
+  int refWidth = 0, refHeight = 0;  // the picture's size in its file, upright
+  int scale = 1;                    // the decode's scale
   bool ok = false;
   QString error;        // the reader's reason when it could not read the file
   int turnedFrom = 0;   // the EXIF orientation the picture was turned upright from
@@ -221,18 +282,42 @@ void PreviewSurface::resizeEvent(QResizeEvent*) {
     pane_->RedrawCurrent();
 }
 
+// How near the divider, in pixels, a press takes the divider instead of the picture.
+constexpr int kSplitGrip = 6;
+
 void PreviewSurface::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (pane_->mode_ == PreviewMode::Split && pane_->HasAfter() &&
+      std::abs(at.x() - pane_->SplitX()) <= kSplitGrip) {
+    pane_->draggingSplit_ = true;
+    return;
+  }
   pane_->dragging_ = true;
-  pane_->anchor_ = event->position().toPoint();
+  pane_->anchor_ = at;
   if (!pane_->fit_) setCursor(Qt::ClosedHandCursor);
 }
 
 void PreviewSurface::mouseMoveEvent(QMouseEvent* event) {
-  if (pane_->dragging_) pane_->DragTo(event->position().toPoint());
+  const QPoint at = event->position().toPoint();
+  if (pane_->draggingSplit_) {
+    pane_->SetSplitPosition(width() > 0 ? double(at.x()) / width() : 0.5);
+    return;
+  }
+  if (pane_->dragging_) {
+    pane_->DragTo(at);
+    return;
+  }
+  // Over the divider the pointer tells that it can be dragged.
+  if (pane_->mode_ == PreviewMode::Split && pane_->HasAfter() &&
+      std::abs(at.x() - pane_->SplitX()) <= kSplitGrip)
+    setCursor(Qt::SplitHCursor);
+  else
+    unsetCursor();
 }
 
 void PreviewSurface::mouseReleaseEvent(QMouseEvent*) {
   pane_->dragging_ = false;
+  pane_->draggingSplit_ = false;
   unsetCursor();
 }
 
@@ -264,12 +349,87 @@ PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent) {
       RedrawCurrent();
     });
   }
-  auto* grid = new QGridLayout(this);
+  surface_->setMouseTracking(true);
+
+  // The switch, the output's facts and the stop of its computation, above the picture.
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("PreviewBar"));
+  auto* barLayout = new QHBoxLayout(bar);
+  barLayout->setContentsMargins(4, 2, 4, 2);
+  modes_ = new QButtonGroup(this);
+  auto addMode = [&](QToolButton*& button, const char* name, const QString& text,
+                     const QString& tip, PreviewMode mode) {
+    button = new QToolButton(bar);
+    button->setObjectName(QLatin1String(name));
+    button->setText(text);
+    button->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+    button->setToolTip(tip);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    modes_->addButton(button, int(mode));
+    barLayout->addWidget(button);
+  };
+  addMode(beforeButton_, "BeforeButton", tr("&Before"), tr("The picture as it is"),
+          PreviewMode::Before);
+  addMode(afterButton_, "AfterButton", tr("A&fter"),
+          tr("The picture as the conversion would write it"), PreviewMode::After);
+  addMode(splitButton_, "SplitButton", tr("S&plit"),
+          tr("Before and after side by side; drag the divider"), PreviewMode::Split);
+  beforeButton_->setChecked(true);
+  connect(modes_, &QButtonGroup::idClicked, this, [this](int id) { SetMode(PreviewMode(id)); });
+
+  auto* facts = new QVBoxLayout;
+  facts->setSpacing(0);
+  afterInfo_ = new QLabel(bar);
+  afterInfo_->setObjectName(QStringLiteral("AfterInfo"));
+  afterInfo_->setAccessibleName(tr("Output size and dimensions"));
+  afterInfo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  afterInfo_->setMinimumWidth(0);
+  afterInfo_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* name = new ElidedLabel(bar);
+  afterName_ = name;
+  afterName_->setObjectName(QStringLiteral("AfterName"));
+  afterName_->setAccessibleName(tr("Output file"));
+  afterName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  facts->addWidget(afterInfo_);
+  facts->addWidget(afterName_);
+  barLayout->addLayout(facts, 1);
+  afterCancel_ = new QPushButton(tr("Cancel"), bar);
+  afterCancel_->setObjectName(QStringLiteral("AfterCancelButton"));
+  afterCancel_->setAccessibleName(tr("Stop computing After"));
+  afterCancel_->hide();
+  barLayout->addWidget(afterCancel_);
+
+  auto* picture = new QWidget(this);
+  auto* grid = new QGridLayout(picture);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
   grid->addWidget(surface_, 0, 0);
   grid->addWidget(scrollY_, 0, 1);
   grid->addWidget(scrollX_, 1, 0);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(bar);
+  column->addWidget(picture, 1);
+  frameSlot_ = new QHBoxLayout;
+  frameSlot_->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(frameSlot_);
+
+  after_ = new AfterPreview(this);
+  connect(after_, &AfterPreview::ready, this, &PreviewPane::ShowAfter);
+  connect(after_, &AfterPreview::busyChanged, this, [this](bool busy) {
+    afterCancel_->setVisible(busy);
+    if (busy) afterNote_ = tr("Computing After\u2026");
+    ShowAfterText();
+  });
+  connect(afterCancel_, &QPushButton::clicked, this, [this] {
+    after_->Cancel();
+    afterNote_ = tr("After: stopped");
+    ShowAfterText();
+  });
+  ShowAfterText();
 
   // One load at a time; a newer one drops the queued one (the running one is discarded when it
   // ends).
@@ -289,19 +449,46 @@ QString PreviewPane::FormatZoom(double zoom) {
 }
 
 void PreviewPane::Load(const QString& path) {
-  if (path == pendingPath_) return;  // the same file is already on its way
+  if (path == pendingPath_ && !pendingExact_) return;  // the same file is already on its way
+  if (path != path_) ClearAfter();
+  StartLoad(path, false);
+}
+
+void PreviewPane::NeedWhole() {
+  // A scaled Before has fewer pixels than the zoom now draws: the whole decode follows, and
+  // the view stays where it is meanwhile.
+  if (!image_ || beforeScale_ <= 1 || wholePending_ || !pendingPath_.isEmpty()) return;
+  if (layout_.shownZoom * refWidth_ <= image_->Width() + 0.5 &&
+      layout_.shownZoom * refHeight_ <= image_->Height() + 0.5)
+    return;
+  wholePending_ = true;
+  StartLoad(path_, true);
+}
+
+void PreviewPane::StartLoad(const QString& path, bool exact) {
   pendingPath_ = path;
+  pendingExact_ = exact;
   quint64 generation = ++generation_;
   QSize pane = surface_->size();
   loader_.clear();
-  loader_.start([this, generation, path, pane] {
+  loader_.start([this, generation, path, pane, exact] {
     auto result = std::make_shared<LoadResult>();
     result->path = path;
+    result->exact = exact;
     result->image = std::make_shared<Image>();
     Image& image = *result->image;
     // The extension is the first guess, as in a run; the load goes on by content.
     const std::string file = QFile::encodeName(path).toStdString();
-    result->ok = LoadImageFile(image, file.c_str(), FormatFromExtension(file)) && image.HasBlock();
+    const int format = FormatFromExtension(file);
+    ImageHeader header;
+    const bool sized = ReadImageHeader(file, 0, header);
+    if (!exact && sized && (format == ImageFormat::Jpg || format == ImageFormat::Webp))
+      image.Settings().decodeScale =
+          uint8_t(FillingDecodeScale(int64_t(header.width), int64_t(header.height), pane));
+    // A camera's own preview, or else half the sensor: developing the whole of it takes
+    // seconds, and After shows the real development.
+    image.SetFormatOption(RawOption::EmbeddedPreview | RawOption::HalfSize, ImageFormat::Raw);
+    result->ok = LoadImageFile(image, file.c_str(), format) && image.HasBlock();
     if (!result->ok) {
       result->error = tr("Couldn't load %1").arg(QFileInfo(path).fileName()) + "\n" +
                       LoadFailureReason(image, file);
@@ -313,13 +500,27 @@ void PreviewPane::Load(const QString& path) {
       // Shown upright, by the same rule as a run's Auto-orient.
       const int orientation =
           image.Settings().metadata ? ExifOrientationOf(image.Settings().metadata->exif) : 0;
+      const bool raw = image.Format() == ImageFormat::Raw;
       if (AutoOrientImage(image)) result->turnedFrom = orientation;
+      result->scale = std::max(1, int(image.DecodeScale()));
+      const bool shrunk = image.Settings().fileWidth > 0 && image.Settings().fileHeight > 0;
+      result->refWidth = shrunk ? image.Settings().fileWidth : image.Width();
+      result->refHeight = shrunk ? image.Settings().fileHeight : image.Height();
+      if (!shrunk) result->scale = 1;
+      // A RAW file's preview or half-size development stands for the whole sensor (the
+      // header's size is already upright).
+      if (raw && sized && header.width > 0 && header.height > 0 && header.width <= INT32_MAX &&
+          header.height <= INT32_MAX) {
+        result->refWidth = int(header.width);
+        result->refHeight = int(header.height);
+      }
       const PaletteAlpha palette = PaletteAlphaOf(image);
       result->transparent = HasTransparency(image, palette);
-      PreviewLayout fitted =
-          ComputePreviewLayout({image.Width(), image.Height(), pane.width(), pane.height()});
+      PreviewLayout fitted = ComputePreviewLayout(
+          {result->refWidth, result->refHeight, pane.width(), pane.height()});
       QRect inner = PictureRect(fitted.rect);
-      if (SmoothAt(fitted.zoom) && !inner.isEmpty())
+      if (!exact && SmoothAt(fitted.zoom) && !inner.isEmpty() && inner.width() <= image.Width() &&
+          inner.height() <= image.Height())
         result->scaled = ShrinkImage(image, palette, inner.size());
       if (result->scaled.isNull()) result->display = DisplayImage(image, palette);
     }
@@ -344,6 +545,26 @@ void PreviewPane::DisplayReady(quint64 generation, const QImage& display) {
 void PreviewPane::FinishLoad(quint64 generation, std::shared_ptr<LoadResult> result) {
   if (generation != generation_) return;  // a newer load is on its way
   pendingPath_.clear();
+  pendingExact_ = false;
+  if (result->exact) {
+    // The whole decode of the picture shown: the same view, with all its pixels.
+    wholePending_ = false;
+    if (!result->ok || result->refWidth != refWidth_ || result->refHeight != refHeight_) return;
+    QThreadPool::globalInstance()->start(
+        [old = std::move(image_), display = std::move(display_), scaled = std::move(scaled_)] {});
+    image_ = result->image;
+    display_ = result->display;
+    scaled_ = QImage();
+    beforeScale_ = 1;
+    surface_->update();
+    emit wholeDecoded();
+    return;
+  }
+  path_ = result->path;
+  wholePending_ = false;
+  refWidth_ = result->refWidth;
+  refHeight_ = result->refHeight;
+  beforeScale_ = result->scale;
   // Freeing a large picture's pages takes a while: the old picture goes on another thread.
   QThreadPool::globalInstance()->start(
       [old = std::move(image_), display = std::move(display_), scaled = std::move(scaled_)] {});
@@ -393,8 +614,8 @@ bool PreviewPane::ZoomAround(double zoom, std::optional<QPointF> at) {
   ZoomAnchor anchor{QPointF((place.x() - r.left) / shown, (place.y() - r.top) / shown), at};
   // Around the middle, a side the picture does not fill is centred: its middle is the
   // picture's own (without the rounding of the drawn size).
-  if (!at && !layout_.showScrollX) anchor.image.setX(image_->Width() / 2.0);
-  if (!at && !layout_.showScrollY) anchor.image.setY(image_->Height() / 2.0);
+  if (!at && !layout_.showScrollX) anchor.image.setX(refWidth_ / 2.0);
+  if (!at && !layout_.showScrollY) anchor.image.setY(refHeight_ / 2.0);
   // Steps around the same place, with no scrolling between them, keep the exact point on a side
   // that scrolls, so that the whole-pixel offsets do not let it wander.
   if (zoomAnchor_ && zoomAnchor_->at == at) {
@@ -466,8 +687,8 @@ void PreviewPane::Redraw(bool fit, double zoom, int offsetX, int offsetY) {
   if (!image_) return;
   fit_ = fit;
   PreviewLayoutInput in;
-  in.imageWidth = image_->HasBlock() ? image_->Width() : 0;
-  in.imageHeight = image_->HasBlock() ? image_->Height() : 0;
+  in.imageWidth = image_->HasBlock() ? refWidth_ : 0;
+  in.imageHeight = image_->HasBlock() ? refHeight_ : 0;
   in.paneWidth = surface_->width();
   in.paneHeight = surface_->height();
   in.fit = fit;
@@ -491,6 +712,7 @@ void PreviewPane::Redraw(bool fit, double zoom, int offsetX, int offsetY) {
   ShowZoomText();
   surface_->update();
   emit zoomChanged();
+  NeedWhole();
 }
 
 void PreviewPane::ShowZoomText() {
@@ -542,39 +764,168 @@ void PreviewPane::Paint(QPainter& painter) {
   const QRect inner = PictureRect(r);
   const QRect shown = inner.intersected(area);
   if (shown.isEmpty()) return;
-  if (transparent_) {
+  const bool after = HasAfter() && mode_ != PreviewMode::Before;
+  if (!after) {
+    DrawPicture(painter, display_, scaled_, transparent_, inner, shown);
+    return;
+  }
+  if (mode_ == PreviewMode::After) {
+    DrawPicture(painter, afterDisplay_, afterScaled_, afterResult_.transparent, inner, shown);
+    return;
+  }
+  // Split: Before left of the divider, After right of it, both over the same place.
+  const int x = SplitX();
+  const QRect left = shown.intersected(QRect(area.left(), area.top(), x - area.left(), area.height()));
+  const QRect right = shown.intersected(QRect(x, area.top(), area.right() + 1 - x, area.height()));
+  if (!left.isEmpty()) DrawPicture(painter, display_, scaled_, transparent_, inner, left);
+  if (!right.isEmpty())
+    DrawPicture(painter, afterDisplay_, afterScaled_, afterResult_.transparent, inner, right);
+  painter.setClipping(false);
+  // The divider: a light line with dark edges, visible over any picture, and a grip.
+  painter.fillRect(QRect(x - 2, area.top(), 4, area.height()), QColor(40, 40, 40));
+  painter.fillRect(QRect(x - 1, area.top(), 2, area.height()), QColor(250, 250, 250));
+  const QRect grip(x - 5, area.center().y() - 16, 10, 32);
+  painter.setPen(QPen(QColor(40, 40, 40), 1));
+  painter.setBrush(QColor(250, 250, 250));
+  painter.drawRoundedRect(grip, 3, 3);
+  // Which side is which.
+  auto tag = [&](const QString& text, bool atLeft) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int w = metrics.horizontalAdvance(text) + 10, h = metrics.height() + 4;
+    const QRect box(atLeft ? x - 8 - w : x + 8, area.top() + 8, w, h);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 150));
+    painter.drawRoundedRect(box, 3, 3);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text);
+  };
+  tag(tr("Before"), true);
+  tag(tr("After"), false);
+}
+
+void PreviewPane::DrawPicture(QPainter& painter, const QImage& display, QImage& scaled,
+                              bool transparent, const QRect& inner, const QRect& shown) {
+  painter.save();
+  painter.setClipRect(shown);
+  if (transparent) {
     // The squares move with the picture, as in an image viewer.
     painter.setBrushOrigin(inner.topLeft());
     painter.fillRect(shown, QBrush(Checkerboard()));
   }
-
-  if (SmoothAt(zoom_)) {
-    if (scaled_.size() != inner.size() && !display_.isNull())
-      scaled_ = ShrinkSmoothly(display_, inner.size());
-    if (scaled_.size() == inner.size())
-      painter.drawImage(shown.topLeft(), scaled_, shown.translated(-inner.topLeft()));
-    else if (!scaled_.isNull())  // the pane changed size while the display copy is being made
-      painter.drawImage(inner, scaled_);
+  // The zoom at which this picture's own pixels are drawn: a smaller decode or an output of
+  // another size is drawn into the same place as the file's size.
+  const double pixelZoom = display.isNull() ? zoom_ : double(inner.width() + 2) / display.width();
+  if (SmoothAt(pixelZoom) || display.isNull()) {
+    if (scaled.size() != inner.size() && !display.isNull()) scaled = ShrinkSmoothly(display, inner.size());
+    if (scaled.size() == inner.size())
+      painter.drawImage(shown.topLeft(), scaled, shown.translated(-inner.topLeft()));
+    else if (!scaled.isNull())  // the pane changed size while the display copy is being made
+      painter.drawImage(inner, scaled);
+    painter.restore();
     return;
   }
-  if (display_.isNull()) return;  // on its way from the loader
-  scaled_ = QImage();
-  if (zoom_ == 1) {
+  scaled = QImage();
+  const QRect outline(inner.left() - 1, inner.top() - 1, inner.width() + 2, inner.height() + 2);
+  if (display.size() == outline.size()) {
     // One image pixel per screen pixel: a plain copy of the part that shows, the outline
     // covering the picture's outermost pixels.
-    QRect source = shown.translated(-r.left, -r.top).intersected(display_.rect());
-    painter.drawImage(source.topLeft() + QPoint(r.left, r.top), display_, source);
+    QRect source = shown.translated(-outline.left(), -outline.top()).intersected(display.rect());
+    painter.drawImage(source.topLeft() + outline.topLeft(), display, source);
+    painter.restore();
     return;
   }
   // Square pixels: only the image pixels under the shown part are drawn, each as a block.
-  const double sx = double(inner.width()) / display_.width();
-  const double sy = double(inner.height()) / display_.height();
+  const double sx = double(inner.width()) / display.width();
+  const double sy = double(inner.height()) / display.height();
   int x0 = std::max(0, int(std::floor((shown.left() - inner.left()) / sx)));
   int y0 = std::max(0, int(std::floor((shown.top() - inner.top()) / sy)));
-  int x1 = std::min(display_.width(), int(std::ceil((shown.right() + 1 - inner.left()) / sx)));
-  int y1 = std::min(display_.height(), int(std::ceil((shown.bottom() + 1 - inner.top()) / sy)));
-  if (x1 <= x0 || y1 <= y0) return;
-  QRectF target(inner.left() + x0 * sx, inner.top() + y0 * sy, (x1 - x0) * sx, (y1 - y0) * sy);
-  painter.setClipRect(shown);
-  painter.drawImage(target, display_, QRectF(x0, y0, x1 - x0, y1 - y0));
+  int x1 = std::min(display.width(), int(std::ceil((shown.right() + 1 - inner.left()) / sx)));
+  int y1 = std::min(display.height(), int(std::ceil((shown.bottom() + 1 - inner.top()) / sy)));
+  if (x1 > x0 && y1 > y0) {
+    QRectF target(inner.left() + x0 * sx, inner.top() + y0 * sy, (x1 - x0) * sx, (y1 - y0) * sy);
+    painter.drawImage(target, display, QRectF(x0, y0, x1 - x0, y1 - y0));
+  }
+  painter.restore();
+}
+
+int PreviewPane::SplitX() const { return int(std::lround(split_ * surface_->width())); }
+
+void PreviewPane::SetSplitPosition(double share) {
+  share = std::clamp(share, 0.0, 1.0);
+  if (share == split_) return;
+  split_ = share;
+  surface_->update();
+  emit splitMoved(split_);
+}
+
+void PreviewPane::SetMode(PreviewMode mode) {
+  if (QAbstractButton* button = modes_->button(int(mode))) button->setChecked(true);
+  if (mode == mode_) return;
+  mode_ = mode;
+  surface_->update();
+  ShowAfterText();
+  emit modeChanged(mode_);
+}
+
+void PreviewPane::RequestAfter(const ConversionSettings& settings, int file) {
+  after_->Request(settings, file);
+}
+
+void PreviewPane::ClearAfter(const QString& why) {
+  after_->Cancel();
+  afterResult_ = AfterResult();
+  afterDisplay_ = QImage();
+  afterScaled_ = QImage();
+  afterNote_ = why;
+  ShowAfterText();
+  surface_->update();
+  emit afterChanged();
+}
+
+void PreviewPane::ShowAfter(const AfterResult& result) {
+  afterResult_ = result;
+  afterDisplay_ = result.display;
+  afterScaled_ = QImage();
+  afterNote_.clear();
+  ShowAfterText();
+  surface_->update();
+  emit afterChanged();
+}
+
+void PreviewPane::ShowAfterText() {
+  const AfterResult& r = afterResult_;
+  QString facts, name;
+  if (!r.error.isEmpty()) {
+    facts = tr("After: %1").arg(r.error);
+  } else if (HasAfter()) {
+    QLocale locale;
+    QString ratio;
+    if (r.inputBytes > 0)
+      ratio = tr(" (%1 % of %2)")
+                  .arg(locale.toString(100.0 * double(r.bytes) / double(r.inputBytes), 'f',
+                                       r.bytes * 10 < r.inputBytes ? 1 : 0),
+                       ByteText(r.inputBytes));
+    facts = tr("After: %1%2 \u00b7 %3 \u00d7 %4")
+                .arg(ByteText(r.bytes), ratio, locale.toString(r.width), locale.toString(r.height));
+    if (r.frames > 1) facts += tr(" \u00b7 first of %n frames", nullptr, r.frames);
+    name = r.skipped ? r.planned : r.output;
+    if (r.existed) {
+      if (r.skipped)
+        name += tr(" \u00b7 exists: will be skipped");
+      else if (r.output != r.planned)
+        name += tr(" \u00b7 exists: will be numbered");
+      else if (r.asked)
+        name += tr(" \u00b7 exists: will be asked");
+      else
+        name += tr(" \u00b7 exists: will be replaced");
+    }
+  }
+  // While a newer After is computed the last one stays, marked as being updated.
+  if (!afterNote_.isEmpty())
+    facts = after_->Busy() && HasAfter() ? facts + QStringLiteral(" \u00b7 ") + afterNote_
+                                         : afterNote_;
+  afterInfo_->setText(facts);
+  static_cast<ElidedLabel*>(afterName_)->SetFullText(name);
+  afterButton_->setEnabled(HasAfter());
+  splitButton_->setEnabled(HasAfter());
 }

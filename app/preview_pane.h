@@ -3,7 +3,14 @@
 // parts, the zoom ladder (around the pane's centre from the keyboard, around the pointer with
 // Ctrl and the wheel), the wheel and drag panning and scroll bars. A file that cannot be read
 // shows its name and the reader's reason in the pane. Loading runs on a worker thread so that a
-// large file never freezes the window; a newer load supersedes an older one.
+// large file never freezes the window; a newer load supersedes an older one. A JPEG or WebP is
+// decoded at the smallest scale that still fills the view (and again whole once the zoom needs
+// more pixels); a camera RAW file shows its embedded preview or a half-size development.
+//
+// Above the picture, "Before", "After" and "Split" choose what is drawn: the input, the output
+// the run would write (AfterPreview: encoded and decoded back), or both with a divider the user
+// drags. Both are drawn into the same place, so they share zoom and scroll; beside the switch
+// the output's size, its ratio to the input, its dimensions and the path the run gives it.
 #pragma once
 
 #include <QFrame>
@@ -16,12 +23,20 @@
 #include <memory>
 #include <optional>
 
+#include "app/after_preview.h"
 #include "app/preview_layout.h"
 
 class Image;
+class QBoxLayout;
+class QButtonGroup;
+class QLabel;
+class QPushButton;
 class QScrollBar;
+class QToolButton;
 class QWheelEvent;
 class PreviewPane;
+
+enum class PreviewMode { Before, After, Split };
 
 // The drawing surface: paints the picture the pane laid out and reports the mouse to it.
 class PreviewSurface : public QWidget {
@@ -63,9 +78,43 @@ class PreviewPane : public QFrame {
   // The shown picture has transparent or semi-transparent parts (drawn over a checkerboard).
   bool ShowsTransparency() const { return transparent_; }
   bool Loading() const { return !pendingPath_.isEmpty(); }
+  // The file shown, or on its way to be shown.
+  QString ShownPath() const { return pendingPath_.isEmpty() || pendingExact_ ? path_ : pendingPath_; }
   // True once the whole display copy of the shown picture is made (zooming draws from it).
   bool HasDisplayCopy() const { return !display_.isNull(); }
   const Image* PreviewImage() const { return image_.get(); }
+  // The shown picture's size as the file holds it (upright): the size the layout and the zoom
+  // refer to, also while a smaller decode is shown.
+  QSize PictureSize() const { return QSize(refWidth_, refHeight_); }
+  // The scale (1, 2, 4, 8) the shown Before was decoded at.
+  int BeforeDecodeScale() const { return beforeScale_; }
+
+  // The screen form of an image (premultiplied where it has transparent parts); `transparent`
+  // tells whether it has.
+  static QImage DisplayCopy(const Image& image, bool* transparent);
+
+  // Asks for After of file `file` of settings.Files (the list as the run takes it); the
+  // computation waits for further changes and runs in the background.
+  void RequestAfter(const ConversionSettings& settings, int file);
+  // Forgets After (another file is shown, or there is nothing to convert).
+  void ClearAfter(const QString& why = QString());
+  AfterPreview* AfterWork() const { return after_; }
+  bool HasAfter() const { return !afterDisplay_.isNull(); }
+  const AfterResult& AfterShown() const { return afterResult_; }
+  QLabel* AfterInfo() const { return afterInfo_; }
+  QLabel* AfterName() const { return afterName_; }
+
+  PreviewMode Mode() const { return mode_; }
+  void SetMode(PreviewMode mode);
+  // The divider of the split view, as a share of the surface's width (Before left of it).
+  double SplitPosition() const { return split_; }
+  void SetSplitPosition(double share);
+  // The divider's place on the surface, in pixels.
+  int SplitX() const;
+
+  // Where a frame player goes: a row under the picture, empty (and hidden) until a widget is
+  // added to it.
+  QBoxLayout* FramePlayerSlot() const { return frameSlot_; }
 
   // The zoom steps; they do nothing while there is no preview image and report whether they
   // acted. In and out keep the picture's point at the pane's centre where it is.
@@ -96,6 +145,12 @@ class PreviewPane : public QFrame {
   void zoomChanged();
   // A load ended (after its error box, if any); superseded loads report nothing.
   void loadFinished(const QString& path, bool ok);
+  // A Before decoded at a smaller scale was replaced by its whole decode (the zoom needed it).
+  void wholeDecoded();
+  // After was shown, replaced or cleared.
+  void afterChanged();
+  void modeChanged(PreviewMode mode);
+  void splitMoved(double share);
 
  private:
   friend class PreviewSurface;
@@ -103,6 +158,12 @@ class PreviewPane : public QFrame {
 
   void Redraw(bool fit, double zoom, int offsetX, int offsetY);
   void RedrawCurrent();
+  void StartLoad(const QString& path, bool exact);
+  void NeedWhole();
+  void ShowAfter(const AfterResult& result);
+  void ShowAfterText();
+  void DrawPicture(QPainter& painter, const QImage& display, QImage& scaled, bool transparent,
+                   const QRect& inner, const QRect& shown);
   void FinishLoad(quint64 generation, std::shared_ptr<LoadResult> result);
   void DisplayReady(quint64 generation, const QImage& display);
   void Paint(QPainter& painter);
@@ -124,6 +185,10 @@ class PreviewPane : public QFrame {
   QScrollBar* scrollY_;
 
   std::shared_ptr<Image> image_;
+  QString path_;          // the file shown
+  int refWidth_ = 0, refHeight_ = 0;
+  int beforeScale_ = 1;
+  bool wholePending_ = false;  // the whole decode of a scaled Before is on its way
   QImage display_;   // the picture as the screen shows it, made once per load
   QImage scaled_;    // `display_` shrunk smoothly to the drawn size, kept while that size holds
   double zoom_ = -1;
@@ -139,9 +204,27 @@ class PreviewPane : public QFrame {
   std::optional<ZoomAnchor> zoomAnchor_;  // Ctrl+wheel turn not yet used up by a zoom step (120 per step)
 
   bool dragging_ = false;
+  bool draggingSplit_ = false;
   QPoint anchor_;
 
   QThreadPool loader_;
   std::atomic<quint64> generation_{0};  // read by the loader to skip superseded work
   QString pendingPath_;
+  bool pendingExact_ = false;
+
+  PreviewMode mode_ = PreviewMode::Before;
+  double split_ = 0.5;
+  QButtonGroup* modes_ = nullptr;
+  QToolButton* beforeButton_ = nullptr;
+  QToolButton* afterButton_ = nullptr;
+  QToolButton* splitButton_ = nullptr;
+  QLabel* afterInfo_ = nullptr;
+  QLabel* afterName_ = nullptr;
+  QPushButton* afterCancel_ = nullptr;
+  QBoxLayout* frameSlot_ = nullptr;
+  AfterPreview* after_ = nullptr;
+  AfterResult afterResult_;
+  QImage afterDisplay_;
+  QImage afterScaled_;
+  QString afterNote_;  // "Computing…", "Cancelled", a reason, shown when there is no result
 };

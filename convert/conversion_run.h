@@ -40,6 +40,9 @@ class ConversionRun {
   // Where the user sets the limit a picture too large to decode is measured against, named
   // in its message ("see --memory-limit").
   void SetMemoryLimitHint(std::string hint) { memoryLimitHint_ = std::move(hint); }
+  // With a dry run: a plain run loads, works on and reports only file `file` of the list
+  // (named under the whole list's plan); joins and animations still take every file.
+  void SetOnlyFile(int file) { onlyFile_ = file; }
 
   // One whole run: the window's activation. Returns what happened.
   RunOutcome Run();
@@ -58,6 +61,7 @@ class ConversionRun {
   bool dryRun_ = false;
   bool encodeInMemory_ = false;
   std::string memoryLimitHint_;
+  int onlyFile_ = -1;
   int animationFrame_ = 1;
   RunOutcome outcome_;
 };

@@ -75,11 +75,13 @@ void PlainRun::Run() {
   std::deque<int> inFlight;  // files handed over for finishing, not yet settled, in order
   std::unordered_map<std::string, int> writers;  // output key -> latest file saving to it
   // Files held at once (loaded ahead or being finished): bounds the memory in use.
-  const int window = run.Window(size_t(count));
   std::vector<int> order(static_cast<size_t>(count));
   std::iota(order.begin(), order.end(), 0);
+  if (run.onlyFile >= 0) order.assign(run.onlyFile < count ? 1 : 0, run.onlyFile);
+  const std::vector<int> files = order;
+  const int window = run.Window(files.size());
   // Declared after the items: its threads are joined before the items go.
-  LoadAhead ahead(run.WorkerThreads(size_t(count)), std::move(order), window,
+  LoadAhead ahead(run.WorkerThreads(files.size()), std::move(order), window,
                   [&run](int file, bool) { return run.LoadFile(file); }, run.MemoryGate());
 
   auto settleOne = [&] {
@@ -170,7 +172,8 @@ void PlainRun::Run() {
     });
   };
 
-  for (int i = 0; i < count; ++i) {
+  for (size_t n = 0; n < files.size(); ++n) {
+    const int i = files[n];
     const std::string& path = settings.Files[size_t(i)];
     run.SetStatus("Converting..." + path);
     run.UpdateProgressTimes();
@@ -181,8 +184,8 @@ void PlainRun::Run() {
 
     settleReady();
     if (int(inFlight.size()) >= window) settleOne();
-    ahead.StartBefore(size_t(std::max(i + 1, i + window - int(inFlight.size()))));
-    std::future<PreparedFile> next = ahead.Take(size_t(i));
+    ahead.StartBefore(size_t(std::max(int(n) + 1, int(n) + window - int(inFlight.size()))));
+    std::future<PreparedFile> next = ahead.Take(n);
     PreparedFile loaded = run.Wait(next);
     PlainItem& item = items[size_t(i)];
     if (!loaded.image) {

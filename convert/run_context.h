@@ -136,6 +136,9 @@ class RunContext {
   // Added to the message of a picture beyond the image layer's memory limit: where the limit
   // is set (the command line names its option; empty where nothing sets it).
   std::string memoryLimitHint;
+  // With dryRun: the one file of the list a plain run works on (-1: all). Every file is still
+  // named, so its output name is the one the whole run gives it.
+  int onlyFile = -1;
   // Tells the host of an output written, or with encodeInMemory of its bytes.
   void ReportOutput(const std::string& input, const std::string& output,
                     const std::vector<uint8_t>& encoded);

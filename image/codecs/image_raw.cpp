@@ -153,6 +153,7 @@ bool ImageRAW::DecodeFrom(ByteStream* file) {
     params.use_camera_wb = 1;
     params.output_color = 1;  // sRGB
     params.output_bps = 8;
+    if (GetFormatOption(ImageFormat::Raw) & RawOption::HalfSize) params.half_size = 1;
     raw->set_progress_handler(ProgressFn, this);
     CheckRaw(raw->open_buffer(data.data(), data.size()));
 

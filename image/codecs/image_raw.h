@@ -16,6 +16,9 @@
 
 namespace RawOption {
 constexpr uint32_t EmbeddedPreview = 0x1;
+// The sensor developed at half its width and height (each 2 × 2 block of sensor cells one
+// pixel, no demosaicing): a quarter of the work, for a preview.
+constexpr uint32_t HalfSize = 0x2;
 }  // namespace RawOption
 
 class ImageRAW : public Image {
