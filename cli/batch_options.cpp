@@ -671,6 +671,13 @@ std::vector<BatchOption> MakeOptionTable() {
          return ParseCount(p.written, v, 0, p.s.FrameToRead, error);
        }},
       {.group = "Input",
+       .name = "--watch",
+       .help = "watch the INPUT folders and convert each picture that arrives in them (once "
+               "closed after writing, or moved in) until a stop signal; outputs already there "
+               "are skipped unless --when-exists says otherwise, and the run's own outputs are "
+               "never converted",
+       .apply = [](P& p, S&, std::string&) { return p.o.watch = true; }},
+      {.group = "Input",
        .name = "--auto-orient",
        .help = "turn photographs upright from their EXIF orientation (stored as AutoOrient; "
                "the written orientation tag then says 1)",
@@ -1303,6 +1310,40 @@ bool SettleOutputAndInputs(OptionParse& p, std::string& error) {
   return true;
 }
 
+// For --watch: the inputs are the folders to watch, and an output already there is skipped
+// unless --when-exists chose otherwise (a watcher has no one to ask).
+bool CheckWatch(const std::vector<OptionUse>& uses, OptionParse& p, std::string& error) {
+  BatchOptions& o = p.o;
+  if (p.listGiven) {
+    error = "--watch takes folders, not --files-from";
+    return false;
+  }
+  if (p.s.JoinType != JoinKind::None) {
+    error = "--watch converts each picture by itself: it cannot be used with --join";
+    return false;
+  }
+  if (o.saveOnly) {
+    error = "--watch needs the folders to watch";
+    return false;
+  }
+  for (const std::string& folder : o.inputs) {
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) {
+      error = "--watch " + folder + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      error = "--watch " + folder + ": not a folder";
+      return false;
+    }
+  }
+  const bool policyGiven = std::any_of(uses.begin(), uses.end(), [](const OptionUse& use) {
+    return std::string(use.row->name) == "--when-exists";
+  });
+  if (!policyGiven) p.s.SkipExisting = true;
+  return true;
+}
+
 // The fourth step, for --save-settings: the record as the window would store it.
 void KeepSavedSettings(BatchOptions& o) {
   const ConversionSettings& s = o.settings;
@@ -1384,6 +1425,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& o, std::string& erro
   }
   if (o.help || o.version || o.listPresets) return true;
   if (!SettleOutputAndInputs(p, error)) return false;
+  if (o.watch && !CheckWatch(uses, p, error)) return false;
   if (!o.saveSettingsPath.empty() || !o.savePresetName.empty()) KeepSavedSettings(o);
   WarnUnusedOptions(p);
   return true;

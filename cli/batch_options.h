@@ -26,6 +26,8 @@ struct BatchOptions {
   std::string helpTopic;  // --help EFFECT: an effect's name or caption, or "effects"
   bool version = false;
   bool listPresets = false;  // --list-presets: print them and stop
+  // --watch: the inputs are folders whose arriving pictures are converted until a stop signal.
+  bool watch = false;
   int jobs = 0;  // 0: one per core
   uint64_t memoryLimit = 0;  // bytes; 0: half of the machine's memory
   std::vector<std::string> warnings;

@@ -13,6 +13,7 @@
 #include "convert/output_target.h"
 #include "convert/presets.h"
 #include "convert/settings_file.h"
+#include "convert/watch_run.h"
 #include "image/image.h"
 #include "platform/text_renderer.h"
 
@@ -29,6 +30,47 @@ bool PrintOut(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return true;
   std::fprintf(stderr, "tessaly-batch: standard output: %s\n", std::strerror(errno ? errno : EIO));
   return false;
+}
+
+// The end of a run as the user sees it: the counts, and the signal that stopped it.
+void SayCounts(const BatchOptions& options, const RunCounts& counts) {
+  const int stopSignal = TerminalHost::StopSignal();
+  const bool saySignal = stopSignal != 0 && stopSignal != SIGPIPE;
+  if (options.quiet && !saySignal) return;
+  const std::string stop = saySignal ? "Stopped by signal " + SignalName(stopSignal) + ": " : "";
+  // A dry run wrote nothing: its count is of the files a real run would write.
+  std::fprintf(stderr, "tessaly-batch: %s%s\n", stop.c_str(),
+               CountsText(counts, options.dryRun).c_str());
+}
+
+// --watch: converts the pictures arriving in the input folders until a stop signal, which
+// ends it as it ends a run.
+int Watch(BatchOptions& options) {
+  ConversionSettings& settings = options.settings;
+  const OutputTarget target = PrepareOutputTarget(options.outputPath, settings.JoinType, true);
+  if (target.problem != OutputTarget::Problem::None) {
+    std::fprintf(stderr, "tessaly-batch: -o %s: %s\n", options.outputPath.c_str(),
+                 target.error.c_str());
+    return target.problem == OutputTarget::Problem::CannotCreate ? kExitFileFailed : kExitUsage;
+  }
+  settings.OutputDirectory = target.directory;
+  TerminalHost::InstallInterruptHandler();
+  // Each file written is listed, as with --verbose: the list is the watcher's log.
+  TerminalHost host(options.yesToAll, options.quiet, true, options.dryRun);
+  host.SetNulRecords(options.print0);
+  WatchRun watch(settings, host);
+  watch.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobCount());
+  watch.SetMemoryLimit(options.memoryLimit);
+  std::string error;
+  const bool ok = watch.Run(options.inputs, TerminalHost::StopSignals(),
+                            [] { return TerminalHost::StopSignal() != 0; }, error);
+  ReleaseTextRendererResources();
+  if (!ok) std::fprintf(stderr, "tessaly-batch: --watch: %s\n", error.c_str());
+  const RunOutcome& outcome = watch.Outcome();
+  SayCounts(options, CountsOf(outcome, int(options.warnings.size()) + host.Warnings(), 0));
+  if (!ok) return kExitFileFailed;
+  if (outcome.stopped || TerminalHost::StopSignal() != 0) return kExitStopped;
+  return outcome.loadErrors > 0 || outcome.saveErrors > 0 ? kExitFileFailed : kExitOk;
 }
 
 }  // namespace
@@ -98,6 +140,8 @@ int main(int argc, char** argv) {
   }
   if (options.saveOnly) return kExitOk;
 
+  if (options.watch) return Watch(options);
+
   std::vector<ScanError> unreadable;
   settings.Files =
       CollectInputFiles(options.inputs, options.recursive, &unreadable, &settings.FileRoots);
@@ -148,22 +192,15 @@ int main(int argc, char** argv) {
   // A closed standard output stops the run quietly, as a reader that has seen enough expects;
   // any other stop signal is said, also with --quiet.
   const int stopSignal = TerminalHost::StopSignal();
-  const bool saySignal = stopSignal != 0 && stopSignal != SIGPIPE;
   // A listing that could not be written is an error, said also with --quiet (a closed pipe
   // is the quiet stop above).
   const bool outputFailed = host.OutputError() != 0 && host.OutputError() != EPIPE;
   if (outputFailed)
     std::fprintf(stderr, "tessaly-batch: standard output: %s\n",
                  std::strerror(host.OutputError()));
-  if (!options.quiet || saySignal) {
-    // An input folder that could not be listed is a failed input like a file that could not
-    // be read.
-    const RunCounts counts = CountsOf(outcome, warned, int(unreadable.size()));
-    const std::string stop = saySignal ? "Stopped by signal " + SignalName(stopSignal) + ": " : "";
-    // A dry run wrote nothing: its count is of the files a real run would write.
-    std::fprintf(stderr, "tessaly-batch: %s%s\n", stop.c_str(),
-                 CountsText(counts, options.dryRun).c_str());
-  }
+  // An input folder that could not be listed is a failed input like a file that could not be
+  // read.
+  SayCounts(options, CountsOf(outcome, warned, int(unreadable.size())));
 
   if (outcome.stopped || stopSignal != 0) return kExitStopped;
   if (outcome.loadErrors > 0 || outcome.saveErrors > 0 || !unreadable.empty())

@@ -136,6 +136,13 @@ void TerminalHost::InstallInterruptHandler() {
 
 int TerminalHost::StopSignal() { return gStopSignal.load(); }
 
+sigset_t TerminalHost::StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
+}
+
 std::string SignalName(int signal) {
   switch (signal) {
     case SIGINT: return "SIGINT";

@@ -2,6 +2,8 @@
 // error is a terminal, questions on standard input when it is one, the stop signals as cancel.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 
@@ -30,6 +32,8 @@ class TerminalHost : public RunHost {
   static void InstallInterruptHandler();
   // The first stop signal received, 0 for none.
   static int StopSignal();
+  // The signals InstallInterruptHandler handles.
+  static sigset_t StopSignals();
 
   void AddLogItem(const LogEntry& entry) override;
   void SetStatus(const std::string& text) override;
