@@ -1,6 +1,8 @@
 // The preview's timings: a click on a row until the first paint of a 6000 × 4000 JPEG, against
 // decoding that JPEG alone; and one repaint while dragging at 100 %, at 800 % and fitted, with
-// a 1600 × 1000 drawing surface. Runs on the offscreen platform unless another is chosen.
+// a 1600 × 1000 drawing surface; After of that JPEG resized to 1600 at quality 80 against
+// tessaly-batch -j 1 writing it, and After when a change comes while an older one is at work.
+// Runs on the offscreen platform unless another is chosen.
 // Usage: bench_preview [runs]
 #include <QAction>
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "app/main_form.h"
 #include "app/preview_pane.h"
 #include "bench/bench_photo.h"
+#include "convert/settings_file.h"
 #include "image/image.h"
 #include "image/image_file.h"
 
@@ -67,6 +71,32 @@ void TimeDrag(const char* name, TMainForm& form, int runs) {
   SendMouse(surface, QEvent::MouseButtonRelease, anchor, Qt::NoButton);
   std::printf("%-28s median %7.2f ms   worst %7.2f ms   (%s)\n", name, Median(times), worst,
               qPrintable(form.Preview()->ZoomText()));
+}
+
+// After of file 0 of `settings` through the window's pane, from the request to the result on
+// the screen; `change` (when given) is asked for `after` ms into the first, and its time is
+// measured from then.
+double TimeAfter(PreviewPane* pane, const ConversionSettings& settings,
+                 const ConversionSettings* change = nullptr, int after = 0) {
+  QEventLoop loop;
+  QElapsedTimer t;
+  auto shown = QObject::connect(pane, &PreviewPane::afterChanged, [&] {
+    if (pane->HasAfter()) loop.quit();
+  });
+  t.start();
+  pane->RequestAfter(settings, 0);
+  if (change)
+    QTimer::singleShot(after, &loop, [&] {
+      t.restart();
+      pane->RequestAfter(*change, 0);
+    });
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  loop.exec();
+  QObject::disconnect(shown);
+  const double ms = Ms(t);
+  if (!pane->HasAfter()) std::fprintf(stderr, "bench_preview: After failed\n");
+  pane->ClearAfter();
+  return ms;
 }
 
 }  // namespace
@@ -154,5 +184,53 @@ int main(int argc, char** argv) {
   while (form.Preview()->Zoom() < 8) form.Action("ZoomInAction")->trigger();
   QApplication::processEvents();
   TimeDrag("repaint while dragging, 800%", form, runs);
+
+  // After: the 24 MP JPEG resized to fit 1600 × 1600 and written as a JPEG at quality 80, in
+  // memory and decoded back, against tessaly-batch -j 1 converting that one file with the same
+  // settings (read from the same stored-settings file).
+  ConversionSettings s = StartupSettings();
+  s.Files = {QFile::encodeName(big).toStdString()};
+  s.OutputDirectory = QFile::encodeName(dir.filePath("out")).toStdString();
+  s.OutputType = "JPG";
+  s.ImageQuality = 80;
+  s.WhenEncounterName = SameNamePolicy::Overwrite;
+  EnableEffectNext(s, EffectKind::Resize);
+  s.ResizeMode = ResizeKind::Fit;
+  s.ResizeWidth = s.ResizeHeight = 1600;
+  ConversionSettings changed = s;
+  changed.ImageQuality = 70;
+  const QString stored = dir.filePath("after.reg");
+  std::string error;
+  if (!SaveSettingsFile(QFile::encodeName(stored).toStdString(), s, error)) {
+    std::fprintf(stderr, "bench_preview: %s\n", error.c_str());
+    return 1;
+  }
+  const QString batch = QCoreApplication::applicationDirPath() + "/../cli/tessaly-batch";
+  PreviewPane* pane = form.Preview();
+  pane->AfterWork()->SetDebounce(0);
+  std::vector<double> written, after, superseded;
+  for (int i = 0; i < runs; ++i) {
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(batch, {"--settings", stored, "-j", "1", "-q", "-y", "-o", dir.filePath("out"), big});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+      std::fprintf(stderr, "bench_preview: tessaly-batch failed: %s\n",
+                   p.readAllStandardError().constData());
+      return 1;
+    }
+    written.push_back(Ms(t));
+    after.push_back(TimeAfter(pane, s));
+    // A quality change half-way through: what it costs from the change on.
+    superseded.push_back(TimeAfter(pane, s, &changed, int(after.back() / 2)));
+  }
+  const double w = Median(written), a = Median(after), sc = Median(superseded);
+  std::printf("%-28s median %7.1f ms   best %7.1f ms\n", "tessaly-batch -j 1, one file", w,
+              *std::min_element(written.begin(), written.end()));
+  std::printf("%-28s median %7.1f ms   best %7.1f ms   (%.2f x tessaly-batch; target 1.3 x)\n",
+              "After, request to shown", a, *std::min_element(after.begin(), after.end()), a / w);
+  std::printf("%-28s median %7.1f ms   best %7.1f ms   (%.2f x After alone; target 1.0 x)\n",
+              "After, changed half-way", sc,
+              *std::min_element(superseded.begin(), superseded.end()), sc / a);
   return 0;
 }
