@@ -29,6 +29,7 @@
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/image_metadata.h"
+#include "image/ops/colour_convert.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -254,6 +255,7 @@ struct PreviewPane::LoadResult {
   bool ok = false;
   QString error;        // the reader's reason when it could not read the file
   int turnedFrom = 0;   // the EXIF orientation the picture was turned upright from
+  QString profile;      // the description of the file's colour profile, empty for none
   bool transparent = false;
   QImage display;
   QImage scaled;
@@ -514,6 +516,13 @@ void PreviewPane::StartLoad(const QString& path, bool exact) {
         result->refWidth = int(header.width);
         result->refHeight = int(header.height);
       }
+      // The screen is taken as sRGB: the colours are shown converted from the file's profile.
+      if (image.Settings().metadata && !image.Settings().metadata->icc.empty()) {
+        result->profile =
+            QString::fromStdString(ProfileDescription(image.Settings().metadata->icc));
+        if (result->profile.isEmpty()) result->profile = tr("unnamed");
+        ConvertToSrgb(image);
+      }
       const PaletteAlpha palette = PaletteAlphaOf(image);
       result->transparent = HasTransparency(image, palette);
       PreviewLayout fitted = ComputePreviewLayout(
@@ -573,6 +582,7 @@ void PreviewPane::FinishLoad(quint64 generation, std::shared_ptr<LoadResult> res
   scaled_ = result->scaled;
   errorText_ = result->error;
   turnedFrom_ = result->turnedFrom;
+  profile_ = result->profile;
   transparent_ = result->transparent;
   wheelZoom_ = 0;
   zoomAnchor_.reset();
@@ -720,6 +730,7 @@ void PreviewPane::ShowZoomText() {
   if (image_) {
     text = FormatZoom(layout_.shownZoom);
     if (turnedFrom_ != 0) text += tr(" \u00b7 turned upright by EXIF");
+    if (!profile_.isEmpty()) text += tr(" \u00b7 colour profile: %1").arg(profile_);
   }
   if (text != zoomText_) {
     zoomText_ = text;

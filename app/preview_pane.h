@@ -75,6 +75,9 @@ class PreviewPane : public QFrame {
   // The EXIF orientation (2 to 8) the shown picture was turned upright from; 0 when it was not
   // turned.
   int TurnedFrom() const { return turnedFrom_; }
+  // The description of the shown file's colour profile (its colours are shown converted from
+  // it to sRGB); empty when the file has none.
+  QString ColourProfile() const { return profile_; }
   // The shown picture has transparent or semi-transparent parts (drawn over a checkerboard).
   bool ShowsTransparency() const { return transparent_; }
   bool Loading() const { return !pendingPath_.isEmpty(); }
@@ -197,6 +200,7 @@ class PreviewPane : public QFrame {
   QString zoomText_;
   QString errorText_;
   int turnedFrom_ = 0;
+  QString profile_;  // the file's colour profile, by its description
   bool transparent_ = false;
   int wheelZoom_ = 0;
   // The last zoom's anchor, kept while the surface settles (scroll bars coming and going) and

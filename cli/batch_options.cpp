@@ -638,6 +638,23 @@ std::vector<BatchOption> MakeOptionTable() {
                "animation: the newest input's); stored as KeepDates",
        .settingKey = "keepdates",
        .apply = [](P& p, S&, std::string&) { return p.s.KeepDates = true; }},
+      {.group = "Output",
+       .name = "--colour",
+       .value = OptionValue::Required,
+       .valueName = "keep|srgb",
+       .help = "keep: the pixels and the embedded colour profile as they are (default); srgb: "
+               "the pixels converted from the embedded profile to sRGB (relative colorimetric "
+               "with black point compensation), then the sRGB profile written, or none for "
+               "JPEG, PNG, WebP, GIF, AVIF and JPEG XL; stored as Colour",
+       .settingKey = "colour",
+       .apply = SetGeneralValue},
+      {.group = "Output",
+       .name = "--color",
+       .value = OptionValue::Required,
+       .valueName = "keep|srgb",
+       .help = "the same as --colour",
+       .settingKey = "colour",
+       .apply = SetGeneralValue},
       // Input
       {.group = "Input",
        .shortName = "-r",

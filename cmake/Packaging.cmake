@@ -71,6 +71,8 @@ set(CPACK_COMPONENT_DESKTOP_DEPENDS batch)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # The desktop's own file choosers through the freedesktop portal (Qt's portal theme).
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "qt6-xdgdesktopportal-platformtheme")
+# The standard CMYK profile for CMYK pictures that carry none (without it the fixed formula runs).
+set(CPACK_DEBIAN_BATCH_PACKAGE_RECOMMENDS libgs-common)
 set(CPACK_COMPONENT_BATCH_DESCRIPTION
 "batch image converter with effects (command line)
 Tessaly converts many pictures at once into one of seventeen output

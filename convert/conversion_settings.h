@@ -244,9 +244,16 @@ struct ConversionSettings {
   // What a join's empty cells and the transparent parts of its pictures show, and what alpha is
   // flattened onto for an output type without transparency (0x00BBGGRR).
   uint32_t BackgroundColor = ColorWhite;
+  // What happens to colours: 0 the embedded profile is kept with the pixels as they are; 1
+  // the pixels are converted from it to sRGB (ColourMode).
+  int Colour = 0;
 
   ConversionSettings();
 };
+
+namespace ColourMode {
+enum : int { Keep = 0, ConvertToSrgb = 1 };
+}  // namespace ColourMode
 
 // What the window holds when no stored defaults exist: the constructor's values with
 // Auto-orient on.

@@ -788,6 +788,14 @@ const std::vector<std::string>& MetadataWords() {
   static const std::vector<std::string> words = {"keep", "strip", "location", "private"};
   return words;
 }
+const std::vector<std::string>& ColourNames() {
+  static const std::vector<std::string> names = {"Keep the Embedded Profile", "Convert to sRGB"};
+  return names;
+}
+const std::vector<std::string>& ColourWords() {
+  static const std::vector<std::string> words = {"keep", "srgb"};
+  return words;
+}
 
 const std::vector<std::string>& GifCompressionNames() {
   static const std::vector<std::string> names = {"LZW", "None", "RLE"};
@@ -1030,6 +1038,15 @@ const std::vector<EffectParam>& GeneralSettingTable() {
                 "none; all but GPS positions, place names and serial numbers; or only the "
                 "colour profile, artist and copyright (a picture whose orientation tag is left "
                 "out is turned upright first)",
+       .addedLater = true},
+      {.key = "colour", .storedName = "Colour", .kind = K::Int, .field = FIELD(Colour),
+       .accepted = IndexesOf(ColourNames()), .choices = &ColourNames(), .words = &ColourWords(),
+       .controlKind = C::DropDown, .control = "ColourCombo", .label = "Colour",
+       .group = "When Converting",
+       .about = "keep: pixels and embedded colour profile as they are; srgb: pixels converted "
+                "from the embedded profile to sRGB (relative colorimetric, black point "
+                "compensated), then the sRGB profile written, or none for JPEG, PNG, WebP, GIF, "
+                "AVIF and JPEG XL, which are taken as sRGB",
        .addedLater = true},
   };
   return table;

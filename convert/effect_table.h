@@ -181,6 +181,9 @@ const std::vector<std::string>& JoinOrderNames();
 // The Metadata choices in the order of MetadataKeep, and their words for --set.
 const std::vector<std::string>& MetadataNames();
 const std::vector<std::string>& MetadataWords();
+// The colour choices (ColourMode order) and their command-line words (keep, srgb).
+const std::vector<std::string>& ColourNames();
+const std::vector<std::string>& ColourWords();
 const std::vector<std::string>& TifCompressionNames();
 // The chroma layouts (4:2:0, 4:2:2, 4:4:4) and bit depths (8, 10) of the encoder choices, and
 // their command-line words (420 ..., 8, 10).

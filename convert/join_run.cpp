@@ -12,6 +12,8 @@
 #include "platform/file_system.h"
 #include "convert/pre_save.h"
 #include "image/image_file.h"
+#include "image/metadata_fields.h"
+#include "image/ops/colour_convert.h"
 
 namespace {
 
@@ -140,6 +142,10 @@ void JoinRun::Run() {
     run.Log(LogIcon::Information, "Saving...", "");
     run.Pump();
     if (canvas->HasBlock() && format != ImageFormat::AutoDetect) {
+      // Its pictures were brought to sRGB; asked to convert, the canvas says so.
+      if (settings.Colour == ColourMode::ConvertToSrgb &&
+          MetadataKeep(settings.Metadata) != MetadataKeep::None)
+        TagAsSrgb(*canvas);
       std::vector<std::string> warnings;
       PrepareForSave(settings, *canvas, format, run.PreSaveStatusShown(), &warnings);
       for (const std::string& warning : warnings) run.Log(LogIcon::Warning, warning, output);

@@ -16,6 +16,7 @@
 #include "image/image_file.h"
 #include "image/image_metadata.h"
 #include "image/metadata_fields.h"
+#include "image/ops/colour_convert.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -176,8 +177,24 @@ bool RunContext::LoadInput(Image& image, const std::string& path) const {
     AutoOrientImage(image);
     image.SetWarning(warning.c_str());
   }
+  if (ok) ApplyColourSetting(image);
   if (ok) image.Settings().metadata = MetadataKept(image.Settings().metadata, keep);
   return ok;
+}
+
+void RunContext::ApplyColourSetting(Image& image) const {
+  // A join pastes pictures of different profiles into one canvas, which keeps none: each is
+  // brought to sRGB first, whatever the setting, so that their colours stay.
+  const bool joining =
+      settings_.JoinType == JoinKind::Horizontal || settings_.JoinType == JoinKind::Vertical;
+  if (settings_.Colour != ColourMode::ConvertToSrgb && !joining) return;
+  const SrgbConversion done = ConvertToSrgb(image);
+  if (!done.problem.empty()) {
+    image.AddWarning(done.problem.c_str());
+    return;  // the pixels and their profile as they were
+  }
+  if (done.changed) image.Settings().jpegSource.reset();  // its pixels are no longer the file's
+  if (settings_.Colour == ColourMode::ConvertToSrgb) TagAsSrgb(image);
 }
 
 PreparedFile RunContext::LoadFile(int file) const {
@@ -216,6 +233,12 @@ bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
   errno = 0;
   // A target size picks the quality of the formats that read one (its saves replace a file
   // at the name as the plain save of that policy would, without the exclusive commit).
+  // A converted picture carries the sRGB profile; the types taken as sRGB get none.
+  if (settings_.Colour == ColourMode::ConvertToSrgb && AssumesSrgbWithoutProfile(format)) {
+    const ImageMetadataPtr& m = image.Settings().metadata;
+    if (m && m->icc == SrgbProfile())
+      image.Settings().metadata = MakeMetadata(m->exif, {}, m->xmp);
+  }
   if (settings_.MaxSize > 0 && TargetSizeApplies(image, format))
     return SaveWithinSize(image, path, format, uint64_t(settings_.MaxSize), reason);
   if (SaveImageFile(image, path.c_str(), format, naming)) return true;

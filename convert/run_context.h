@@ -166,6 +166,9 @@ class RunContext {
   bool LoadInput(Image& image, const std::string& path) const;
   // The same for file `file` of the list, as a prepared file (thread-safe).
   PreparedFile LoadFile(int file) const;
+  // The Colour setting on a loaded picture: converted to sRGB (and tagged so) when it asks for
+  // that, converted alone for a join; a profile that cannot be used is a load warning.
+  void ApplyColourSetting(Image& image) const;
   // Saves to `path`, meeting a file at its name as `naming` says (null: replacing it); false
   // with the codec's text in `reason` when the save failed. A dry run writes nothing; with
   // encodeInMemory it encodes into `encoded` instead, and fails as the encoder would.

@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-pil
   webp libheif-examples libavif-bin
-  libjxl-dev libjxl-tools libraw-dev libraw-bin libimage-exiftool-perl liblcms2-dev liblcms2-utils
+  libjxl-dev libjxl-tools libraw-dev libraw-bin libimage-exiftool-perl liblcms2-dev liblcms2-utils libgs-common
   dpkg-dev fakeroot file librsvg2-bin desktop-file-utils appstream lintian man-db groff-base
   bash-completion shared-mime-info parallel strace shellcheck
 )

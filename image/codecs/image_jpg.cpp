@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "image/image_metadata.h"
 #include "image/codecs/jpeg_exif.h"
 #include "image/codecs/jpeg_stream.h"
+#include "image/ops/colour_convert.h"
 #include "image/resolution.h"
 
 namespace {
@@ -26,6 +28,8 @@ struct JpegDecodeState {
   bool created = false;
   // The file's metadata, taken from its saved marker segments after the header is read.
   std::vector<uint8_t> exif, icc, xmp;
+  // Four-component (CMYK and YCCK) pictures: their samples to sRGB, made once the header is read.
+  std::unique_ptr<CmykToSrgb> cmyk;
   ~JpegDecodeState() {
     if (created) jpeg_destroy_decompress(&cinfo);
   }
@@ -148,16 +152,6 @@ int JfifDpi(int unit, unsigned density) {
   return int(density);
 }
 
-// B = c2·k/255, G = c1·k/255, R = c0·k/255: Adobe-style (inverted) CMYK and YCCK output.
-inline void CmykToBgr(const JSAMPLE* in, uint8_t* out, JDIMENSION width) {
-  for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
-    unsigned k = in[3];
-    out[0] = uint8_t(in[2] * k / 255);
-    out[1] = uint8_t(in[1] * k / 255);
-    out[2] = uint8_t(in[0] * k / 255);
-  }
-}
-
 // The part of decoding that runs under libjpeg's error exit. No object with a destructor may
 // live in this frame (see JpegDecodeState).
 DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
@@ -216,6 +210,10 @@ DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
 
   jpeg_start_decompress(cinfo);
   const int components = cinfo->output_components;
+  // CMYK and YCCK samples go to sRGB through the file's CMYK profile, or the standard one where
+  // it has none. Adobe's programs, which write nearly all such files and mark them with their
+  // APP14 segment, store them inverted (255 means no ink).
+  if (components == 4) s->cmyk = std::make_unique<CmykToSrgb>(s->icc, cinfo->saw_Adobe_marker != 0);
   const JDIMENSION width = cinfo->output_width;
   const JDIMENSION height = cinfo->output_height;
   if (components != 1 && components != 3 && components != 4) ERREXIT(cinfo, JERR_BAD_J_COLORSPACE);
@@ -250,7 +248,7 @@ DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
       if (mapComponents == 1) palette[i] = MakeRgbQuad(c[0], c[0], c[0]);
       else if (mapComponents == 4) {
         uint8_t bgr[3];
-        CmykToBgr(c, bgr, 1);
+        s->cmyk->Row(c, bgr, 1);
         palette[i] = MakeRgbQuad(bgr[2], bgr[1], bgr[0]);
       } else palette[i] = MakeRgbQuad(c[0], c[1], c[2]);
     }
@@ -272,7 +270,7 @@ DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
     uint8_t* row = image.RowPointer(int(height - 1 - cinfo->output_scanline));
     if (components == 4) {
       if (jpeg_read_scanlines(cinfo, cmykRow, 1) != 1) ERREXIT(cinfo, JERR_INPUT_EOF);
-      CmykToBgr(cmykRow[0], row, width);
+      s->cmyk->Row(cmykRow[0], row, width);
     } else {
       JSAMPROW rows[1] = {row};
       if (jpeg_read_scanlines(cinfo, rows, 1) != 1) ERREXIT(cinfo, JERR_INPUT_EOF);

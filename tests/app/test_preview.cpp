@@ -525,6 +525,32 @@ class TestPreview : public QObject {
     QCOMPARE(file.readAll(), before);
   }
 
+  // A picture with a ROMM-RGB profile is shown converted to sRGB, and the status names the
+  // profile. The expected colour is transicc's (relative colorimetric, black point compensated).
+  void profiledPictureShownInSrgbWithItsProfileNamed() {
+    QFile profile("/usr/share/color/icc/ghostscript/rommrgb.icc");
+    QVERIFY(profile.open(QIODevice::ReadOnly));
+    const QByteArray icc = profile.readAll();
+    QTemporaryDir dir;
+    Image picture(40, 20, 24, ImageFormat::Png);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) picture.WriteColor(x, y, MakeRgbQuad(150, 120, 100), false);
+    picture.Settings().metadata = MakeMetadata({}, {icc.begin(), icc.end()}, {});
+    const QString path = dir.filePath("romm.png");
+    QVERIFY(SaveImageFile(picture, QFile::encodeName(path).constData(), ImageFormat::Png));
+    Window w;
+    QVERIFY(w.Load(path));
+    QCOMPARE(w.Pane()->ColourProfile(), QStringLiteral("Artifex Software ROMMRGB ICC"));
+    QCOMPARE(w.form.ZoomPanel()->text(),
+             QString::fromUtf8("Zoom: 100% \u00b7 colour profile: Artifex Software ROMMRGB ICC"));
+    const PreviewRect& r = w.Pane()->Layout().rect;
+    const QColor shown(w.Pane()->Surface()->grab().toImage().pixel(r.left + 20, r.top + 10));
+    QVERIFY2(Near(shown, QColor(194, 131, 115), 1), qPrintable(shown.name()));
+    // A picture without a profile names none.
+    QVERIFY(w.Load(WritePicture(dir, "plain.bmp", 40, 20)));
+    QVERIFY(w.Pane()->ColourProfile().isEmpty());
+  }
+
   // A file that cannot be read shows its name and the reader's reason in the pane, without a
   // message box; the next good file replaces it.
   void unreadableFileShowsItsReasonInThePane() {

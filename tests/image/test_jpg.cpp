@@ -153,7 +153,7 @@ Bytes SmallJpeg(int width = 16, int height = 8) {
 
 // A CMYK (or YCCK) JPEG of one flat colour, written by libjpeg directly (with its Adobe
 // marker, so the samples are stored inverted as Adobe applications do).
-Bytes FlatCmykJpeg(const uint8_t cmyk[4], bool ycck) {
+Bytes FlatCmykJpeg(const uint8_t cmyk[4], bool ycck, bool adobe = true) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -167,6 +167,7 @@ Bytes FlatCmykJpeg(const uint8_t cmyk[4], bool ycck) {
   cinfo.in_color_space = JCS_CMYK;
   jpeg_set_defaults(&cinfo);
   if (ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+  cinfo.write_Adobe_marker = adobe;
   jpeg_set_quality(&cinfo, 100, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<JSAMPLE> row(16 * 4);
@@ -465,18 +466,28 @@ TEST(JpgExif, ScanStopsAtImageDataAndOnBadMarkers) {
 // ---------------------------------------------------------------------------------------------
 // Decoding variants
 
-TEST(JpgDecode, CmykAndYcckUseInvertedCmykFormula) {
-  // Stored (Adobe, inverted) samples c0..c2, k: R = c0·k/255, G = c1·k/255, B = c2·k/255.
+TEST(JpgDecode, CmykAndYcckGoThroughTheStandardCmykProfile) {
+  // Without a profile of their own the samples go through the standard SWOP profile. The
+  // expected colours are Little CMS's transicc through that profile (relative colorimetric,
+  // black point compensation): an Adobe file stores 255 − ink, so 200, 100, 50, 128 is
+  // 21.6 %, 60.8 %, 80.4 %, 49.8 % ink, sRGB 117.5, 69.7, 37.2; a file without Adobe's
+  // segment stores the ink itself, 78.4 %, 39.2 %, 19.6 %, 50.2 %, sRGB 25.7, 77.6, 102.9.
+  // (The fixed formula gave 100, 50, 25 for the first.) The decoder's 8-bit transform
+  // interpolates a precalculated grid, which in the darks moves by up to 3 levels.
   const uint8_t cmyk[4] = {200, 100, 50, 128};
-  for (bool ycck : {false, true}) {
-    SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+  struct Case {
+    bool ycck, adobe;
+    int red, green, blue;
+  } cases[] = {{false, true, 117, 70, 37}, {true, true, 117, 70, 37}, {false, false, 26, 78, 103}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.ycck ? "YCCK" : "CMYK") + (k.adobe ? " Adobe" : " plain"));
     ImageJPG codec;
-    ASSERT_TRUE(Decode(codec, FlatCmykJpeg(cmyk, ycck))) << codec.LastError();
+    ASSERT_TRUE(Decode(codec, FlatCmykJpeg(cmyk, k.ycck, k.adobe))) << codec.LastError();
     EXPECT_EQ(codec.Bpp(), 24);
     RGBQUAD c = codec.ReadColorUnchecked(5, 5);
-    EXPECT_NEAR(c.rgbRed, 200 * 128 / 255, 2);
-    EXPECT_NEAR(c.rgbGreen, 100 * 128 / 255, 2);
-    EXPECT_NEAR(c.rgbBlue, 50 * 128 / 255, 2);
+    EXPECT_NEAR(c.rgbRed, k.red, 3);
+    EXPECT_NEAR(c.rgbGreen, k.green, 3);
+    EXPECT_NEAR(c.rgbBlue, k.blue, 3);
   }
 }
 
