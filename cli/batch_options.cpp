@@ -1343,6 +1343,13 @@ bool CheckWatch(const std::vector<OptionUse>& uses, OptionParse& p, std::string&
     error = "--watch needs the folders to watch";
     return false;
   }
+  if (o.dryRun || o.estimateSize) {
+    error = std::string("--watch converts what arrives: it cannot be used with ") +
+            (o.estimateSize ? "--estimate-size" : "--dry-run");
+    return false;
+  }
+  if (o.recursive)
+    o.warnings.push_back("--watch watches the folders named, not their sub-folders: -r is ignored");
   for (const std::string& folder : o.inputs) {
     struct stat st;
     if (stat(folder.c_str(), &st) != 0) {

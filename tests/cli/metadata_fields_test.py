@@ -152,6 +152,21 @@ class MetadataFields(unittest.TestCase):
                     with Image.open(path) as raw:
                         self.assertEqual(raw.size, UPRIGHT)
 
+    def test_location_leaves_whatever_type_carried_it(self):
+        # Each kept output as an input in its turn: the EXIF block reaches the editor through
+        # that type's reader (a TIFF's directories, PNG's eXIf, WebP's and HEIF's boxes).
+        for kind in TYPES:
+            with self.subTest(input=kind):
+                out = os.path.join(self.tmp.name, f"again-{kind}")
+                subprocess.run([BATCH, "-q", "-t", "jpg", "--strip=location", "-o", out,
+                                self.outputs["keep", kind]], check=True)
+                path = os.path.join(out, "photo.jpg")
+                tags = exiftool(path)
+                self.assertFalse(LOCATION & set(tags), LOCATION & set(tags))
+                self.assertEqual(tags.get("IFD0:Make"), "PhoneMaker")
+                self.assertEqual(tags.get("IFD0:Artist"), "Ann Artist")
+                self.assertEqual(shown(path).size, UPRIGHT)
+
     def test_the_mode_is_stored_and_read_back(self):
         saved = os.path.join(self.tmp.name, "job.reg")
         subprocess.run([BATCH, "--strip=private", "--save-settings", saved], check=True)

@@ -191,7 +191,8 @@ class WatchedFolder(unittest.TestCase):
         plain = picture(os.path.join(self.root, "plain.jpg"))
         for args, text in (([plain], "not a folder"),
                            ([os.path.join(self.root, "missing")], "No such file"),
-                           (["--join", "horizontal", self.folder], "--join")):
+                           (["--join", "horizontal", self.folder], "--join"),
+                           (["--dry-run", self.folder], "--dry-run")):
             with self.subTest(args=args):
                 run = subprocess.run([BATCH, "--watch", "-o", self.root, *args],
                                      capture_output=True, text=True, timeout=LIMIT)
