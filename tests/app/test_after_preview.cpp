@@ -391,6 +391,72 @@ class AfterPreviewTest : public QObject {
     QCOMPARE(pane.PreviewImage()->Width(), 1600);
     QCOMPARE(pane.Layout().shownZoom, 1.0);
   }
+
+  // A camera RAW file: Before is the camera's embedded preview (or, without one, a half-size
+  // development), drawn over the sensor's size; After is the real development.
+  void rawBeforeIsQuickAfterIsTheDevelopment() {
+    const QString fixtures = QStringLiteral(TESSALY_SOURCE_DIR "/tests/image/fixtures/raw/");
+    QTemporaryDir dir;
+    Window w({fixtures + "preview.dng", fixtures + "quadrants.dng"}, dir.filePath("out"), "PNG");
+    PreviewPane* pane = w.form.Preview();
+    w.Show(0);
+    QVERIFY(WaitForAfter(pane));
+    // The embedded preview: the camera's magenta 16 × 12 picture over the 32 × 24 sensor.
+    QCOMPARE(QSize(pane->PreviewImage()->Width(), pane->PreviewImage()->Height()), QSize(16, 12));
+    QCOMPARE(pane->PictureSize(), QSize(32, 24));
+    const QColor before = PreviewPane::DisplayCopy(*pane->PreviewImage(), nullptr).pixelColor(8, 6);
+    QVERIFY2(before.red() > 230 && before.green() < 30 && before.blue() > 230,
+             qPrintable(before.name()));
+    QCOMPARE(QSize(pane->AfterShown().width, pane->AfterShown().height), QSize(32, 24));
+    const QColor after = pane->AfterShown().display.pixelColor(16, 12);
+    QVERIFY2(!(after.red() > 230 && after.green() < 30), qPrintable(after.name()));
+
+    // No preview in the file: half the sensor, turned upright as the camera was held.
+    w.Show(1);
+    QVERIFY(WaitForAfter(pane));
+    QCOMPARE(pane->PictureSize(), QSize(24, 32));
+    QCOMPARE(QSize(pane->PreviewImage()->Width(), pane->PreviewImage()->Height()), QSize(12, 16));
+    const QColor topRight =
+        PreviewPane::DisplayCopy(*pane->PreviewImage(), nullptr).pixelColor(10, 1);
+    QVERIFY2(topRight.red() > topRight.green() && topRight.red() > topRight.blue(),
+             qPrintable(topRight.name()));
+    QCOMPARE(QSize(pane->AfterShown().width, pane->AfterShown().height), QSize(24, 32));
+  }
+
+  // A join's After is the joined picture, an animation's its first frame with the frame count;
+  // both are the one output the run writes.
+  void joinAndAnimationShowTheirOneOutput() {
+    QTemporaryDir dir;
+    QStringList inputs;
+    for (int i = 0; i < 3; ++i) {
+      inputs << dir.filePath(QString("p%1.bmp").arg(i));
+      MakeBmp(inputs.back(), 10, 8, uint8_t(60 * i));
+    }
+    Window w(inputs, dir.filePath("out"), "PNG");
+    ConversionSettings s;
+    QString why;
+    QVERIFY(w.form.PreviewSettings(s, why));
+    s.JoinType = JoinKind::Horizontal;
+    s.OutputDirectory = Local(dir.filePath("joined.png"));
+    const AfterResult joined = AfterPreview::Compute(s, 1, nullptr);
+    QVERIFY2(joined.ok, qPrintable(joined.error));
+    QCOMPARE(QSize(joined.width, joined.height), QSize(30, 8));
+    QCOMPARE(joined.output, dir.filePath("joined.png"));
+    QCOMPARE(joined.frames, 1);
+
+    s.JoinType = JoinKind::GifAnimation;
+    s.OutputDirectory = Local(dir.filePath("moving.gif"));
+    PreviewPane* pane = w.form.Preview();
+    w.Show(2);
+    QVERIFY(WaitForAfter(pane));
+    pane->RequestAfter(s, 2);
+    QVERIFY(WaitForAfter(pane));
+    QCOMPARE(pane->AfterShown().frames, 3);
+    QCOMPARE(QSize(pane->AfterShown().width, pane->AfterShown().height), QSize(10, 8));
+    QVERIFY2(pane->AfterInfo()->text().contains("first of 3 frames"),
+             qPrintable(pane->AfterInfo()->text()));
+    QVERIFY(!QFile::exists(dir.filePath("moving.gif")));
+  }
 };
 
 TESSALY_QT_TEST_MAIN(AfterPreviewTest)

@@ -57,3 +57,41 @@ TEST(EncodedOutput, NameAndBytesAreTheRealRunsWithNothingWritten) {
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.reason.find("Load Error"), std::string::npos) << missing.reason;
 }
+
+// The preview's run of one file: the earlier files of the list are named but neither read nor
+// encoded (an unreadable one costs nothing and reports nothing), and only that file's output
+// is told.
+TEST(EncodedOutput, OnlyTheWantedFileIsWorked) {
+  ScratchDir dir;
+  MakeBmp(dir.File("b.bmp"), MakeRgbQuad(10, 20, 200));
+  std::ofstream(dir.File("broken.bmp")) << "not a picture";
+  ConversionSettings settings = FactorySettings();
+  settings.OutputDirectory = dir.File("out");
+  settings.OutputType = "PNG";
+  settings.Files = {dir.File("broken.bmp"), dir.File("b.bmp")};
+
+  struct Host : QuietRunHost {
+    std::vector<std::string> encoded, errors;
+    void FileEncoded(const std::string& input, const std::string&,
+                     const std::vector<uint8_t>&) override {
+      encoded.push_back(input);
+    }
+    void AddLogItem(const LogEntry& entry) override {
+      if (entry.icon == LogIcon::Error) errors.push_back(entry.item);
+    }
+  } host;
+  ConversionRun run(settings, host);
+  run.SetDryRun(true);
+  run.SetEncodeInMemory(true);
+  run.SetOnlyFile(1);
+  run.Run();
+  EXPECT_EQ(host.encoded, std::vector<std::string>{dir.File("b.bmp")});
+  EXPECT_TRUE(host.errors.empty());
+
+  const EncodedOutput out = EncodeOutputInMemory(settings, 1);
+  ASSERT_TRUE(out.ok) << out.reason;
+  EXPECT_EQ(out.output, dir.File("out/b.png"));
+  EXPECT_EQ(out.planned, out.output);
+  EXPECT_FALSE(out.existed);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+}
