@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QSettings>
@@ -50,6 +51,7 @@
 #include "convert/input_scan.h"
 #include "dialogs/effect_dialogs.h"
 #include "dialogs/ui_prompts.h"
+#include <QListWidget>
 #include <QPushButton>
 #include <stdexcept>
 
@@ -148,6 +150,15 @@ const ActionRow kActions[] = {
      &TMainForm::HelpContentsExecute, "help-contents", "help-contents", false, true},
     {"UpdateAction", "Check for updates", kNoStandard, "", kWindow, "",
      &TMainForm::UpdateActionExecute, "", "", false, true},
+    {"DetailsViewAction", "&Details", kNoStandard, "Ctrl+1", kWindow,
+     "Show the list as details: thumbnail, name, folder, dimensions, type, size and date",
+     &TMainForm::DetailsViewActionExecute, "view-list-details", "view-details", true, true},
+    {"GridViewAction", "&Thumbnails", kNoStandard, "Ctrl+2", kWindow,
+     "Show the list as a grid of thumbnails", &TMainForm::GridViewActionExecute,
+     "view-list-icons", "view-grid", true, true},
+    {"RemoveMissingAction", "Remove Missing and Unreadable", kNoStandard, "", kWindow,
+     "Remove the files that are gone or cannot be read as pictures",
+     &TMainForm::RemoveMissingActionExecute, "", "", false, true},
 };
 
 // The keys of a row: the platform's standard ones (the common desktop ones where the platform
@@ -179,17 +190,19 @@ QList<QKeySequence> KeysOf(const ActionRow& row) {
 
 // The entries of each menu and of the toolbar; "-" is a separator, ">Sort" the sort menu.
 const char* const kFileMenu[] = {"AddFilesAction", "AddFolderAction", "PasteAction", "-",
-                                 "RemoveAction", "RemoveAllAction", "-", "StartEmptyAction",
-                                 "-", "ExitAction"};
+                                 "RemoveAction", "RemoveAllAction", "RemoveMissingAction", "-",
+                                 "StartEmptyAction", "-", "ExitAction"};
 const char* const kEditMenu[] = {"SelectAllAction", "-", "SettingsAction", "-", "MoveUpAction",
                                  "MoveDownAction", ">Sort", ">Effect", "-", "ConvertAction"};
-const char* const kViewMenu[] = {"PreviewAction", "-", "ZoomInAction", "ZoomOutAction",
-                                 "ZoomActualAction", "ZoomToFitAction"};
+const char* const kViewMenu[] = {"DetailsViewAction", "GridViewAction", "-", "PreviewAction",
+                                 "-", "ZoomInAction", "ZoomOutAction", "ZoomActualAction",
+                                 "ZoomToFitAction"};
 const char* const kHelpMenu[] = {"HelpContents", "TutorialAction", "QuestionsAction", "-",
                                  "UpdateAction", "AboutAction"};
 const char* const kToolbar[] = {"AddFilesAction", "AddFolderAction", "RemoveAction",
                                 "RemoveAllAction", "-", "MoveUpAction", "MoveDownAction", "-",
-                                "SettingsAction", "PreviewAction", "-", "ZoomInAction",
+                                "SettingsAction", "PreviewAction", "-", "DetailsViewAction",
+                                "GridViewAction", "-", "ZoomInAction",
                                 "ZoomOutAction", "ZoomToFitAction", "-", "ConvertAction", "-",
                                 "HelpContents"};
 
@@ -270,6 +283,11 @@ void TMainForm::BuildActions() {
     }
   }
   Action(QStringLiteral("PreviewAction"))->setChecked(true);
+  // The list's two views: one of them is checked.
+  auto* views = new QActionGroup(this);
+  views->addAction(Action(QStringLiteral("DetailsViewAction")));
+  views->addAction(Action(QStringLiteral("GridViewAction")));
+  Action(QStringLiteral("DetailsViewAction"))->setChecked(true);
 
   // The sort menu: one choice of the list's order, and the direction.
   sortGroup_ = new QActionGroup(this);
@@ -396,6 +414,11 @@ void TMainForm::BuildPages() {
   for (const ActionRow& row : kActions)
     if (row.scope == KeyScope::FilesPage) filesPage->addAction(Action(QLatin1String(row.name)));
   connect(fileList_, &FileList::sortChanged, this, [this] { ShowSort(); });
+  connect(fileList_, &FileList::modeChanged, this, [this] {
+    const bool grid = fileList_->CurrentMode() == FileList::Mode::Grid;
+    Action(QLatin1String(grid ? "GridViewAction" : "DetailsViewAction"))->setChecked(true);
+  });
+  connect(fileList_, &FileList::shownChanged, this, [this] { CountRefresh(); });
 
   settingsPage_ = new SettingsPage;
   // The scroll area is no stop of its own for Tab: the controls inside it are (and a control
@@ -446,9 +469,9 @@ void TMainForm::BuildPages() {
   statusBar()->addWidget(itemsPanel_);
   statusBar()->addWidget(zoomPanel_);
 
-  connect(fileList_, &QListWidget::itemSelectionChanged, this,
+  connect(fileList_, &FileList::itemSelectionChanged, this,
           Guarded(this, &TMainForm::FileListClick));
-  connect(fileList_, &QListWidget::itemDoubleClicked, this,
+  connect(fileList_, &FileList::itemDoubleClicked, this,
           Guarded(this, &TMainForm::FileListDblClick));
   QAbstractItemModel* listed = fileList_->model();
   connect(listed, &QAbstractItemModel::rowsMoved, this, [this] { RefreshAfter(); });
@@ -619,8 +642,9 @@ void TMainForm::ConvertActionExecute() {
   if (fileList_->count() == 0) return;
   ConversionSettings settings = StartupSettings();
   if (!FillConversionSettings(settings)) return;
-  // The list's order as shown is the run's, the join's and the animation's.
-  for (const QString& path : fileList_->Paths())
+  // The list's order as shown is the run's, the join's and the animation's; a filter narrows
+  // the run to the rows it shows.
+  for (const QString& path : fileList_->ShownPaths())
     settings.Files.push_back(QFile::encodeName(path).toStdString());
   ConvertForm()->Execute(settings);
 }
@@ -685,7 +709,11 @@ void TMainForm::SetPanelText(QLabel* panel, const QString& text) {
 void TMainForm::CountRefresh() { ShowCount(fileList_->count()); }
 
 void TMainForm::ShowCount(int count) {
-  SetPanelText(itemsPanel_, tr("Items: %1").arg(count));
+  // While the filter hides rows, the panel tells how many of them are shown.
+  const int shown = fileList_->ShownCount();
+  SetPanelText(itemsPanel_, fileList_->Filter().isEmpty() || shown == count
+                                ? tr("Items: %1").arg(count)
+                                : tr("Items: %1 of %2").arg(shown).arg(count));
   itemsPanel_->repaint();
 }
 
@@ -827,6 +855,19 @@ void TMainForm::RemoveAllActionExecute() {
   }
   CountRefresh();
 }
+
+void TMainForm::RemoveMissingActionExecute() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int removed = fileList_->RemoveMissingAndUnreadable();
+  QApplication::restoreOverrideCursor();
+  CountRefresh();
+  statusBar()->showMessage(removed == 0 ? tr("Every file in the list can be read.")
+                                        : tr("%n file(s) removed.", nullptr, removed),
+                           5000);
+}
+
+void TMainForm::DetailsViewActionExecute() { fileList_->SetMode(FileList::Mode::Details); }
+void TMainForm::GridViewActionExecute() { fileList_->SetMode(FileList::Mode::Grid); }
 
 void TMainForm::MoveUpActionExecute() { fileList_->MoveSelectedUp(); }
 void TMainForm::MoveDownActionExecute() { fileList_->MoveSelectedDown(); }
@@ -974,6 +1015,7 @@ const QLatin1String kDescendingKey("list/descending");
 const QLatin1String kStartEmptyKey("list/startEmpty");
 const QLatin1String kFilesKey("list/files");
 const QLatin1String kRecentFoldersKey("output/recentFolders");
+const QLatin1String kListModeKey("list/view");
 }  // namespace
 
 void TMainForm::RestoreWindowState() {
@@ -999,6 +1041,7 @@ void TMainForm::RestoreWindowState() {
   ShowSort();
   CountRefresh();
   settingsPage_->Output()->SetRecentFolders(s.value(kRecentFoldersKey).toStringList());
+  fileList_->SetMode(FileList::ModeOfWord(s.value(kListModeKey).toString()));
 }
 
 void TMainForm::SaveWindowState() {
@@ -1016,5 +1059,6 @@ void TMainForm::SaveWindowState() {
   else
     s.setValue(kFilesKey, fileList_->Paths());
   s.setValue(kRecentFoldersKey, settingsPage_->Output()->RecentFolders());
+  s.setValue(kListModeKey, FileList::ModeWord(fileList_->CurrentMode()));
   s.sync();
 }

@@ -101,6 +101,9 @@ class TMainForm : public QMainWindow {
   void QuestionsActionExecute();
   void HelpContentsExecute();
   void UpdateActionExecute();
+  void RemoveMissingActionExecute();
+  void DetailsViewActionExecute();
+  void GridViewActionExecute();
 
   void PageControlChange();
   void SaveDefaultButtonClick();

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   std::vector<double> click;
   for (int i = 0; i < runs; ++i) {
     if (!decodeOnce()) return 1;
-    form.Files()->clearSelection();
+    form.Files()->SelectRows({});
     QEventLoop loop;
     QElapsedTimer t;
     bool loaded = false;
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     t.start();
-    form.Files()->item(0)->setSelected(true);
+    form.Files()->SelectRows({0});
     loop.exec();
     click.push_back(Ms(t));
     QObject::disconnect(finished);

@@ -152,9 +152,35 @@ int DecodeScaleFor(const std::string& path, int size) {
   return 1;
 }
 
+// The entry of an icon file a thumbnail of `size` is made from: the smallest one at least that
+// large, else the largest (the first of equal ones); 0 when the directory cannot be read.
+int IconEntryFor(const std::string& path, int size) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return 0;
+  uint8_t head[6];
+  int chosen = 0;
+  if (std::fread(head, 1, sizeof head, f) == sizeof head) {
+    const int count = head[4] | head[5] << 8;
+    int best = -1, largest = -1, bestSide = 0, largestSide = 0;
+    for (int i = 0; i < count; ++i) {
+      uint8_t entry[16];
+      if (std::fread(entry, 1, sizeof entry, f) != sizeof entry) break;
+      // A width or height byte of 0 stands for 256.
+      const int side = std::max(entry[0] == 0 ? 256 : entry[0], entry[1] == 0 ? 256 : entry[1]);
+      if (side > largestSide) largest = i, largestSide = side;
+      if (side >= size && (best < 0 || side < bestSide)) best = i, bestSide = side;
+    }
+    chosen = best >= 0 ? best : std::max(largest, 0);
+  }
+  std::fclose(f);
+  return chosen;
+}
+
 bool MakePicture(const std::string& path, int size, Image& picture, std::string& error) {
   const int scale = DecodeScaleFor(path, size);
   if (scale > 1) picture.Settings().decodeScale = uint8_t(scale);
+  if (FormatFromExtension(path) == ImageFormat::Ico)
+    picture.Settings().frameToRead = IconEntryFor(path, size);
   if (!LoadImageFile(picture, path.c_str(), FormatFromExtension(path))) {
     error = picture.LastError()[0] != '\0' ? picture.LastError() : "cannot be read";
     return false;

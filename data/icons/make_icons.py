@@ -135,6 +135,19 @@ def help_contents(d):
     d.ellipse([u(14.2), u(23), u(17.8), u(26.6)], fill=PAPER)
 
 
+def view_details(d):
+    for y in (6, 14, 22):
+        d.rectangle([u(3), u(y), u(9), u(y + 5)], fill=(170, 210, 240, 255), outline=INK, width=u(1))
+        d.line([(u(12), u(y + 2.5)), (u(29), u(y + 2.5))], fill=INK, width=u(2.5))
+
+
+def view_grid(d):
+    for i in range(9):
+        x, y = 3 + (i % 3) * 9.5, 3 + (i // 3) * 9.5
+        d.rectangle([u(x), u(y), u(x + 7), u(y + 7)], fill=(170, 210, 240, 255), outline=INK,
+                    width=u(1))
+
+
 def program(d):
     colours = [BLUE, GREEN, FOLDER, RED]
     for i, c in enumerate(colours):
@@ -146,7 +159,8 @@ TOOLBAR = [("add-files", add_files), ("add-folder", add_folder), ("remove", remo
            ("remove-all", remove_all), ("move-up", lambda d: arrow(d, True)),
            ("move-down", lambda d: arrow(d, False)), ("settings", settings),
            ("preview", preview), ("zoom-in", zoom_in), ("zoom-out", zoom_out),
-           ("zoom-fit", zoom_fit), ("convert", convert), ("help-contents", help_contents)]
+           ("zoom-fit", zoom_fit), ("convert", convert), ("help-contents", help_contents),
+           ("view-details", view_details), ("view-grid", view_grid)]
 for name, fn in TOOLBAR + [("tessaly", program)]:
     save(name, fn)
 INK = LIGHT_INK

@@ -1,5 +1,6 @@
 // The file list: Add Files, Add Folder with and without sub-folders, drops, Remove, Remove All,
 // Move Up and Move Down with contiguous and scattered selections, and clicks into the preview.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -166,7 +167,7 @@ class TestFileList : public QObject {
     const QString folder = dir.filePath("f");
     TMainForm form;
     form.Files()->Append({"/first.png"});
-    DropOn(form.Files()->viewport(), {"/p/z.bmp", folder, "/p/notes.txt"});
+    DropOn(form.Files()->View()->viewport(), {"/p/z.bmp", folder, "/p/notes.txt"});
     QCOMPARE(form.Files()->Paths(),
              QStringList({"/first.png", "/p/z.bmp", folder + "/img_9.png", folder + "/img_10.png",
                           "/p/notes.txt"}));
@@ -299,18 +300,17 @@ class TestFileList : public QObject {
     ScriptedPrompts prompts;  // the files are missing: each load ends with its reason in the pane
 
     form.Action("PreviewAction")->setChecked(false);
-    form.Files()->item(1)->setSelected(true);
+    form.Files()->SelectRows({1});
     QVERIFY(!preview->Loading());
-    emit form.Files()->itemDoubleClicked(form.Files()->item(1));
+    emit form.Files()->itemDoubleClicked();
     QVERIFY(loads.wait());
     QCOMPARE(loads.last().at(0).toString(), dir.filePath("b.bmp"));
 
     form.Action("PreviewAction")->setChecked(true);
-    form.Files()->item(2)->setSelected(true);  // rows 1 and 2: row 1 is shown
+    form.Files()->SelectRows({1, 2});  // rows 1 and 2: row 1 is shown
     QVERIFY(loads.wait());
     QCOMPARE(loads.last().at(0).toString(), dir.filePath("b.bmp"));
-    form.Files()->clearSelection();
-    form.Files()->item(2)->setSelected(true);
+    form.Files()->SelectRows({2});
     QVERIFY(loads.wait());
     QCOMPARE(loads.last().at(0).toString(), dir.filePath("c.bmp"));
     QCOMPARE(loads.size(), 3);

@@ -118,6 +118,14 @@ class TestMainForm : public QObject {
     QTest::newRow("QuestionsAction") << "Questions" << "" << "";
     QTest::newRow("HelpContents") << "&Contents" << "F1" << "Help Contents";
     QTest::newRow("UpdateAction") << "Check for updates" << "" << "";
+    QTest::newRow("DetailsViewAction")
+        << "&Details" << "Ctrl+1"
+        << "Show the list as details: thumbnail, name, folder, dimensions, type, size and date";
+    QTest::newRow("GridViewAction") << "&Thumbnails" << "Ctrl+2"
+                                    << "Show the list as a grid of thumbnails";
+    QTest::newRow("RemoveMissingAction")
+        << "Remove Missing and Unreadable" << ""
+        << "Remove the files that are gone or cannot be read as pictures";
   }
   void actionTable() {
     QFETCH(QString, caption);
@@ -137,9 +145,10 @@ class TestMainForm : public QObject {
     QCOMPARE(action->isEnabled(),
              name != "SetSettingsAction" && name != "ZoomInAction" && name != "ZoomOutAction");
     bool checkable = caption == "&Settings" || caption == "&Preview" ||
-                     caption == "Start With an &Empty List";
+                     caption == "Start With an &Empty List" || caption == "&Details" ||
+                     caption == "&Thumbnails";
     QCOMPARE(action->isCheckable(), checkable);
-    QCOMPARE(action->isChecked(), caption == "&Preview");
+    QCOMPARE(action->isChecked(), caption == "&Preview" || caption == "&Details");
   }
 
   // No key does two things where both could answer it: two actions of the window, or a
@@ -222,8 +231,8 @@ class TestMainForm : public QObject {
     QCOMPARE(menus[0]->title(), QStringLiteral("&File"));
     QCOMPARE(EntryNames(menus[0]->actions()),
              QStringList({"AddFilesAction", "AddFolderAction", "PasteAction", "-",
-                          "RemoveAction", "RemoveAllAction", "-", "StartEmptyAction", "-",
-                          "ExitAction"}));
+                          "RemoveAction", "RemoveAllAction", "RemoveMissingAction", "-",
+                          "StartEmptyAction", "-", "ExitAction"}));
     QCOMPARE(menus[1]->title(), QStringLiteral("&Edit"));
     QCOMPARE(EntryNames(menus[1]->actions()),
              QStringList({"SelectAllAction", "-", "SettingsAction", "-", "MoveUpAction",
@@ -236,8 +245,9 @@ class TestMainForm : public QObject {
                           "SortDimensionsAction", "-", "SortDescendingAction"}));
     QCOMPARE(menus[2]->title(), QStringLiteral("&View"));
     QCOMPARE(EntryNames(menus[2]->actions()),
-             QStringList({"PreviewAction", "-", "ZoomInAction", "ZoomOutAction",
-                          "ZoomActualAction", "ZoomToFitAction"}));
+             QStringList({"DetailsViewAction", "GridViewAction", "-", "PreviewAction", "-",
+                          "ZoomInAction", "ZoomOutAction", "ZoomActualAction",
+                          "ZoomToFitAction"}));
     QCOMPARE(EntryNames(menus[1]->actions()[7]->menu()->actions()),
              QStringList({"SetSettingsAction", "SettingsUpAction", "SettingsDownAction"}));
     QCOMPARE(menus[3]->title(), QStringLiteral("&Help"));
@@ -249,8 +259,9 @@ class TestMainForm : public QObject {
     QCOMPARE(EntryNames(bar->actions()),
              QStringList({"AddFilesAction", "AddFolderAction", "RemoveAction", "RemoveAllAction",
                           "-", "MoveUpAction", "MoveDownAction", "-", "SettingsAction",
-                          "PreviewAction", "-", "ZoomInAction", "ZoomOutAction",
-                          "ZoomToFitAction", "-", "ConvertAction", "-", "HelpContents"}));
+                          "PreviewAction", "-", "DetailsViewAction", "GridViewAction", "-",
+                          "ZoomInAction", "ZoomOutAction", "ZoomToFitAction", "-",
+                          "ConvertAction", "-", "HelpContents"}));
     // One action behind menu entry and button: the toolbar shows the same action objects.
     QCOMPARE(bar->actions().first(), menus[0]->actions().first());
     for (QAction* a : bar->actions()) {

@@ -187,3 +187,25 @@ TEST_F(ThumbnailCacheTest, AnUnreadableFileGetsAFailureEntryAndNoThumbnail) {
 }
 
 }  // namespace
+
+// An icon's thumbnail comes from its smallest entry that is at least the thumbnail's size (the
+// largest where none is), each entry here of its own colour.
+TEST_F(ThumbnailCacheTest, AnIconIsThumbnailedFromTheEntryThatFits) {
+  const std::string icon = dir_ + "/sizes.ico";
+  Python("from PIL import Image; big = Image.new('RGBA', (256, 256), (0, 0, 255, 255)); "
+         "big.save('" + icon + "', sizes=[(16, 16), (160, 160), (256, 256)], append_images=["
+         "Image.new('RGBA', (16, 16), (255, 0, 0, 255)), "
+         "Image.new('RGBA', (160, 160), (0, 255, 0, 255))])");
+  const std::pair<ThumbnailSize, std::vector<uint8_t>> cases[] = {
+      {ThumbnailSize::Normal, {0, 255, 0}},  // 160 covers 128
+      {ThumbnailSize::Large, {0, 0, 255}},   // only 256 covers 256
+  };
+  for (const auto& [size, colour] : cases) {
+    Image thumb;
+    const ThumbnailResult r = LoadThumbnail(icon, size, thumb);
+    ASSERT_EQ(r.outcome, ThumbnailOutcome::Made) << r.error;
+    EXPECT_EQ(thumb.Width(), int(size));
+    const std::vector<uint8_t> rgba = RgbaBytes(thumb);
+    EXPECT_EQ(std::vector<uint8_t>(rgba.begin(), rgba.begin() + 3), colour) << int(size);
+  }
+}
