@@ -328,6 +328,11 @@ void FileList::SelectRows(const QList<int>& rows) {
   selection_->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void FileList::setCurrentRow(int row) {
+  selection_->setCurrentIndex(ViewIndex(row),
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void FileList::RemoveSelected() {
   const QList<int> rows = SelectedRows();
   // The list's own operations are not clicks: the preview is not asked to load.

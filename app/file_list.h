@@ -56,6 +56,8 @@ class FileList : public QWidget {
   // The first selected row's path, or an empty text when nothing is selected.
   QString FirstSelectedPath() const;
   void SelectRows(const QList<int>& rows);
+  // Makes the row the current one, selecting it alone (as a click does).
+  void setCurrentRow(int row);
 
   // Deletes exactly the selected rows.
   void RemoveSelected();

@@ -475,6 +475,8 @@ void TMainForm::BuildPages() {
           Guarded(this, &TMainForm::FileListDblClick));
   QAbstractItemModel* listed = fileList_->model();
   connect(listed, &QAbstractItemModel::rowsMoved, this, [this] { RefreshAfter(); });
+  // A sort or a move by Move Up, Move Down or a drag reorders the rows in one step.
+  connect(listed, &QAbstractItemModel::layoutChanged, this, [this] { RefreshAfter(); });
   connect(listed, &QAbstractItemModel::rowsRemoved, this, [this] { RefreshAfter(); });
   connect(listed, &QAbstractItemModel::rowsInserted, this, [this] { RefreshAfter(); });
   connect(preview_, &PreviewPane::loadFinished, this, [this] { RefreshAfter(); });
