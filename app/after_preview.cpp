@@ -27,6 +27,9 @@ AfterPreview::AfterPreview(QObject* parent) : QObject(parent) {
 }
 
 AfterPreview::~AfterPreview() {
+  // Its listeners (the pane's controls) may be gone already: a window closed while After
+  // works is told nothing more.
+  blockSignals(true);
   Cancel();
   pool_.waitForDone();
 }
