@@ -114,6 +114,21 @@ void Image::SetLastError(const char* text) { CopyText(settings_.lastError, text)
 void Image::SetWarning(const char* text) { CopyText(settings_.warning, text); }
 
 uint8_t* Image::Create(int64_t width, int64_t height, int bpp, int format) {
+  return Allocate(width, height, bpp, format, true);
+}
+
+uint8_t* Image::CreateUnfilled(int64_t width, int64_t height, int bpp, int format) {
+  return Allocate(width, height, bpp, format, false);
+}
+
+void Image::ZeroRows(int first, int count) {
+  if (block_ == nullptr) return;
+  first = std::max(first, 0);
+  count = std::min(count, Height() - first);
+  if (count > 0) std::memset(RowPointer(first), 0, size_t(RowBytes()) * size_t(count));
+}
+
+uint8_t* Image::Allocate(int64_t width, int64_t height, int bpp, int format, bool zeroed) {
   FreeBuffers();
   // A ghost never allocates into the shared image: from here this object owns what it makes.
   settings_.ghostOf = nullptr;
@@ -143,7 +158,9 @@ uint8_t* Image::Create(int64_t width, int64_t height, int bpp, int format) {
   header_.biClrImportant = 0;
   settings_.rowBytes = uint32_t(rowBytes);
   // Zeroed: no heap bytes ever reach an output file, whatever a reader leaves unwritten.
-  block_ = static_cast<uint8_t*>(std::calloc(1, size_t(total)));
+  // Unfilled, only what a decoder never writes is zeroed: the colour table and the padding
+  // of each row.
+  block_ = static_cast<uint8_t*>(zeroed ? std::calloc(1, size_t(total)) : std::malloc(size_t(total)));
   if (block_ == nullptr) {
     settings_.rowBytes = 0;
     SetLastError("Image::Create can't allocate memory");
@@ -152,6 +169,15 @@ uint8_t* Image::Create(int64_t width, int64_t height, int bpp, int format) {
   PreferLargePages(block_, size_t(total));
   std::memcpy(block_, &header_, kHeaderBytes);
   settings_.pixels = block_ + kHeaderBytes + size_t(entries) * 4;
+  if (!zeroed) {
+    std::memset(block_ + kHeaderBytes, 0, size_t(entries) * 4);
+    // From the last byte that pixels fill only in part: libpng keeps the bits of a packed
+    // row's last byte that lie past its pixels as it finds them.
+    const size_t used = size_t(uint64_t(bpp) * uint64_t(width) / 8);
+    if (used < rowBytes)
+      for (int64_t y = 0; y < height; ++y)
+        std::memset(settings_.pixels + size_t(y) * rowBytes + used, 0, size_t(rowBytes) - used);
+  }
   return block_;
 }
 

@@ -193,6 +193,14 @@ class Image {
 
   // Lifetime and copying.
   uint8_t* Create(int64_t width, int64_t height, int bpp, int format);
+  // The same for a decoder that writes every pixel byte of every row itself: the pixels are
+  // left as the allocator gives them (no pass over the whole raster first), while the colour
+  // table and each row's padding after its last pixel are zeroed. A decoder that may stop
+  // short of some rows (a file cut in its image data) zeroes them with ZeroRows before it
+  // returns the picture, so no stale heap byte ever reaches an output.
+  uint8_t* CreateUnfilled(int64_t width, int64_t height, int bpp, int format);
+  // Zeroes stored rows [first, first + count) (stored order: row 0 is the bottom one).
+  void ZeroRows(int first, int count);
   void FreeBuffers();
   void CopyFrom(const Image& source, bool withPixels, bool withAlpha);
   void CopySettingsFrom(const Image& source);
@@ -325,6 +333,7 @@ class Image {
 
  protected:
   void ReleaseOwned();
+  uint8_t* Allocate(int64_t width, int64_t height, int bpp, int format, bool zeroed);
 
   uint8_t* block_ = nullptr;
   BITMAPINFOHEADER header_{};

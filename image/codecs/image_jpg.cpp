@@ -218,7 +218,9 @@ DecodeResult DecodeJpeg(ImageJPG& image, ByteStream* file, JpegDecodeState* s) {
   const JDIMENSION height = cinfo->output_height;
   if (components != 1 && components != 3 && components != 4) ERREXIT(cinfo, JERR_BAD_J_COLORSPACE);
   if (!ImageSizeAllowed(width, height, 24)) return DecodeResult::TooLarge;
-  if (image.Create(width, height, components == 1 ? 8 : 24, ImageFormat::Jpg) == nullptr)
+  // libjpeg hands over every scanline, whatever the file lacks (a cut stream is filled in),
+  // or the decode fails: the raster needs no zeroing first.
+  if (image.CreateUnfilled(width, height, components == 1 ? 8 : 24, ImageFormat::Jpg) == nullptr)
     return DecodeResult::NoMemory;
   // A scaled decode remembers the size the file holds, which the effects compute sizes from.
   if (width != cinfo->image_width || height != cinfo->image_height) {

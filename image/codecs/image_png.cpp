@@ -49,6 +49,7 @@ struct PngReadState {
   int rowsRead = 0;
   // Interlaced pixels with alpha are built up in `work` and split into the image at the end.
   bool rowsInWork = false;
+  bool unfilled = false;  // the image's raster was not zeroed (CreateUnfilled)
   size_t rowBytes = 0;
   bool widen2 = false;  // 2-bit rows, widened to 4-bit indices once read
   char message[256] = {};
@@ -160,6 +161,9 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
     // warning. A file of which no row decoded stays an error.
     if (s->rowsDone) return ReadResult::Recovered;
     if (s->rowsRead == 0) return ReadResult::LibraryError;
+    // A raster left unfilled (rows of one pass) is black below the last row read, as a
+    // zeroed one would be; the row being read when the library failed was not written.
+    if (s->unfilled) image.ZeroRows(0, image.Height() - s->rowsRead);
     if (s->rowsInWork) SplitWorkRows(image, s);
     if (s->widen2) WidenRows(image);
     return ReadResult::Recovered;
@@ -213,7 +217,13 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
     return ReadResult::Unsupported;
 
   const int bpp = layout == Layout::Indexed ? (outDepth == 2 ? 4 : outDepth) : 24;
-  if (image.Create(width, height, bpp, ImageFormat::Png) == nullptr) return ReadResult::NoMemory;
+  // Rows of a file without interlacing are written whole, top to bottom, so the raster needs
+  // no zeroing first (a cut file zeroes the rows it did not reach); an interlaced file's
+  // passes write parts of rows, and its raster starts zeroed.
+  s->unfilled = passes < 2;
+  if ((s->unfilled ? image.CreateUnfilled(width, height, bpp, ImageFormat::Png)
+                   : image.Create(width, height, bpp, ImageFormat::Png)) == nullptr)
+    return ReadResult::NoMemory;
   const int w = int(width), h = int(height);
   if (layout != Layout::Bgra && rowBytes > image.RowBytes()) return ReadResult::Unsupported;
 
