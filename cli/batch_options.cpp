@@ -185,7 +185,7 @@ std::string TransparentTypes() {
   return types;
 }
 
-// The types whose files hold frames or pages, as "GIF, ICO, TIF and WEBP".
+// The types whose files hold frames or pages, as "GIF, ICO, PNG, TIF and WEBP".
 std::string FrameTypes() {
   std::vector<std::string> types;
   for (const FormatRow& row : FormatRows())

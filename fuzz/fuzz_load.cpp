@@ -1,6 +1,7 @@
 // libFuzzer target: one reader (or detection) on arbitrary bytes, then the matching writer on
 // whatever it decoded. Built once per row of the format table, TESSALY_FUZZ_FORMAT naming its
-// key ("bmp", "auto" for detection).
+// key ("bmp", "auto" for detection); with TESSALY_FUZZ_ALL_FRAMES the reader is asked for every
+// frame (fuzz_apng: the PNG reader's animations, written back as animations).
 #include <cstddef>
 #include <cstdint>
 
@@ -41,15 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)prepared;
   MemoryStream in(const_cast<uint8_t*>(data), size);
   Image image;
+#ifdef TESSALY_FUZZ_ALL_FRAMES
+  image.Settings().readAllFrames = true;
+#endif
   if (!DecodeImageStream(image, &in, FuzzedFormat())) return 0;
   // Write what was read, in the format it came from, when it is small enough to be quick.
-  if (image.HasBlock() && uint64_t(image.Width()) * uint64_t(image.Height()) <= 1u << 20) {
+  if (image.HasBlock() &&
+      uint64_t(image.Width()) * uint64_t(image.Height()) * uint64_t(image.FrameTotal()) <= 1u << 20) {
     // The buffer is reserved once: growing it 4 KB at a time is quadratic under the sanitizer's
     // allocator, which would time out on a harness cost rather than on the encoder. 64 bytes a
     // pixel covers the largest output seen (GIF tiles of a true-colour row, about 47); pages
     // never written are never touched.
     MemoryStream out;
-    const uint64_t pixels = uint64_t(image.Width()) * uint64_t(image.Height());
+    const uint64_t pixels =
+        uint64_t(image.Width()) * uint64_t(image.Height()) * uint64_t(image.FrameTotal());
     if (out.OpenEmpty() && out.Reserve(size_t(pixels * 64 + 65536)))
       EncodeImageStream(image, &out, image.Format() ? image.Format() : 1);
   }

@@ -206,6 +206,7 @@ constexpr FormatRow kFormats[] = {
      .outputTypes = {"PNG"},
      .extensions = {{"png", 13}},
      .detectOrder = 5,
+     .frames = true,
      .writable = true,
      .transparency = true,
      .decode = Decode<ImagePNG>,

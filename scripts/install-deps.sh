@@ -17,6 +17,7 @@ packages=(
   libjxl-dev libjxl-tools libraw-dev libraw-bin libimage-exiftool-perl liblcms2-dev liblcms2-utils libgs-common
   dpkg-dev fakeroot file librsvg2-bin desktop-file-utils appstream lintian man-db groff-base
   bash-completion shared-mime-info parallel strace shellcheck
+  ffmpeg
 )
 
 missing=()

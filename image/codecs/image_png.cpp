@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/codecs/apng.h"
 #include "image/image_codec.h"
 #include "image/image_metadata.h"
 #include "image/pixel_access.h"
@@ -668,6 +669,18 @@ ImagePNG::ImagePNG() : Image(ImageFormat::Png) {}
 bool ImagePNG::DecodeFrom(ByteStream* file) {
   return RunCodec(*this, [&] {
     if (file == nullptr) RaiseCodecError("null file handler");
+    // An animation's frames are read by Tessaly's own reader (libpng knows no acTL); its
+    // header alone, like any PNG's, by libpng.
+    if (Settings().escape != -1 && apng::IsAnimated(file)) {
+      SetWarning("");
+      apng::DecodeInto(*this, file);
+      return true;
+    }
+    // A still picture is frame 0, and its only one.
+    if (Settings().escape != -1 && !Settings().readAllFrames && Settings().frameToRead != 0) {
+      Settings().frameCount = 1;
+      RaiseCodecError("PNG frame not found");
+    }
     auto state = std::make_unique<PngReadState>();
     state->file = file;
     state->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, state.get(), ReadErrorFn,
@@ -710,6 +723,11 @@ bool ImagePNG::EncodeTo(ByteStream* file) {
   return RunCodec(*this, [&] {
     CheckEncoderInputs(*this, file);
     if (Bpp() != 1 && Bpp() != 4 && Bpp() != 8 && Bpp() != 24) RaiseCodecError(kSaveFailed);
+    // A picture of several frames is written as an animation, by Tessaly's own writer.
+    if (FrameTotal() > 1) {
+      apng::EncodeFrom(*this, file);
+      return true;
+    }
     auto state = std::make_unique<PngWriteState>();
     state->file = file;
     PlanPng(*this, state.get());

@@ -1,4 +1,6 @@
-// PNG codec over libpng.
+// PNG codec over libpng; animated PNG (acTL before the image data) through Tessaly's own reader
+// and writer (image/codecs/apng.h): an animation read gives the frame asked for, or every frame
+// with readAllFrames, each composed whole; a picture holding several frames is written as one.
 //
 // Reading: every colour type at every bit depth (1 to 16; 16-bit samples keep their high
 // byte). Transparency is kept, never composed onto a background:

@@ -86,7 +86,7 @@ TEST(BatchWarnings, OptionsWithoutEffectAreNamedAndCounted) {
       // Options for inputs and folders that these inputs or settings do not use.
       {{"--frame", "1"},
        "out",
-       {"--frame 1 is ignored for 2 inputs of one picture (BMP); only GIF, ICO, TIF and WEBP "
+       {"--frame 1 is ignored for 2 inputs of one picture (BMP); only GIF, ICO, PNG, TIF and WEBP "
         "files have frames or pages"}},
       {{"--base-dir", "in", "--copy-folder-structure"},
        "out",

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -308,7 +309,11 @@ void FillPalette8(Image& image, int colours) {
 // own sRGB encoding at 16 bits is not reproduced bit for bit by the model here for most of them
 // (basn4a16, basn6a16, cs3n2c16, oi4n2c16, oi9n0g16, pp0n2c16, ps1n2c16), so that group is
 // checked against the stored samples alone.
+// An animation whose default image is not one of its frames decodes to its first frame, not to
+// the default image the manifest's hash was taken of: such a file must differ from the default
+// image (as libpng reads it) in every pixel of that frame's picture.
 TEST(PngCorpus, ValidFilesDecodeToReferencePixels) {
+  const std::vector<std::string> defaultImageApart = {"png/pillow_apng-dispose_op_previous.png"};
   auto entries = CorpusEntries("png");
   if (entries.empty()) GTEST_SKIP() << "corpus absent";
   int exact = 0, byRule = 0;
@@ -326,6 +331,17 @@ TEST(PngCorpus, ValidFilesDecodeToReferencePixels) {
     if (!e.HasReference()) continue;
     Samples16 samples;
     ASSERT_TRUE(ReadSamples16(e.FullPath(), samples));
+    if (std::find(defaultImageApart.begin(), defaultImageApart.end(), e.path) !=
+        defaultImageApart.end()) {
+      EXPECT_NE(RgbaSha256(codec), e.sha);
+      const std::vector<uint8_t> frame = RgbaBytes(codec), still = HighBytes(samples);
+      ASSERT_EQ(frame.size(), still.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < frame.size(); i += 4)
+        differing += std::memcmp(&frame[i], &still[i], 4) != 0;
+      EXPECT_EQ(differing, frame.size() / 4);
+      continue;
+    }
     if (samples.depth != 16 && !samples.linear) {
       EXPECT_EQ(RgbaSha256(codec), e.sha);
       ++exact;
