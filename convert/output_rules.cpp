@@ -17,3 +17,14 @@ std::string RunOutputType(JoinKind join, const std::string& chosen) {
   if (join != JoinKind::None) return "";
   return chosen.empty() ? "BMP" : chosen;
 }
+
+bool OutputKeepsOrientation(const ConversionSettings& settings) {
+  if (settings.JoinType != JoinKind::None) return false;
+  switch (FormatFromOutputType(settings.OutputType)) {
+    case ImageFormat::Jpg: case ImageFormat::Png: case ImageFormat::Tif: case ImageFormat::Webp:
+    case ImageFormat::Heif: case ImageFormat::Avif: case ImageFormat::Jxl:
+      return true;
+    default:
+      return false;
+  }
+}

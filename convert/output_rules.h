@@ -15,3 +15,7 @@ bool TransparencyApplies(const ConversionSettings& settings);
 // The output type a run writes: none while joining (the output file's extension gives the
 // format), and for a plain conversion the chosen type, or BMP when none is chosen.
 std::string RunOutputType(JoinKind join, const std::string& chosen);
+// Whether a run's outputs carry their inputs' EXIF orientation tag: a plain conversion to a type
+// whose writer stores EXIF (JPEG, PNG, TIFF, WebP, HEIC, AVIF, JPEG XL). Joins, animations and
+// the other types lose it, so their photographs are turned upright before they are written.
+bool OutputKeepsOrientation(const ConversionSettings& settings);

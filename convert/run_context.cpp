@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "convert/image_ops.h"
+#include "convert/output_rules.h"
 #include "convert/pre_save.h"
 #include "convert/shrink_on_load.h"
 #include "convert/target_size.h"
@@ -172,7 +173,8 @@ bool RunContext::LoadInput(Image& image, const std::string& path) const {
   // An output that loses the orientation tag shows its pixels as they are: they are turned
   // upright first.
   const MetadataKeep keep = MetadataKeep(settings_.Metadata);
-  if (ok && (settings_.AutoOrient || DropsOrientation(keep))) {
+  if (ok &&
+      (settings_.AutoOrient || DropsOrientation(keep) || !OutputKeepsOrientation(settings_))) {
     const std::string warning = image.Warning();
     AutoOrientImage(image);
     image.SetWarning(warning.c_str());

@@ -152,6 +152,22 @@ class MetadataFields(unittest.TestCase):
                     with Image.open(path) as raw:
                         self.assertEqual(raw.size, UPRIGHT)
 
+    def test_outputs_without_a_place_for_the_tag_are_turned_upright(self):
+        # BMP keeps no metadata, and a join none of its pictures'.
+        bmp = os.path.join(self.tmp.name, "bmp")
+        subprocess.run([BATCH, "-q", "-t", "bmp", "-o", bmp, self.photo], check=True)
+        joined = os.path.join(self.tmp.name, "joined.png")
+        subprocess.run([BATCH, "-q", "--join", "horizontal", "-o", joined, self.photo,
+                        self.photo], check=True)
+        for path, size in ((os.path.join(bmp, "photo.bmp"), UPRIGHT),
+                           (joined, (2 * UPRIGHT[0], UPRIGHT[1]))):
+            with self.subTest(path=os.path.basename(path)):
+                with Image.open(path) as im:
+                    im = im.convert("RGB")
+                self.assertEqual(im.size, size)
+                r, g, b = im.getpixel((UPRIGHT[0] - 3, 3))
+                self.assertTrue(r > 200 and b < 60, (r, g, b))
+
     def test_location_leaves_whatever_type_carried_it(self):
         # Each kept output as an input in its turn: the EXIF block reaches the editor through
         # that type's reader (a TIFF's directories, PNG's eXIf, WebP's and HEIF's boxes).
