@@ -18,6 +18,7 @@
 #include "convert/input_scan.h"
 #include "convert/pre_save.h"
 #include "convert/memory_budget.h"
+#include "convert/name_template.h"
 #include "convert/output_rules.h"
 #include "convert/presets.h"
 #include "convert/settings_file.h"
@@ -655,6 +656,46 @@ std::vector<BatchOption> MakeOptionTable() {
        .help = "the same as --colour",
        .settingKey = "colour",
        .apply = SetGeneralValue},
+      {.group = "Output",
+       .name = "--name",
+       .value = OptionValue::Required,
+       .valueName = "TEMPLATE",
+       .help = "each output's base name from a template: {name} {ext} {folder} {type} {n} "
+               "(padded: {n:03}) {date} {date:FORMAT} (EXIF date taken, else the file's "
+               "modification time) {width} {height} (the output's), :lower or :upper on a text "
+               "token, {{ and }} for braces ('{date:%Y-%m-%d}_{n:03}'); stored as NameTemplate",
+       .settingKey = "nametemplate",
+       .apply = [](P& p, S& v, std::string& error) {
+         const std::string fault = NameTemplateFault(v);
+         if (!fault.empty()) {
+           error = p.written + ": " + fault;
+           return false;
+         }
+         p.s.NameTemplate = v;
+         return true;
+       }},
+      {.group = "Output",
+       .name = "--counter-start",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "the number {n} gives the first file (default 1); stored as CounterStart",
+       .settingKey = "counterstart",
+       .apply = SetGeneralValue},
+      {.group = "Output",
+       .name = "--counter-step",
+       .value = OptionValue::Required,
+       .valueName = "N",
+       .help = "what {n} adds from one file to the next, in the run's order (default 1); "
+               "stored as CounterStep",
+       .settingKey = "counterstep",
+       .apply = SetGeneralValue},
+      {.group = "Output",
+       .name = "--next-to-input",
+       .help = "write each output into its input's own folder (no -o needed); an output that "
+               "would replace an input is skipped with a warning, whatever --when-exists says; "
+               "stored as NextToInput",
+       .settingKey = "nexttoinput",
+       .apply = SetGeneralFlag},
       // Input
       {.group = "Input",
        .shortName = "-r",
@@ -1309,6 +1350,31 @@ bool SettleOutputAndInputs(OptionParse& p, std::string& error) {
   // Without -o a job set up in the window runs where the window would write it: the output
   // folder (or a join's file) of --use-defaults, --settings or --set OutputDirectory.
   const bool outputGiven = !o.outputPath.empty();
+  // A stored template that does not read (a settings file edited by hand) stops the run before
+  // anything is named.
+  const std::string fault = NameTemplateFault(s.NameTemplate);
+  if (!fault.empty()) {
+    error = "NameTemplate: " + fault;
+    return false;
+  }
+  // Next to each input there is no output folder: -o given with it is a contradiction, and an
+  // -o given over stored settings that write next to the inputs wins over them.
+  if (s.NextToInput && s.JoinType == JoinKind::None) {
+    if (outputGiven && p.given.count("nexttoinput") > 0) {
+      error = "--next-to-input writes into each input's folder: give it or -o/--output, not both";
+      return false;
+    }
+    if (!outputGiven) {
+      p.given.erase("outputdirectory");
+      if (o.inputs.empty() && !p.listGiven && !o.saveOnly) {
+        error = "no input files or folders given";
+        return false;
+      }
+      s.OutputType = RunOutputType(s.JoinType, s.OutputType);
+      return true;
+    }
+    s.NextToInput = false;
+  }
   if (!outputGiven && !o.saveOnly && !s.OutputDirectory.empty()) {
     o.outputPath = s.OutputDirectory;
     p.given.erase("outputdirectory");

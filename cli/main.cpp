@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     return target.problem == OutputTarget::Problem::CannotCreate ? kExitFileFailed : kExitUsage;
   };
   // The output place is checked before anything is written, the settings file included.
-  if (!options.saveOnly) {
+  if (!options.saveOnly && (!settings.NextToInput || settings.JoinType != JoinKind::None)) {
     const OutputTarget checked = PrepareOutputTarget(options.outputPath, settings.JoinType, false);
     if (checked.problem != OutputTarget::Problem::None) return targetProblem(checked);
   }
@@ -167,9 +167,13 @@ int main(int argc, char** argv) {
 
   // The output folder is created when missing (a join's output file gets its folder when it
   // is saved).
-  const OutputTarget target = PrepareOutputTarget(options.outputPath, settings.JoinType, !options.dryRun);
-  if (target.problem != OutputTarget::Problem::None) return targetProblem(target);
-  settings.OutputDirectory = target.directory;
+  // Next to each input, every output goes into a folder that exists already.
+  if (!settings.NextToInput || settings.JoinType != JoinKind::None) {
+    const OutputTarget target =
+        PrepareOutputTarget(options.outputPath, settings.JoinType, !options.dryRun);
+    if (target.problem != OutputTarget::Problem::None) return targetProblem(target);
+    settings.OutputDirectory = target.directory;
+  }
 
   TerminalHost::InstallInterruptHandler();
   TerminalHost host(options.yesToAll, options.quiet,

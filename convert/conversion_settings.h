@@ -247,6 +247,14 @@ struct ConversionSettings {
   // What happens to colours: 0 the embedded profile is kept with the pixels as they are; 1
   // the pixels are converted from it to sRGB (ColourMode).
   int Colour = 0;
+  // The output name template ("{name}-{width}x{height}"; convert/name_template.h); empty: the
+  // input's name. {n} counts from CounterStart by CounterStep in the run's order.
+  std::string NameTemplate;
+  int CounterStart = 1;
+  int CounterStep = 1;
+  // A plain conversion writes each output into its input's own folder instead of
+  // OutputDirectory; an output that would replace one of the run's inputs is skipped.
+  bool NextToInput = false;
 
   ConversionSettings();
 };

@@ -808,6 +808,14 @@ const std::vector<std::string>& TifCompressionNames() {
   return names;
 }
 
+namespace {
+
+bool OutputBoxApplies(const ConversionSettings& s) {
+  return s.JoinType != JoinKind::None || !s.NextToInput;
+}
+
+}  // namespace
+
 const std::vector<EffectParam>& GeneralSettingTable() {
   // The join-type rule: bit v of a mask stands for JoinType v.
   constexpr EnabledWhen kPlain = {"jointype", 1u << 0};
@@ -821,10 +829,12 @@ const std::vector<EffectParam>& GeneralSettingTable() {
        .choices = &OutputTypeNames(),
        .controlKind = C::DropDown, .control = "OutputTypeCombo", .label = "Output Type",
        .group = "Output", .enabledWhen = kPlain},
+      // Not needed when a plain conversion writes next to each input.
       {.key = "outputdirectory", .storedName = "OutputDirectory", .kind = K::Text,
        .field = FIELD(OutputDirectory),
        .controlKind = C::Text, .control = "OutputDirectoryEdit",
-       .label = "Output Folder or File", .group = "Output"},
+       .label = "Output Folder or File", .group = "Output",
+       .enabledWhen = {nullptr, 0, OutputBoxApplies}},
       {.key = "jointype", .storedName = "JoinType", .kind = K::Int, .field = FIELD(JoinType),
        .accepted = IndexesOf(JoinTypeNames()), .choices = &JoinTypeNames(),
        .controlKind = C::RadioGroup, .control = "JoinTypeRadio", .label = "Join Type",
@@ -1047,6 +1057,31 @@ const std::vector<EffectParam>& GeneralSettingTable() {
                 "from the embedded profile to sRGB (relative colorimetric, black point "
                 "compensated), then the sRGB profile written, or none for JPEG, PNG, WebP, GIF, "
                 "AVIF and JPEG XL, which are taken as sRGB",
+       .addedLater = true},
+      {.key = "nametemplate", .storedName = "NameTemplate", .kind = K::Text,
+       .field = FIELD(NameTemplate),
+       .controlKind = C::Text, .control = "NameTemplateEdit", .label = "Name Template",
+       .group = "Output Names", .enabledWhen = kPlain,
+       .about = "each output's base name from tokens: {name} {ext} {folder} {type} {n} {n:03} "
+                "{date} {date:FORMAT} {width} {height}, :lower or :upper on text tokens; empty: "
+                "the input's name",
+       .addedLater = true},
+      {.key = "counterstart", .storedName = "CounterStart", .kind = K::Int,
+       .field = FIELD(CounterStart), .accepted = {0, 999999999},
+       .controlKind = C::NumberBox, .control = "CounterStartEditbox", .label = "Counter Start",
+       .arrows = {0, 999999}, .group = "Output Names", .enabledWhen = kPlain,
+       .about = "the number {n} gives the first file", .addedLater = true},
+      {.key = "counterstep", .storedName = "CounterStep", .kind = K::Int,
+       .field = FIELD(CounterStep), .accepted = {1, 999999},
+       .controlKind = C::NumberBox, .control = "CounterStepEditbox", .label = "Counter Step",
+       .arrows = {1, 1000}, .group = "Output Names", .enabledWhen = kPlain,
+       .about = "what {n} adds from one file to the next", .addedLater = true},
+      {.key = "nexttoinput", .storedName = "NextToInput", .kind = K::Flag,
+       .field = FIELD(NextToInput),
+       .controlKind = C::Check, .control = "NextToInputCheck", .label = "Next to Each Picture",
+       .group = "Output", .enabledWhen = kPlain,
+       .about = "write each output into its input's own folder instead of the output folder; "
+                "an output that would replace an input is skipped",
        .addedLater = true},
   };
   return table;

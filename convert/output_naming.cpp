@@ -6,7 +6,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "convert/effect_chain.h"
+#include "convert/name_template.h"
+#include "convert/pre_save.h"
+#include "convert/shrink_on_load.h"
+#include "image/format_table.h"
 #include "image/image_file.h"
+#include "image/image_metadata.h"
 
 int FormatFromTypeName(const std::string& type) { return FormatFromOutputType(type); }
 
@@ -109,17 +115,32 @@ OutputName ApplySameNamePolicy(RunContext& context, const std::string& input,
 }
 
 std::string OutputPathFor(const ConversionSettings& settings, const std::string& inputPath,
-                          const std::string& inputRoot) {
+                          const std::string& inputRoot, const NameFacts* facts) {
   // The file name from the last separator on, separator included; a bare name gets one so that
   // it lands inside the output folder.
   size_t slash = inputPath.rfind('/');
   std::string name = slash == std::string::npos ? "/" + inputPath : inputPath.substr(slash);
   size_t dot = name.rfind('.');
   std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  NameTemplate nameTemplate;
+  if (!settings.NameTemplate.empty() && nameTemplate.Parse(settings.NameTemplate)) {
+    NameFacts plain;
+    if (facts == nullptr) {
+      plain.input = inputPath;
+      plain.type = settings.OutputType;
+      plain.number = settings.CounterStart;
+    }
+    base = "/" + nameTemplate.Expand(facts != nullptr ? *facts : plain);
+  }
   std::string type = settings.OutputType;
   for (char& c : type) c = char(std::tolower((unsigned char)c));
-  std::string output = settings.OutputDirectory + base + settings.OutputSuffix + "." + type;
-  if (!settings.CopyFolderStructure) return output;
+  const bool nextToInput = settings.NextToInput && settings.JoinType == JoinKind::None;
+  // Next to the input: its own folder ("." for a bare name, "" for the root).
+  const std::string folder = !nextToInput ? settings.OutputDirectory
+                             : slash == std::string::npos ? std::string(".")
+                                                          : inputPath.substr(0, slash);
+  std::string output = folder + base + settings.OutputSuffix + "." + type;
+  if (!settings.CopyFolderStructure || nextToInput) return output;
   size_t last = output.rfind('/');
   return output.substr(0, last + 1) +
          (settings.CopyStructureRelative ? FolderBelowRoot(inputPath, inputRoot)
@@ -127,15 +148,91 @@ std::string OutputPathFor(const ConversionSettings& settings, const std::string&
          output.substr(last + 1);
 }
 
+namespace {
+
+// Formats whose pictures may carry an EXIF orientation that turning upright reads from the
+// decoded picture (TIFF and HEIF readers turn their pictures themselves; the others have no
+// place for EXIF).
+bool MayCarryOrientation(int format) {
+  return format == ImageFormat::Jpg || format == ImageFormat::Png ||
+         format == ImageFormat::Webp || format == ImageFormat::Jxl || format == ImageFormat::Raw;
+}
+
+bool MayCarryExif(int format) {
+  return MayCarryOrientation(format) || format == ImageFormat::Tif ||
+         format == ImageFormat::Heif;
+}
+
+// The facts a template reads for file `i`: its number in the run's order always, and the
+// output's size and the picture's date when the template shows them. The size comes from the
+// file's header and the chain's geometry; where those cannot tell it (a Trim, a header without
+// a size, an orientation only the decoded picture gives), the picture is loaded and put
+// through the chain as the run does it. False, with the reason, when the file cannot be read.
+bool GatherFacts(RunContext& context, const NameTemplate& nameTemplate, size_t i,
+                 NameFacts& facts) {
+  const ConversionSettings& s = context.Settings();
+  const std::string& path = s.Files[i];
+  facts.input = path;
+  facts.type = s.OutputType;
+  facts.number = (long long)s.CounterStart + (long long)i * s.CounterStep;
+  if (!nameTemplate.UsesSize() && !nameTemplate.UsesDate()) return true;
+  const int format = FormatFromExtension(path);
+  const bool jpeg = format == ImageFormat::Jpg;
+  bool decode = false;
+  std::vector<uint8_t> exif;
+  if (jpeg && (s.AutoOrient || nameTemplate.UsesDate())) exif = JpegExifBlock(path);
+  if (nameTemplate.UsesDate() && !jpeg && MayCarryExif(format)) decode = true;
+  if (nameTemplate.UsesSize() && !decode) {
+    ImageHeader header;
+    int w = 0, h = 0;
+    if ((format == ImageFormat::Raw && s.RawPreview) ||
+        (s.AutoOrient && !jpeg && MayCarryOrientation(format)) ||
+        !ReadImageHeader(path, s.FrameToRead, header) || header.width <= 0 ||
+        header.height <= 0 || header.width > INT32_MAX || header.height > INT32_MAX) {
+      decode = true;
+    } else {
+      w = int(header.width);
+      h = int(header.height);
+      if (s.AutoOrient && ExifOrientationOf(exif) >= 5) std::swap(w, h);
+      if (!ChainOutputSize(s, w, h, facts.width, facts.height)) decode = true;
+      FitFormatLimit(FormatFromTypeName(s.OutputType), facts.width, facts.height, facts.width,
+                     facts.height);
+    }
+  }
+  if (decode) {
+    Image image;
+    if (!context.LoadInput(image, path)) return false;
+    if (image.Settings().metadata) exif = image.Settings().metadata->exif;
+    if (nameTemplate.UsesSize()) {
+      ApplyEffects(s, image, {}, {path, int(i) + 1});
+      PrepareForSave(s, image, FormatFromTypeName(s.OutputType));
+      facts.width = image.Width();
+      facts.height = image.Height();
+    }
+  }
+  if (nameTemplate.UsesDate()) PictureDate(path, jpeg || decode ? &exif : nullptr, facts.date);
+  return true;
+}
+
+}  // namespace
+
 void PlanOutputNames(RunContext& context) {
   const ConversionSettings& settings = context.Settings();
   const size_t count = settings.Files.size();
   std::vector<std::string>& names = context.plannedNames;
   names.resize(count);
   std::unordered_map<std::string, size_t> first;  // name key -> the first input that has it
+  NameTemplate nameTemplate;
+  if (!nameTemplate.Parse(settings.NameTemplate)) nameTemplate = NameTemplate();
+  if (nameTemplate.UsesSize()) context.plannedSizes.assign(count, {0, 0});
   for (size_t i = 0; i < count; ++i) {
     const std::string root = i < settings.FileRoots.size() ? settings.FileRoots[i] : "";
-    names[i] = OutputPathFor(settings, settings.Files[i], root);
+    NameFacts facts;
+    // A file that cannot be read keeps its number; its load error comes when the run gets
+    // there, so the name is only a placeholder.
+    if (!GatherFacts(context, nameTemplate, i, facts)) facts.width = facts.height = 0;
+    else if (nameTemplate.UsesSize()) context.plannedSizes[i] = {facts.width, facts.height};
+    names[i] = OutputPathFor(settings, settings.Files[i], root, &facts);
     first.emplace(OutputFileKey(names[i]), i);
     context.ReserveName(names[i]);
   }
@@ -159,7 +256,23 @@ void PlanOutputNames(RunContext& context) {
 OutputName NameOutput(RunContext& context, int file, const BeforeNameTest& settle) {
   const ConversionSettings& settings = context.Settings();
   const std::string& output = context.plannedNames[size_t(file)];
-  if (settings.CopyFolderStructure) context.PrepareFolder(output.substr(0, output.rfind('/') + 1));
+  // Written next to the inputs, an output never takes the place of one, whatever the policy.
+  if (settings.NextToInput && settings.JoinType == JoinKind::None) {
+    if (settle) settle(&output);
+    if (context.IsRunInputFile(output)) {
+      if (settle) settle(nullptr);  // the warning follows every earlier file's entries
+      context.Log(LogIcon::Warning, "Not replacing an input", output,
+                  "the output would replace an input of this run");
+      OutputName kept;
+      kept.goOn = true;
+      kept.skip = true;
+      kept.path = output;
+      kept.format = FormatFromTypeName(settings.OutputType);
+      return kept;
+    }
+  }
+  if (settings.CopyFolderStructure && !settings.NextToInput)
+    context.PrepareFolder(output.substr(0, output.rfind('/') + 1));
   return ApplySameNamePolicy(context, settings.Files[size_t(file)], output,
                              FormatFromTypeName(settings.OutputType), settle);
 }

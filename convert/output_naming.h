@@ -38,8 +38,11 @@ OutputName MakeOutputName(RunContext& context, const std::string& inputPath,
 // The output path of one input from the settings: the output folder, the copied folder
 // structure below it, the base name with the suffix and the output type's extension. Creates
 // nothing and looks at no file.
+// With a name template, the base name is the template's for `facts` (without facts: its
+// counter's first number and no size or date); next to each input, the folder is the input's.
+struct NameFacts;
 std::string OutputPathFor(const ConversionSettings& settings, const std::string& inputPath,
-                          const std::string& inputRoot = "");
+                          const std::string& inputRoot = "", const NameFacts* facts = nullptr);
 // Names every file of the run's list before any work (into the context's plannedNames): two
 // inputs that would get one output name are told apart by numbering the second and later ones
 // with a separator from 2 ("IMG_1.jpg", "IMG_1-2.jpg"), past every name another input takes;

@@ -38,6 +38,7 @@ struct PlainItem {
   std::vector<uint8_t> encoded;  // a dry run's output encoded in memory (encodeInMemory)
   std::vector<EffectFailure> effectFailures;  // set by the job before it tells its result
   std::vector<std::string> preSaveWarnings;   // a resize for the format's limit, ...
+  int width = 0, height = 0;                  // the size saved
 };
 
 }  // namespace
@@ -98,6 +99,12 @@ void PlainRun::Run() {
         run.Log(LogIcon::Warning, warning, settings.Files[size_t(k)]);
     }
     if (result == SaveResult::Saved) {
+      // A name that shows the size was given before the picture was decoded: never silently
+      // a size other than the one written.
+      if (size_t(k) < run.plannedSizes.size() && run.plannedSizes[size_t(k)].first > 0 &&
+          run.plannedSizes[size_t(k)] != std::make_pair(item.width, item.height))
+        run.Log(LogIcon::Warning, "Name Shows Another Size", item.output,
+                "written as " + std::to_string(item.width) + " x " + std::to_string(item.height));
       ++outcome.saved;
       run.ReportOutput(settings.Files[size_t(k)], item.output, item.encoded);
       std::vector<uint8_t>().swap(item.encoded);
@@ -151,6 +158,8 @@ void PlainRun::Run() {
         PrepareForSave(settings, *image, format,
                        here ? run.PreSaveStatusShown() : PreSaveStatus(), &item.preSaveWarnings);
         ApplyCodecOptions(settings, *image, format);
+        item.width = image->Width();
+        item.height = image->Height();
         // The poll before the save: the run's thread asks the host, a worker reads the token.
         // Once cancel is seen, files not yet saved are not saved (an effect it stopped left
         // the image half done).

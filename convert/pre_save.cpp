@@ -155,16 +155,26 @@ uint32_t EncoderChoiceBits(const ConversionSettings& s, int format) {
 
 }  // namespace
 
+bool FitFormatLimit(int format, int width, int height, int& newWidth, int& newHeight) {
+  const FormatRow* row = FindFormat(format);
+  const int side = row != nullptr ? row->maxSide : 0;
+  newWidth = width;
+  newHeight = height;
+  if (side <= 0 || (width <= side && height <= side)) return false;
+  // Inside the format's limit with the picture's aspect kept, each side at least 1.
+  const double scale = std::min(double(side) / width, double(side) / height);
+  newWidth = std::clamp(int(std::lround(width * scale)), 1, side);
+  newHeight = std::clamp(int(std::lround(height * scale)), 1, side);
+  return true;
+}
+
 void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
                     const PreSaveStatus& status, std::vector<std::string>* warnings) {
   if (const FormatRow* row = FindFormat(format)) {
     const int side = row->maxSide;
     const int w = image.Width(), h = image.Height();
-    if (side > 0 && (w > side || h > side)) {
-      // Inside the format's limit with the picture's aspect kept, each side at least 1.
-      const double scale = std::min(double(side) / w, double(side) / h);
-      const int nw = std::clamp(int(std::lround(w * scale)), 1, side);
-      const int nh = std::clamp(int(std::lround(h * scale)), 1, side);
+    int nw, nh;
+    if (FitFormatLimit(format, w, h, nw, nh)) {
       ResampleTo(image, nw, nh);
       if (warnings != nullptr)
         warnings->push_back("resized from " + std::to_string(w) + " × " + std::to_string(h) +

@@ -33,6 +33,9 @@ using PreSaveStatus = std::function<void(const std::string& status, bool updateT
 // A picture larger than the format allows is resized to fit with its aspect kept, which is
 // told in `warnings` (when given); for a format without transparency, see-through parts are
 // put on the settings' background colour.
+// The size a width × height picture is resized to for `format`'s size limit (ICO, WBMP); false
+// (with the size as it is) when it fits.
+bool FitFormatLimit(int format, int width, int height, int& newWidth, int& newHeight);
 void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
                     const PreSaveStatus& status = {},
                     std::vector<std::string>* warnings = nullptr);

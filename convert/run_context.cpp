@@ -1,5 +1,7 @@
 #include "convert/run_context.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -266,6 +268,17 @@ bool RunContext::ReserveName(const std::string& path) {
 void RunContext::PrepareFolder(const std::string& folder) {
   if (dryRun || folder.empty() || !foldersMade_.insert(folder).second) return;
   ForceDirectories(folder);
+}
+
+bool RunContext::IsRunInputFile(const std::string& path) {
+  struct stat st;
+  if (!inputFilesMade_) {
+    for (const std::string& input : settings_.Files)
+      if (stat(input.c_str(), &st) == 0) inputFiles_.insert({uint64_t(st.st_dev), uint64_t(st.st_ino)});
+    inputFilesMade_ = true;
+  }
+  return stat(path.c_str(), &st) == 0 &&
+         inputFiles_.count({uint64_t(st.st_dev), uint64_t(st.st_ino)}) > 0;
 }
 
 bool RunContext::IsRunInput(const std::string& key) {

@@ -121,6 +121,12 @@ class RunContext {
   bool skipAllExisting = false;
   // Whether a path's OutputFileKey is that of one of the run's input files.
   bool IsRunInput(const std::string& key);
+  // Whether an existing file at `path` is one of the run's input files itself (the same file
+  // on its device, also through another spelling on a file system that ignores case).
+  bool IsRunInputFile(const std::string& path);
+  // With a name template that shows the output's size: the size each file's name was given
+  // for ({0, 0} where none), which the run compares with the size it writes.
+  std::vector<std::pair<int, int>> plannedSizes;
   // The output name of each file of the list, told apart before any work (PlanOutputNames).
   std::vector<std::string> plannedNames;
   // Takes an output name for this run: false when the run has already given it (to another
@@ -189,6 +195,8 @@ class RunContext {
   std::unique_ptr<MemoryBudget> budget_;
   std::set<std::string> inputKeys_;  // made at the first IsRunInput
   bool inputKeysMade_ = false;
+  std::set<std::pair<uint64_t, uint64_t>> inputFiles_;  // device and inode, made at the first use
+  bool inputFilesMade_ = false;
   std::unordered_set<std::string> foldersMade_;
   std::mutex namesLock_;
   std::unordered_set<std::string> reservedNames_;  // by OutputFileKey

@@ -1,10 +1,13 @@
 #include "convert/shrink_on_load.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "convert/effect_apply.h"
 #include "image/format_table.h"
 #include "image/image_file.h"
+#include "image/ops/geometry.h"
 #include "image/ops/resample.h"
 
 namespace {
@@ -75,4 +78,61 @@ int ShrinkOnLoadScaleForFile(const ConversionSettings& s, const std::string& pat
       header.height > INT32_MAX)
     return 1;
   return ShrinkOnLoadScale(s, int(header.width), int(header.height));
+}
+
+bool ChainOutputSize(const ConversionSettings& s, int width, int height, int& outWidth,
+                     int& outHeight) {
+  int w = width, h = height;
+  for (int row = 0; row < s.EffectCount; ++row) {
+    int k = 0;
+    while (k < EffectKindCount && !(s.Do[k] && s.Place[k] == row)) ++k;
+    if (k == EffectKindCount) continue;  // a row holds one effect: the first in the fixed order
+    int nw = w, nh = h;
+    switch (EffectKind(k)) {
+      case EffectKind::Resize:
+        if (ResizeTarget(s.ResizeMode, s.ResizeWidth, s.ResizeHeight, w, h, nw, nh) &&
+            !(s.ResizeShrinkOnly && nw >= w && nh >= h) && nw > 0 && nh > 0) {
+          w = nw;
+          h = nh;
+        }
+        break;
+      case EffectKind::Thumbnail:
+        if (ThumbnailPictureSize(w, h, s.ThumbWidth, s.ThumbHeight, nw, nh)) {
+          w = s.ThumbWidth;
+          h = s.ThumbHeight;
+        }
+        break;
+      case EffectKind::Crop: {
+        // The rectangle clamped to the picture; an empty one leaves the picture as it is.
+        const int cw = std::abs(std::clamp(s.CropRight, 0, w) - std::clamp(s.CropLeft, 0, w));
+        const int ch = std::abs(std::clamp(s.CropBottom, 0, h) - std::clamp(s.CropTop, 0, h));
+        if (cw > 0 && ch > 0) {
+          w = cw;
+          h = ch;
+        }
+        break;
+      }
+      case EffectKind::Rotate:
+        if (RotatedSize(w, h, float(s.RotateDegrees), s.RotateOptimizeRightAngles,
+                        s.RotateKeepOriginalSize, nw, nh)) {
+          w = nw;
+          h = nh;
+        }
+        break;
+      case EffectKind::Canvas: {
+        int64_t cw, ch, left, top;
+        if (CanvasTarget(s, w, h, cw, ch, left, top)) {
+          if (cw > INT32_MAX || ch > INT32_MAX) return false;
+          w = int(cw);
+          h = int(ch);
+        }
+        break;
+      }
+      case EffectKind::Trim: return false;
+      default: break;
+    }
+  }
+  outWidth = w;
+  outHeight = h;
+  return true;
 }

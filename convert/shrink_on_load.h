@@ -25,3 +25,9 @@ int ShrinkOnLoadScale(const ConversionSettings& settings, int width, int height)
 // The scale for the file at `path`, reading its header: 1 for formats that cannot decode at a
 // fraction of their size, with ExactDecode, or when the header cannot be read.
 int ShrinkOnLoadScaleForFile(const ConversionSettings& settings, const std::string& path);
+
+// The size the whole chain gives a picture of width × height, from each step's geometry
+// (Resize, Thumbnail, Crop, Rotate, Canvas; the other steps keep the size): false when a step's
+// size depends on the pixels (Trim).
+bool ChainOutputSize(const ConversionSettings& settings, int width, int height, int& outWidth,
+                     int& outHeight);

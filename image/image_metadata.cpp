@@ -541,3 +541,48 @@ ImageMetadataPtr MakeMetadata(std::vector<uint8_t> exif, std::vector<uint8_t> ic
   metadata->xmp = std::move(xmp);
   return metadata;
 }
+
+bool ExifDateTimeOriginal(const std::vector<uint8_t>& exif, std::tm& date) {
+  constexpr uint16_t kTagDateTimeOriginal = 36867;
+  std::vector<uint8_t> copy = exif;
+  ExifBlock block{copy.data(), copy.size()};
+  if (!block.Init() || !block.Has(4, 4)) return false;
+  const uint64_t sub = block.SubDirectory(block.U32(4), kTagExifIfd);
+  if (sub == 0) return false;
+  const uint64_t entry = block.Find(sub, kTagDateTimeOriginal);
+  if (entry == 0 || block.U16(entry + 2) != 2 || block.U32(entry + 4) < 19) return false;
+  Range r{entry + 8, entry + 8 + block.U32(entry + 4)};
+  if (!block.OutOfLine(entry, r)) return false;
+  const char* text = reinterpret_cast<const char*>(copy.data() + r.begin);
+  int v[6];
+  // "YYYY:MM:DD HH:MM:SS": digits where the pattern has them, its separators.
+  static const char pattern[] = "dddd:dd:dd dd:dd:dd";
+  for (int i = 0; i < 19; ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) return false;
+  }
+  auto number = [text](int at, int n) {
+    int value = 0;
+    for (int i = 0; i < n; ++i) value = value * 10 + (text[at + i] - '0');
+    return value;
+  };
+  v[0] = number(0, 4), v[1] = number(5, 2), v[2] = number(8, 2);
+  v[3] = number(11, 2), v[4] = number(14, 2), v[5] = number(17, 2);
+  if (v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31 || v[3] > 23 || v[4] > 59 || v[5] > 60)
+    return false;  // "0000:00:00 00:00:00" is what cameras write for an unset clock
+  date = std::tm{};
+  date.tm_year = v[0] - 1900;
+  date.tm_mon = v[1] - 1;
+  date.tm_mday = v[2];
+  date.tm_hour = v[3];
+  date.tm_min = v[4];
+  date.tm_sec = v[5];
+  date.tm_isdst = -1;
+  // The weekday and the day of the year, for formats that show them.
+  std::tm normal = date;
+  if (timegm(&normal) != -1) {
+    date.tm_wday = normal.tm_wday;
+    date.tm_yday = normal.tm_yday;
+  }
+  return true;
+}

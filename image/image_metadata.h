@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,3 +89,7 @@ ImageMetadataPtr WithUprightOrientation(const ImageMetadataPtr& metadata);
 // Metadata from its three parts, or null when all are empty.
 ImageMetadataPtr MakeMetadata(std::vector<uint8_t> exif, std::vector<uint8_t> icc,
                               std::vector<uint8_t> xmp);
+
+// The EXIF sub-directory's DateTimeOriginal ("YYYY:MM:DD HH:MM:SS", the camera's local time)
+// read into `date`; false when the block has none that reads as a date.
+bool ExifDateTimeOriginal(const std::vector<uint8_t>& exif, std::tm& date);

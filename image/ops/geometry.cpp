@@ -154,7 +154,48 @@ ExactTurn ExactTurnOf(int W, int H, const Point q[4], bool optimizeRightAngles,
   return ExactTurn::None;
 }
 
+// The bounding box of the turned corners and the canvas size it gives.
+struct TurnedBox {
+  float minX, maxX, minY, maxY;
+  explicit TurnedBox(const Point q[4]) : minX(q[0].x), maxX(q[0].x), minY(q[0].y), maxY(q[0].y) {
+    for (int k = 1; k < 4; ++k) {
+      minX = std::min(minX, q[k].x);
+      maxX = std::max(maxX, q[k].x);
+      minY = std::min(minY, q[k].y);
+      maxY = std::max(maxY, q[k].y);
+    }
+  }
+  int Width() const { return std::max(1, int(std::floor(maxX - minX + 0.5f))); }
+  int Height() const { return std::max(1, int(std::floor(maxY - minY + 0.5f))); }
+};
+
 }  // namespace
+
+bool RotatedSize(int width, int height, float angle, bool optimizeRightAngles,
+                 bool keepOriginalSize, int& newWidth, int& newHeight) {
+  if (width <= 0 || height <= 0 || !std::isfinite(angle)) return false;
+  float cs, sn;
+  TurnOf(angle, cs, sn);
+  Point q[4];
+  TurnedCorners(width, height, cs, sn, keepOriginalSize, q);
+  switch (ExactTurnOf(width, height, q, optimizeRightAngles, keepOriginalSize)) {
+    case ExactTurn::Clockwise:
+    case ExactTurn::CounterClockwise:
+      newWidth = height;
+      newHeight = width;
+      return true;
+    case ExactTurn::Half:
+    case ExactTurn::Whole:
+      newWidth = width;
+      newHeight = height;
+      return true;
+    case ExactTurn::None: break;
+  }
+  const TurnedBox box(q);
+  newWidth = box.Width();
+  newHeight = box.Height();
+  return true;
+}
 
 bool RotationIsExact(const Image& target, float angle, bool optimizeRightAngles,
                      bool keepOriginalSize) {
@@ -188,15 +229,9 @@ bool RotateImage(Image& target, float angle, Image* destination, int kernel, int
       return true;
     case ExactTurn::None: break;
   }
-  float minX = q[0].x, maxX = q[0].x, minY = q[0].y, maxY = q[0].y;
-  for (int k = 1; k < 4; ++k) {
-    minX = std::min(minX, q[k].x);
-    maxX = std::max(maxX, q[k].x);
-    minY = std::min(minY, q[k].y);
-    maxY = std::max(maxY, q[k].y);
-  }
-  const int newW = std::max(1, int(std::floor(maxX - minX + 0.5f)));
-  const int newH = std::max(1, int(std::floor(maxY - minY + 0.5f)));
+  const TurnedBox box(q);
+  const float minX = box.minX, maxX = box.maxX, minY = box.minY, maxY = box.maxY;
+  const int newW = box.Width(), newH = box.Height();
   float sx0 = ((maxX + minX) - float(newW - 1)) * 0.5f;
   float sy0 = ((maxY + minY) - float(newH - 1)) * 0.5f;
   const float offX = float(newW) * 0.5f, offY = float(newH) * 0.5f;

@@ -24,6 +24,11 @@ bool RotateImage(Image& target, float angle, Image* destination = nullptr,
 bool RotationIsExact(const Image& target, float angle, bool optimizeRightAngles,
                      bool keepOriginalSize);
 
+// The size of the canvas RotateImage with these arguments gives a width × height picture;
+// false for an angle that is no number or an empty picture.
+bool RotatedSize(int width, int height, float angle, bool optimizeRightAngles,
+                 bool keepOriginalSize, int& newWidth, int& newHeight);
+
 // Exact turns; settings, colour table and alpha are kept.
 bool RotateClockwise90(Image& target, Image* destination = nullptr);
 bool RotateCounterClockwise90(Image& target, Image* destination = nullptr);
