@@ -99,4 +99,20 @@ run_pictures="$corpus/jpeg"
 [ -d "$run_pictures" ] || run_pictures=$(dirname "${pictures[0]}")
 ./build/tests/app_settings_screenshots "$out/settings" "$run_pictures" >>"$out/tessaly.log" 2>&1
 echo "wrote $out/settings/*.png"
+# The same window under a desktop that prefers dark colours (GTK_THEME's dark variant, as the
+# portal's colour scheme would say): the Files and Settings pages.
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+GTK_THEME=Adwaita:dark ./build/app/tessaly "${pictures[@]}" >>"$out/tessaly.log" 2>&1 &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillmark Tessaly$' | head -n 1)
+xdotool windowmove "$window" 40 30 windowsize "$window" 1100 760
+sleep 1
+xdotool mousemove --window "$window" 60 96 click 1
+sleep 2
+shot 07-dark-files-page
+xdotool mousemove --window "$window" 88 71 click 1
+sleep 1
+shot 08-dark-settings-page
+
 echo "Screenshots in $out"

@@ -44,6 +44,13 @@ class Answers : public QtPrompts {
                                       QMessageBox::StandardButton defaultButton) override {
     return defaultButton;
   }
+  // The load-error question ("Continue?", Skip All Errors): its default goes on.
+  QMessageBox::StandardButton LabelledMessage(
+      QWidget*, Icon, const QString&, const QString&, QMessageBox::StandardButtons,
+      QMessageBox::StandardButton defaultButton,
+      const QList<QPair<QMessageBox::StandardButton, QString>>&) override {
+    return defaultButton;
+  }
   QString ExistingFolder(QWidget*, const QString&, const QString&) override { return output; }
   QString SaveFile(QWidget*, const QString&, const QString&, const QString&,
                    const QString& suffix) override {
