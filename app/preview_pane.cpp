@@ -205,11 +205,8 @@ int FillingDecodeScale(int64_t width, int64_t height, QSize pane) {
   return 1;
 }
 
-// A text of a byte count in the user's units: "812 bytes", "245.3 KB", "2.0 MB" (powers of 1000,
-// as the file manager shows sizes).
-QString ByteText(qint64 bytes) {
-  return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
+// A byte count as the file list shows sizes: "812 bytes", "245.30 KiB".
+QString ByteText(qint64 bytes) { return QLocale().formattedDataSize(bytes); }
 
 // A label that shows its text elided in the middle (a long path keeps its start and its file
 // name), the whole text in its tooltip.
@@ -373,7 +370,7 @@ PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent) {
   };
   addMode(beforeButton_, "BeforeButton", tr("&Before"), tr("The picture as it is"),
           PreviewMode::Before);
-  addMode(afterButton_, "AfterButton", tr("A&fter"),
+  addMode(afterButton_, "AfterButton", tr("&After"),
           tr("The picture as the conversion would write it"), PreviewMode::After);
   addMode(splitButton_, "SplitButton", tr("S&plit"),
           tr("Before and after side by side; drag the divider"), PreviewMode::Split);
@@ -557,8 +554,9 @@ void PreviewPane::FinishLoad(quint64 generation, std::shared_ptr<LoadResult> res
   pendingExact_ = false;
   if (result->exact) {
     // The whole decode of the picture shown: the same view, with all its pixels.
-    wholePending_ = false;
+    // One that fails is not tried again for this picture (wholePending_ stays).
     if (!result->ok || result->refWidth != refWidth_ || result->refHeight != refHeight_) return;
+    wholePending_ = false;
     QThreadPool::globalInstance()->start(
         [old = std::move(image_), display = std::move(display_), scaled = std::move(scaled_)] {});
     image_ = result->image;

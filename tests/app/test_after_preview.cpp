@@ -268,7 +268,7 @@ class AfterPreviewTest : public QObject {
     QVERIFY(WaitForAfter(pane));
     const qint64 high = pane->AfterShown().bytes;
     const QString shownHigh = pane->AfterInfo()->text();
-    QVERIFY2(shownHigh.contains(QLocale().formattedDataSize(high, 1, QLocale::DataSizeSIFormat)),
+    QVERIFY2(shownHigh.contains(QLocale().formattedDataSize(high)),
              qPrintable(shownHigh));
 
     QSignalSpy shown(pane, &PreviewPane::afterChanged);
