@@ -1,5 +1,7 @@
 #include "app/preview_pane.h"
 
+#include "app/frame_player.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFile>
@@ -415,6 +417,9 @@ PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent) {
   frameSlot_ = new QHBoxLayout;
   frameSlot_->setContentsMargins(0, 0, 0, 0);
   column->addLayout(frameSlot_);
+  player_ = new FramePlayer(this);
+  frameSlot_->addWidget(player_);
+  connect(player_, &FramePlayer::frameChanged, surface_, [this] { surface_->update(); });
 
   after_ = new AfterPreview(this);
   connect(after_, &AfterPreview::ready, this, &PreviewPane::ShowAfter);
@@ -481,6 +486,9 @@ void PreviewPane::StartLoad(const QString& path, bool exact) {
     const int format = FormatFromExtension(file);
     ImageHeader header;
     const bool sized = ReadImageHeader(file, 0, header);
+    // An animation's frames, for the frame player.
+    image.Settings().readAllFrames =
+        !exact && (format == ImageFormat::Gif || format == ImageFormat::Png || format == ImageFormat::Webp);
     if (!exact && sized && (format == ImageFormat::Jpg || format == ImageFormat::Webp))
       image.Settings().decodeScale =
           uint8_t(FillingDecodeScale(int64_t(header.width), int64_t(header.height), pane));
@@ -582,6 +590,7 @@ void PreviewPane::FinishLoad(quint64 generation, std::shared_ptr<LoadResult> res
   turnedFrom_ = result->turnedFrom;
   profile_ = result->profile;
   transparent_ = result->transparent;
+  player_->SetPicture(image_);
   wheelZoom_ = 0;
   zoomAnchor_.reset();
   // The reason a file cannot be read is told in the pane, also to assistive technology.
@@ -775,7 +784,7 @@ void PreviewPane::Paint(QPainter& painter) {
   if (shown.isEmpty()) return;
   const bool after = HasAfter() && mode_ != PreviewMode::Before;
   if (!after) {
-    DrawPicture(painter, display_, scaled_, transparent_, inner, shown);
+    DrawBefore(painter, inner, shown);
     return;
   }
   if (mode_ == PreviewMode::After) {
@@ -786,7 +795,7 @@ void PreviewPane::Paint(QPainter& painter) {
   const int x = SplitX();
   const QRect left = shown.intersected(QRect(area.left(), area.top(), x - area.left(), area.height()));
   const QRect right = shown.intersected(QRect(x, area.top(), area.right() + 1 - x, area.height()));
-  if (!left.isEmpty()) DrawPicture(painter, display_, scaled_, transparent_, inner, left);
+  if (!left.isEmpty()) DrawBefore(painter, inner, left);
   if (!right.isEmpty())
     DrawPicture(painter, afterDisplay_, afterScaled_, afterResult_.transparent, inner, right);
   painter.setClipping(false);
@@ -810,6 +819,14 @@ void PreviewPane::Paint(QPainter& painter) {
   };
   tag(tr("Before"), true);
   tag(tr("After"), false);
+}
+
+void PreviewPane::DrawBefore(QPainter& painter, const QRect& inner, const QRect& shown) {
+  if (player_->Frame() > 0 && !player_->FrameDisplay().isNull())
+    DrawPicture(painter, player_->FrameDisplay(), player_->FrameScaled(), player_->FrameTransparent(),
+                inner, shown);
+  else
+    DrawPicture(painter, display_, scaled_, transparent_, inner, shown);
 }
 
 void PreviewPane::DrawPicture(QPainter& painter, const QImage& display, QImage& scaled,

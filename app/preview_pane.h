@@ -26,6 +26,7 @@
 #include "app/after_preview.h"
 #include "app/preview_layout.h"
 
+class FramePlayer;
 class Image;
 class QBoxLayout;
 class QButtonGroup;
@@ -118,6 +119,8 @@ class PreviewPane : public QFrame {
   // Where a frame player goes: a row under the picture, empty (and hidden) until a widget is
   // added to it.
   QBoxLayout* FramePlayerSlot() const { return frameSlot_; }
+  // The player of an animation's frames, in that row: Before shows the frame it is at.
+  FramePlayer* Player() const { return player_; }
 
   // The zoom steps; they do nothing while there is no preview image and report whether they
   // acted. In and out keep the picture's point at the pane's centre where it is.
@@ -165,6 +168,8 @@ class PreviewPane : public QFrame {
   void NeedWhole();
   void ShowAfter(const AfterResult& result);
   void ShowAfterText();
+  // Before: the picture, or the frame the player is at.
+  void DrawBefore(QPainter& painter, const QRect& inner, const QRect& shown);
   void DrawPicture(QPainter& painter, const QImage& display, QImage& scaled, bool transparent,
                    const QRect& inner, const QRect& shown);
   void FinishLoad(quint64 generation, std::shared_ptr<LoadResult> result);
@@ -226,6 +231,7 @@ class PreviewPane : public QFrame {
   QLabel* afterName_ = nullptr;
   QPushButton* afterCancel_ = nullptr;
   QBoxLayout* frameSlot_ = nullptr;
+  FramePlayer* player_ = nullptr;
   AfterPreview* after_ = nullptr;
   AfterResult afterResult_;
   QImage afterDisplay_;
