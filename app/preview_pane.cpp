@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/color_scheme.h"
 #include "convert/image_ops.h"
 #include "image/codecs/image_raw.h"
 #include "image/format_table.h"
@@ -169,17 +170,20 @@ QImage ShrinkImage(const Image& image, const PaletteAlpha& palette, QSize size) 
   return out;
 }
 
-// The pattern behind transparent parts: 8-pixel squares of light grey and white.
-const QPixmap& Checkerboard() {
-  static const QPixmap tile = [] {
-    QPixmap p(16, 16);
-    p.fill(QColor(255, 255, 255));
-    QPainter painter(&p);
-    painter.fillRect(0, 0, 8, 8, QColor(204, 204, 204));
-    painter.fillRect(8, 8, 8, 8, QColor(204, 204, 204));
-    return p;
-  }();
-  return tile;
+// The pattern behind transparent parts: 8-pixel squares of light grey and white, or under a
+// dark palette of two dark greys (a white pattern would glare beside dark controls).
+QPixmap MakeCheckerboard(QColor light, QColor grey) {
+  QPixmap p(16, 16);
+  p.fill(light);
+  QPainter painter(&p);
+  painter.fillRect(0, 0, 8, 8, grey);
+  painter.fillRect(8, 8, 8, 8, grey);
+  return p;
+}
+const QPixmap& Checkerboard(bool dark) {
+  static const QPixmap lightTile = MakeCheckerboard(QColor(255, 255, 255), QColor(204, 204, 204));
+  static const QPixmap darkTile = MakeCheckerboard(QColor(92, 92, 92), QColor(64, 64, 64));
+  return dark ? darkTile : lightTile;
 }
 
 // Why a file cannot be shown: the reader's text, else the system's reason it cannot be opened.
@@ -328,10 +332,10 @@ PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("PreviewPanel"));
   setAccessibleName(tr("Preview"));
   setFrameShape(QFrame::StyledPanel);
+  // The pane is drawn in the palette's base colour (white in a light scheme, dark in a dark
+  // one), as image viewers are, and follows a change of scheme.
   setAutoFillBackground(true);
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  setPalette(white);
+  setBackgroundRole(QPalette::Base);
 
   surface_ = new PreviewSurface(this);
   scrollX_ = new QScrollBar(Qt::Horizontal, this);
@@ -757,7 +761,7 @@ void PreviewPane::DragTo(QPoint position) {
 
 void PreviewPane::Paint(QPainter& painter) {
   const QRect area = surface_->rect();
-  painter.fillRect(area, Qt::white);
+  painter.fillRect(area, surface_->palette().color(QPalette::Base));
   if (!image_) {
     if (errorText_.isEmpty()) return;
     // The file's name and the reader's reason, under a warning sign, in the middle of the pane.
@@ -768,14 +772,14 @@ void PreviewPane::Paint(QPainter& painter) {
     const int top = std::max(12, area.center().y() - (side + 8 + needed.height()) / 2);
     const QIcon sign = surface_->style()->standardIcon(QStyle::SP_MessageBoxWarning);
     painter.drawPixmap(area.center().x() - side / 2, top, sign.pixmap(side, side));
-    painter.setPen(surface_->palette().color(QPalette::WindowText));
+    painter.setPen(surface_->palette().color(QPalette::Text));
     painter.drawText(QRect(text.left(), top + side + 8, text.width(), area.bottom() - top - side),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, errorText_);
     return;
   }
   const PreviewRect& r = layout_.rect;
   if (r.Width() < 1 || r.Height() < 1) return;
-  painter.setPen(QPen(Qt::black, 0));
+  painter.setPen(QPen(surface_->palette().color(QPalette::Text), 0));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
 
@@ -836,7 +840,7 @@ void PreviewPane::DrawPicture(QPainter& painter, const QImage& display, QImage& 
   if (transparent) {
     // The squares move with the picture, as in an image viewer.
     painter.setBrushOrigin(inner.topLeft());
-    painter.fillRect(shown, QBrush(Checkerboard()));
+    painter.fillRect(shown, QBrush(Checkerboard(PaletteIsDark(surface_->palette()))));
   }
   // The zoom at which this picture's own pixels are drawn: a smaller decode or an output of
   // another size is drawn into the same place as the file's size.

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "app/file_list.h"
+#include "app/color_scheme.h"
 #include "app/main_form.h"
 #include "app/preview_layout.h"
 #include "app/preview_pane.h"
@@ -281,6 +282,32 @@ class TestPreview : public QObject {
     QVERIFY(!w.form.Action("ZoomInAction")->isEnabled());
     QVERIFY(!w.form.Action("ZoomOutAction")->isEnabled());
     QVERIFY(w.form.ZoomPanel()->text().isEmpty());
+  }
+
+  // Under a dark palette the pane, its outline and the squares behind transparent parts follow
+  // it: no white pane beside dark controls.
+  void followsADarkPalette() {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    QTemporaryDir dir;
+    {
+      Window w;
+      QVERIFY(w.Load(WritePicture(dir, "small.bmp", 100, 50, 10, 120, 230)));
+      QImage shot = w.Pane()->Surface()->grab().toImage();
+      const QPalette dark = DarkPalette();
+      QCOMPARE(QColor(shot.pixel(200, 175)), dark.color(QPalette::Text));
+      QCOMPARE(QColor(shot.pixel(250, 200)), QColor(10, 120, 230));
+      QCOMPARE(QColor(shot.pixel(50, 50)), dark.color(QPalette::Base));
+      QImage clear(40, 40, QImage::Format_ARGB32);
+      clear.fill(Qt::transparent);
+      const QString path = dir.filePath("clear.png");
+      QVERIFY(clear.save(path));
+      QVERIFY(w.Load(path));
+      shot = w.Pane()->Surface()->grab().toImage();
+      const int middle = QColor(shot.pixel(250, 200)).lightness();
+      QVERIFY2(middle < 110, qPrintable(QString::number(middle)));  // dark squares, not white
+    }
+    QApplication::setPalette(before);
   }
 
   // The outline is black, the picture inside it, the rest of the pane white.
