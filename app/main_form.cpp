@@ -442,6 +442,16 @@ void TMainForm::BuildPages() {
   connect(rows, &QAbstractItemModel::rowsMoved, presets, &PresetChooser::Recheck);
   connect(rows, &QAbstractItemModel::rowsInserted, presets, &PresetChooser::Recheck);
   connect(rows, &QAbstractItemModel::rowsRemoved, presets, &PresetChooser::Recheck);
+  // The name template's example is of the selected picture (else the first), numbered at its
+  // place among the pictures a run converts, after the effect chain.
+  settingsPage_->Output()->SetExampleSource([this](ConversionSettings& s) {
+    FillEffectChain(s);
+    const QStringList paths = fileList_->ShownPaths();
+    for (const QString& path : paths) s.Files.push_back(QFile::encodeName(path).toStdString());
+    const QString selected = fileList_->FirstSelectedPath();
+    return paths.isEmpty() ? -1 : selected.isEmpty() ? 0 : int(paths.indexOf(selected));
+  });
+  // It follows the changes After follows (RefreshAfter) and the selection (FileListClick).
   // After follows every change of a setting, an effect or the list (the names depend on it).
   auto after = [this] { RefreshAfter(); };
   connect(settingsPage_->Output(), &OutputOptionsPanel::ValuesChanged, this, after);
@@ -625,16 +635,20 @@ void TMainForm::AboutActionExecute() {
 
 // ---- starting a conversion
 
-bool TMainForm::FillConversionSettings(ConversionSettings& s) {
-  // The output, joining, naming and codec settings; an empty output box runs the chooser.
-  if (!settingsPage_->Output()->FillRunSettings(s)) return false;
-  // The chain: every Do cleared, then set for the checked rows with their places, and only
-  // the checked effects' parameters copied from their dialogs.
+void TMainForm::FillEffectChain(ConversionSettings& s) {
+  // Every Do cleared, then set for the checked rows with their places, and only the checked
+  // effects' parameters copied from their dialogs.
   for (bool& enabled : s.Do) enabled = false;
   EffectListPanel* effects = settingsPage_->Effects();
   effects->FillChain(s);
   for (const EffectListPanel::Row& row : effects->Rows())
     if (row.checked) Dialogs()->CopyHeldTo(row.kind, s);
+}
+
+bool TMainForm::FillConversionSettings(ConversionSettings& s) {
+  // The output, joining, naming and codec settings; an empty output box runs the chooser.
+  if (!settingsPage_->Output()->FillRunSettings(s)) return false;
+  FillEffectChain(s);
   return Prompts().Message(this, UiPrompts::Icon::Question, tr("Confirm"),
                            tr("Start Conversion"), QMessageBox::Ok | QMessageBox::Cancel,
                            QMessageBox::Ok) == QMessageBox::Ok;
@@ -875,6 +889,7 @@ void TMainForm::MoveUpActionExecute() { fileList_->MoveSelectedUp(); }
 void TMainForm::MoveDownActionExecute() { fileList_->MoveSelectedDown(); }
 
 void TMainForm::FileListClick() {
+  settingsPage_->Output()->RefreshNameExample();
   if (Action(QStringLiteral("PreviewAction"))->isChecked()) ShowInPreview();
 }
 
@@ -895,22 +910,21 @@ bool TMainForm::PreviewSettings(ConversionSettings& s, QString& why) {
   s.OutputDirectory = QFile::encodeName(OutputOptionsPanel::ExpandTypedPath(
                                             QFile::decodeName(QByteArray::fromStdString(s.OutputDirectory))))
                           .toStdString();
-  if (s.OutputDirectory.empty()) {
+  // Next to each picture a plain conversion has no output folder.
+  if (s.NextToInput && s.JoinType == JoinKind::None) s.OutputDirectory.clear();
+  else if (s.OutputDirectory.empty()) {
     why = tr("After: choose the output folder or file on the Settings page");
     return false;
   }
   if (!TransparencyApplies(s)) s.UseTrans = false;
-  for (bool& enabled : s.Do) enabled = false;
-  EffectListPanel* effects = settingsPage_->Effects();
-  effects->FillChain(s);
-  for (const EffectListPanel::Row& row : effects->Rows())
-    if (row.checked) Dialogs()->CopyHeldTo(row.kind, s);
+  FillEffectChain(s);
   for (const QString& path : fileList_->Paths())
     s.Files.push_back(QFile::encodeName(path).toStdString());
   return true;
 }
 
 void TMainForm::RefreshAfter() {
+  settingsPage_->Output()->RefreshNameExample();
   // After belongs to the file the preview shows, at its place in the list.
   const QString shown = preview_->ShownPath();
   const QList<int> rows = fileList_->SelectedRows();

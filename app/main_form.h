@@ -112,6 +112,9 @@ class TMainForm : public QMainWindow {
   // Fills the record for a run from the Settings page, the effect list and the effect
   // dialogs, and asks "Start Conversion"; false when nothing is to start.
   bool FillConversionSettings(ConversionSettings& settings);
+  // The effect chain of the Settings page into the record: the checked rows in their places,
+  // with the parameters of their dialogs.
+  void FillEffectChain(ConversionSettings& settings);
   // Asks the preview for After of the file it shows at the window's current settings (or
   // forgets After when there is none to compute).
   void RefreshAfter();

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QInputMethodEvent>
+#include <QTextCharFormat>
+#include <QTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +24,8 @@
 
 #include "app/application.h"
 #include "convert/effect_table.h"
+#include "convert/name_template.h"
+#include "convert/output_naming.h"
 #include "convert/output_rules.h"
 #include "dialogs/number_box.h"
 #include "dialogs/ui_prompts.h"
@@ -128,6 +133,20 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent)
     Section& section = sectionFor(caption);
     Place(section.grid, controls_.Add(p, section.widget, ControlLook::Page));
   }
+  // Under the name template: its fault, or the name it gives the selected picture.
+  for (Section& section : sections)
+    if (section.caption == QLatin1String("Output Names") && section.grid != nullptr) {
+      nameExample_ = new QLabel(section.widget);
+      nameExample_->setObjectName(QStringLiteral("NameExampleLabel"));
+      nameExample_->setAccessibleName(tr("Name example"));
+      nameExample_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      nameExample_->setWordWrap(true);
+      section.grid->addWidget(nameExample_, section.grid->rowCount(), 0, 1, 2);
+    }
+  exampleTimer_ = new QTimer(this);
+  exampleTimer_->setSingleShot(true);
+  exampleTimer_->setInterval(150);
+  connect(exampleTimer_, &QTimer::timeout, this, [this] { ShowNameExample(); });
   // The last ten output folders, a click away.
   recentButton_ = new QToolButton(output);
   recentButton_->setObjectName(QStringLiteral("RecentFoldersButton"));
@@ -196,6 +215,7 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent)
     if (edit != nullptr)
       connect(edit, &QLineEdit::textChanged, this, [this] { emit ValuesChanged(); });
   }
+  connect(this, &OutputOptionsPanel::ValuesChanged, this, [this] { RefreshNameExample(); });
   connect(JoinTypeRadio(), &QButtonGroup::idClicked, this, [this] { JoinTypeRadioClick(); });
   connect(InlineCheck(), &QCheckBox::clicked, this, [this] { JoinTypeRadioClick(); });
   connect(LoopForeverCheck(), &QCheckBox::clicked, this, [this] { JoinTypeRadioClick(); });
@@ -212,6 +232,7 @@ QComboBox* OutputOptionsPanel::OutputTypeCombo() const { return Control("outputt
 QLineEdit* OutputOptionsPanel::OutputDirectoryEdit() const {
   return Control("outputdirectory").text;
 }
+QLineEdit* OutputOptionsPanel::NameTemplateEdit() const { return Control("nametemplate").text; }
 QButtonGroup* OutputOptionsPanel::SameFilename() const {
   return Control("whenencountername").choices;
 }
@@ -303,7 +324,82 @@ void OutputOptionsPanel::FillRecentMenu() {
   recentButton_->setEnabled(!recent_.isEmpty());
 }
 
-void OutputOptionsPanel::OutputTypeComboChange() { controls_.ApplyEnabling(Shown()); }
+void OutputOptionsPanel::OutputTypeComboChange() {
+  controls_.ApplyEnabling(Shown());
+  // The folder chooser and the recent folders go with the output box (not needed next to each
+  // picture).
+  const bool box = OutputDirectoryEdit()->isEnabled();
+  saveButton_->setEnabled(box);
+  recentButton_->setEnabled(box && !recent_.isEmpty());
+}
+
+namespace {
+
+// Marks characters [start, start + length) of the box with a red wavy underline (none for a
+// length of 0), through the formats a line edit shows for text being composed: the text itself
+// and the cursor stay as the user left them.
+void MarkInBox(QLineEdit* box, int start, int length) {
+  QList<QInputMethodEvent::Attribute> formats;
+  if (length > 0) {
+    QTextCharFormat wavy;
+    wavy.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    wavy.setUnderlineColor(Qt::red);
+    formats << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                            start - box->cursorPosition(), length, wavy);
+  }
+  QInputMethodEvent event(QString(), formats);
+  QCoreApplication::sendEvent(box, &event);
+  box->setProperty("faultStart", length > 0 ? start : -1);
+  box->setProperty("faultLength", length);
+}
+
+}  // namespace
+
+void OutputOptionsPanel::RefreshNameExample() {
+  if (nameExample_ == nullptr) return;
+  QLineEdit* box = NameTemplateEdit();
+  const QByteArray text = box->text().toUtf8();
+  NameTemplate nameTemplate;
+  NameTemplateError error;
+  if (!nameTemplate.Parse(text.toStdString(), &error)) {
+    exampleTimer_->stop();
+    // The fault's bytes as the box counts characters.
+    const int start = QString::fromUtf8(text.left(int(error.offset))).size();
+    const int length = QString::fromUtf8(text.mid(int(error.offset), int(error.length))).size();
+    MarkInBox(box, start, length);
+    const QString message = QString::fromStdString(error.message);
+    box->setToolTip(message);
+    box->setAccessibleDescription(message);
+    nameExample_->setStyleSheet(QStringLiteral("color: red"));
+    nameExample_->setText(message);
+    emit NameExampleShown(message);
+    return;
+  }
+  if (box->property("faultStart").toInt() >= 0 && box->property("faultLength").toInt() > 0)
+    MarkInBox(box, 0, 0);
+  box->setToolTip(tr("Tokens: {name} {ext} {folder} {type} {n} {n:03} {date} {date:FORMAT} "
+                     "{width} {height}, with :lower or :upper on text tokens"));
+  box->setAccessibleDescription(QString());
+  exampleTimer_->start();
+}
+
+void OutputOptionsPanel::ShowNameExample() {
+  ConversionSettings s = StartupSettings();
+  QString text;
+  const int file = exampleSource_ && ReadStoredValuesQuietly(s) ? exampleSource_(s) : -1;
+  if (file < 0) {
+    text = tr("Example: add a picture to see the name it gets");
+  } else {
+    s.OutputType = RunOutputType(s.JoinType, s.OutputType);
+    const std::string path = PredictOutputPath(s, size_t(file));
+    text = path.empty() ? tr("Example: the selected picture cannot be read")
+                        : tr("Example: %1").arg(QFileInfo(QString::fromStdString(path)).fileName());
+    nameExample_->setToolTip(QString::fromStdString(path));
+  }
+  nameExample_->setStyleSheet(QString());
+  nameExample_->setText(text);
+  emit NameExampleShown(text);
+}
 
 void OutputOptionsPanel::SaveButtonClick() {
   QString chosen;
@@ -346,12 +442,24 @@ bool OutputOptionsPanel::FillRunSettings(ConversionSettings& s) {
   QLineEdit* box = OutputDirectoryEdit();
   const QString typed = ExpandTypedPath(box->text());
   if (typed != box->text()) box->setText(typed);
-  if (box->text().isEmpty()) SaveButtonClick();
-  if (box->text().isEmpty()) return false;
+  // Next to each picture, a plain conversion needs no output folder.
+  const bool nextToInput = JoinType() == 0 && Control("nexttoinput").check->isChecked();
+  if (box->text().isEmpty() && !nextToInput) SaveButtonClick();
+  if (box->text().isEmpty() && !nextToInput) return false;
   // The boxes are read whatever their enabled state: a bad number in a box that does not
   // apply to this run still stops it.
   if (!ReadStoredValues(s)) return false;
+  const std::string fault = NameTemplateFault(s.NameTemplate);
+  if (!fault.empty() && JoinType() == 0) {
+    TessalyApplication::ShowError(tr("Name Template: %1").arg(QString::fromStdString(fault)));
+    NameTemplateEdit()->setFocus();
+    return false;
+  }
   if (!TransparencyApplies(s)) s.UseTrans = false;
+  if (nextToInput) {
+    s.OutputDirectory.clear();  // the window then opens the first output's folder
+    return true;
+  }
   const QString output = box->text();
   RememberFolder(shownKind_ == 0 ? QFileInfo(output).absoluteFilePath()
                                  : QFileInfo(output).absolutePath());

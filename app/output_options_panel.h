@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "convert/conversion_settings.h"
 #include "dialogs/param_controls.h"
@@ -18,6 +19,8 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -70,6 +73,16 @@ class OutputOptionsPanel : public QWidget {
   uint32_t TransColor() const;
   bool IncludeSubfolders() const;
 
+  // Where the template box's example comes from: the window fills the record's files and effect
+  // chain and returns the place of the picture to name (the selected one), or -1 for none.
+  using ExampleSource = std::function<int(ConversionSettings& settings)>;
+  void SetExampleSource(ExampleSource source) { exampleSource_ = std::move(source); }
+  // The template box at once: a fault marked in place with its message below; and, once typing
+  // pauses, the example name of the selected picture (NameExampleShown tells it).
+  void RefreshNameExample();
+  QLineEdit* NameTemplateEdit() const;
+  QLabel* NameExampleLabel() const { return nameExample_; }
+
   // The control of a general-settings row by its key.
   const ParamControl& Control(const char* key) const;
   QComboBox* OutputTypeCombo() const;
@@ -96,6 +109,8 @@ class OutputOptionsPanel : public QWidget {
  signals:
   // Any value shown changed: a list, group, check, colour, number box or text box.
   void ValuesChanged();
+  // The text under the template box changed: an example name or a fault.
+  void NameExampleShown(const QString& text);
 
  private:
   // The values the controls show, number boxes aside, for the rules.
@@ -106,7 +121,13 @@ class OutputOptionsPanel : public QWidget {
   // animation.
   static int OutputKind(int joinType) { return joinType == 0 ? 0 : joinType == 3 ? 2 : 1; }
 
+  // The example for the values shown, after the template has been checked.
+  void ShowNameExample();
+
   ParamControls controls_;
+  ExampleSource exampleSource_;
+  QLabel* nameExample_ = nullptr;
+  QTimer* exampleTimer_ = nullptr;
   QToolButton* saveButton_;
   QToolButton* recentButton_;
   int storedJoinType_ = 0;

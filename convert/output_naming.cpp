@@ -253,6 +253,18 @@ void PlanOutputNames(RunContext& context) {
   }
 }
 
+std::string PredictOutputPath(const ConversionSettings& settings, size_t file) {
+  if (file >= settings.Files.size()) return "";
+  QuietRunHost host;
+  RunContext context(settings, host);
+  NameTemplate nameTemplate;
+  if (!nameTemplate.Parse(settings.NameTemplate)) nameTemplate = NameTemplate();
+  NameFacts facts;
+  if (!GatherFacts(context, nameTemplate, file, facts)) return "";
+  const std::string root = file < settings.FileRoots.size() ? settings.FileRoots[file] : "";
+  return OutputPathFor(settings, settings.Files[file], root, &facts);
+}
+
 OutputName NameOutput(RunContext& context, int file, const BeforeNameTest& settle) {
   const ConversionSettings& settings = context.Settings();
   const std::string& output = context.plannedNames[size_t(file)];

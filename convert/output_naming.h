@@ -48,6 +48,10 @@ std::string OutputPathFor(const ConversionSettings& settings, const std::string&
 // with a separator from 2 ("IMG_1.jpg", "IMG_1-2.jpg"), past every name another input takes;
 // each renamed input is logged with the name it shares and the one it gets.
 void PlanOutputNames(RunContext& context);
+// The output path file `file` of the list gets by itself, as the planner names it (its number,
+// date and size), without the numbering that tells it apart from the other files' outputs: the
+// window's example of a name template. Empty when the file cannot be read.
+std::string PredictOutputPath(const ConversionSettings& settings, size_t file);
 // MakeOutputName for file `file` of the list under its planned name.
 OutputName NameOutput(RunContext& context, int file, const BeforeNameTest& settle = {});
 
