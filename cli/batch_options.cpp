@@ -14,6 +14,7 @@
 #include <set>
 
 #include "convert/effect_table.h"
+#include "convert/input_headers.h"
 #include "convert/param_text.h"
 #include "convert/input_scan.h"
 #include "convert/pre_save.h"
@@ -1619,17 +1620,17 @@ std::vector<std::string> ApplyBaseDir(const std::string& baseDir, ConversionSett
   return warnings;
 }
 
-bool CheckMemoryLimit(uint64_t limit, const std::vector<std::string>& files, int frame,
-                      std::string& error) {
+bool CheckMemoryLimit(uint64_t limit, const std::vector<std::string>& files,
+                      InputHeaders& headers, std::string& error) {
   if (limit == 0) return true;
   // A decoded row takes up to four bytes a pixel (three, and one of alpha).
   std::string widest;
   int64_t widestWidth = 0;
-  for (const std::string& file : files) {
-    ImageHeader header;
-    if (ReadImageHeader(file, frame, header) && header.width > widestWidth) {
-      widestWidth = header.width;
-      widest = file;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const ImageHeader* header = headers.Get(i, files[i]);
+    if (header != nullptr && header->width > widestWidth) {
+      widestWidth = header->width;
+      widest = files[i];
     }
   }
   const uint64_t row = uint64_t(widestWidth) * 4;

@@ -110,6 +110,8 @@ std::vector<std::string> ApplyBaseDir(const std::string& baseDir, ConversionSett
 // --frame: a warning when inputs of types without frames or pages are given, by extension.
 std::vector<std::string> FrameWarnings(const ConversionSettings& settings);
 // --memory-limit: false with `error` when the limit cannot hold one decoded row of the widest
-// input whose header gives its size.
-bool CheckMemoryLimit(uint64_t limit, const std::vector<std::string>& files, int frame,
-                      std::string& error);
+// input whose header gives its size. `headers` are those of `files` (the run reads them from
+// there again).
+class InputHeaders;
+bool CheckMemoryLimit(uint64_t limit, const std::vector<std::string>& files,
+                      InputHeaders& headers, std::string& error);

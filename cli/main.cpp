@@ -9,6 +9,7 @@
 #include "cli/terminal_host.h"
 #include "convert/conversion_run.h"
 #include "convert/run_counts.h"
+#include "convert/input_headers.h"
 #include "convert/input_scan.h"
 #include "convert/output_target.h"
 #include "convert/presets.h"
@@ -154,7 +155,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessaly-batch: no image files found in the inputs given\n");
     return kExitFileFailed;
   }
-  if (!CheckMemoryLimit(options.memoryLimit, settings.Files, settings.FrameToRead, error)) {
+  auto headers = std::make_shared<InputHeaders>(settings.Files, settings.FrameToRead);
+  if (!CheckMemoryLimit(options.memoryLimit, settings.Files, *headers, error)) {
     std::fprintf(stderr, "tessaly-batch: %s\nTry 'tessaly-batch --help'.\n", error.c_str());
     return kExitUsage;
   }
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
   ConversionRun run(settings, host);
   run.SetJobs(options.jobs > 0 ? options.jobs : DefaultJobCount());
   run.SetMemoryLimit(options.memoryLimit);
+  run.SetInputHeaders(headers);
   run.SetMemoryLimitHint("see --memory-limit");
   // A limit above the image layer's own lets a larger picture be decoded; a lower one only
   // paces the run (a picture beyond it is worked on alone).

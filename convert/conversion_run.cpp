@@ -22,6 +22,7 @@ RunOutcome ConversionRun::Run() {
   context.dryRun = dryRun_;
   context.encodeInMemory = encodeInMemory_;
   context.memoryLimitHint = memoryLimitHint_;
+  if (headers_) context.SetInputHeaders(headers_);
   context.onlyFile = dryRun_ ? onlyFile_ : -1;
   context.SetClock(now_);
   context.SetAnimationFrame(animationFrame_);

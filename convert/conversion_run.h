@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "convert/conversion_settings.h"
+#include "convert/input_headers.h"
 #include "convert/run_context.h"
 #include "convert/run_host.h"
 #include "convert/work_pool.h"
@@ -40,6 +41,9 @@ class ConversionRun {
   // Where the user sets the limit a picture too large to decode is measured against, named
   // in its message ("see --memory-limit").
   void SetMemoryLimitHint(std::string hint) { memoryLimitHint_ = std::move(hint); }
+  // Headers of the settings' files read already (the command line's --memory-limit check),
+  // so that the run reads none of them again; without, the run reads each once itself.
+  void SetInputHeaders(std::shared_ptr<InputHeaders> headers) { headers_ = std::move(headers); }
   // With a dry run: a plain run loads, works on and reports only file `file` of the list
   // (named under the whole list's plan); joins and animations still take every file.
   void SetOnlyFile(int file) { onlyFile_ = file; }
@@ -61,6 +65,7 @@ class ConversionRun {
   bool dryRun_ = false;
   bool encodeInMemory_ = false;
   std::string memoryLimitHint_;
+  std::shared_ptr<InputHeaders> headers_;
   int onlyFile_ = -1;
   int animationFrame_ = 1;
   RunOutcome outcome_;

@@ -38,6 +38,9 @@ struct PreparedFile {
 struct LoadGate {
   MemoryBudget* budget = nullptr;  // null: no budget
   std::function<uint64_t(int file)> need;
+  // What a file needs once its picture is decoded and its real size known (null: the
+  // picture's raster three times over, PictureNeed).
+  std::function<uint64_t(const Image& picture)> decodedNeed;
   std::function<bool(uint64_t bytes, MemoryReservation& share)> wait;
 };
 
@@ -113,8 +116,10 @@ class LoadAhead {
         prepared = work_(file, here);
         // The header may have told less than the picture needs (or nothing at all).
         if (prepared.image)
-          held->GrowTo(PictureNeed(prepared.image->Width(), prepared.image->Height(),
-                                   prepared.image->HasAlpha()));
+          held->GrowTo(gate_.decodedNeed
+                           ? gate_.decodedNeed(*prepared.image)
+                           : PictureNeed(prepared.image->Width(), prepared.image->Height(),
+                                         prepared.image->HasAlpha()));
         prepared.held = std::move(*held);
       } catch (...) {
         prepared = PreparedFile();  // out of memory on the way: the file counts as not loaded

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <limits>
 
+#include "convert/conversion_settings.h"
+#include "convert/effect_apply.h"
+#include "convert/shrink_on_load.h"
 #include "image/format_table.h"
 #include "image/image_file.h"
+#include "image/ops/resample.h"
 
 MemoryReservation& MemoryReservation::operator=(MemoryReservation&& other) noexcept {
   if (this != &other) {
@@ -136,11 +141,169 @@ uint64_t PictureNeed(int64_t width, int64_t height, bool alpha) {
   return Times(kRastersInFlight * (alpha ? 4 : 3), Times(uint64_t(width), uint64_t(height)));
 }
 
-uint64_t ExpectedNeed(const std::string& path, int frame) {
-  ImageHeader header;
+namespace {
+
+// The picture as the chain holds it between two steps: its size and the bytes a pixel takes
+// (three of colour or one of index or grey, and one of alpha).
+struct Held {
+  double width = 0, height = 0;
+  double bytesPerPixel = 3;
+  bool alpha = false;
+  double Pixels() const { return width * height; }
+  double Bytes() const { return Pixels() * (bytesPerPixel + (alpha ? 1 : 0)); }
+};
+
+// The encoder's own buffers for a picture of `pixels` pixels, in bytes a pixel, as measured
+// for each output type (peak resident memory less the decoded raster and the program).
+double EncoderBytesPerPixel(const ConversionSettings& s, int format) {
+  switch (format) {
+    case ImageFormat::Jpg: {
+      // Progressive coding and optimised tables keep every coefficient of the picture (two
+      // bytes a sample): 1.5 samples a pixel at 4:2:0, 2 at 4:2:2, 3 at 4:4:4.
+      if (!s.JpegProgressive && !s.JpegOptimize) return 0;
+      const double samples = s.JpegSubsampling == 2 ? 3 : s.JpegSubsampling == 1 ? 2 : 1.5;
+      return 2 * samples;
+    }
+    case ImageFormat::Webp: return s.WebpLossless ? 32 : 16;
+    case ImageFormat::Jp2:
+    case ImageFormat::Jpc: return 21;
+    case ImageFormat::Heif:
+    case ImageFormat::Avif: return 26;
+    case ImageFormat::Jxl: return 50;
+    case ImageFormat::Pcx: return 2.5;
+    case ImageFormat::Gif: return 0.3;
+    default: return 0;  // rows or strips at a time
+  }
+}
+
+// The effect at place `row` of the chain, or -1.
+int EffectAt(const ConversionSettings& s, int row) {
+  for (int k = 0; k < EffectKindCount; ++k)
+    if (s.Do[k] && s.Place[k] == row) return k;
+  return -1;
+}
+
+int SideOf(double v) { return v >= double(INT32_MAX) ? INT32_MAX : v < 1 ? 1 : int(v); }
+
+}  // namespace
+
+uint64_t ChainNeed(const ConversionSettings& s, int64_t width, int64_t height, bool alpha,
+                   int decodeScale) {
+  if (width <= 0 || height <= 0) return 0;
+  const double d = decodeScale > 1 ? decodeScale : 1;
+  // Sizes are computed on the file's own size, as the effects do after a scaled decode; the
+  // raster held is the decoded one.
+  Held held{std::ceil(double(width) / d), std::ceil(double(height) / d), 3, alpha};
+  double fileW = double(width), fileH = double(height);
+  double peak = held.Bytes();
+  // A step that builds `next` beside the picture it works on.
+  auto beside = [&](const Held& next) {
+    peak = std::max(peak, held.Bytes() + next.Bytes());
+    held = next;
+    fileW = next.width;
+    fileH = next.height;
+  };
+  for (int row = 0; row < s.EffectCount; ++row) {
+    const int kind = EffectAt(s, row);
+    if (kind < 0) continue;
+    Held next = held;
+    switch (EffectKind(kind)) {
+      case EffectKind::Resize: {
+        int tw = 0, th = 0;
+        if (!ResizeTarget(s.ResizeMode, s.ResizeWidth, s.ResizeHeight, SideOf(fileW),
+                          SideOf(fileH), tw, th))
+          break;
+        next.width = tw;
+        next.height = th;
+        beside(next);
+        break;
+      }
+      case EffectKind::Thumbnail: {
+        int pw = 0, ph = 0;
+        if (!ThumbnailPictureSize(SideOf(fileW), SideOf(fileH), s.ThumbWidth, s.ThumbHeight, pw,
+                                  ph))
+          break;
+        next.width = pw;
+        next.height = ph;
+        beside(next);  // resized in place: the picture beside the decoded one
+        next.width = std::max(1, s.ThumbWidth);
+        next.height = std::max(1, s.ThumbHeight);
+        beside(next);  // then centred on its canvas
+        break;
+      }
+      case EffectKind::Rotate: {
+        const int turn = ((s.RotateDegrees % 360) + 360) % 360;
+        if (turn % 90 == 0) {
+          if (turn % 180 != 0) std::swap(next.width, next.height);
+        } else if (!s.RotateKeepOriginalSize) {
+          const double a = double(turn) * M_PI / 180.0;
+          const double c = std::fabs(std::cos(a)), sn = std::fabs(std::sin(a));
+          next.width = std::ceil(held.width * c + held.height * sn) + 2;
+          next.height = std::ceil(held.width * sn + held.height * c) + 2;
+        }
+        beside(next);
+        break;
+      }
+      case EffectKind::Canvas: {
+        int64_t cw = 0, ch = 0, left = 0, top = 0;
+        if (!CanvasTarget(s, SideOf(fileW), SideOf(fileH), cw, ch, left, top)) break;
+        next.width = double(cw);
+        next.height = double(ch);
+        beside(next);
+        break;
+      }
+      case EffectKind::Median:
+      case EffectKind::Dilate:
+      case EffectKind::Erode:
+        beside(next);  // the result beside the picture
+        break;
+      case EffectKind::Repair:
+        peak = std::max(peak, 3 * held.Bytes());
+        break;
+      case EffectKind::Grayscale:
+      case EffectKind::Threshold:
+      case EffectKind::Dither:
+      case EffectKind::Bpp:
+        next.bytesPerPixel = 1;  // an index or grey raster beside the colour one
+        beside(next);
+        break;
+      default:
+        // Crop and Trim keep a part in place; the others change the pixels where they are.
+        break;
+    }
+  }
+  const int format = FormatFromOutputType(s.OutputType);
+  if (const FormatRow* row = FindFormat(format)) {
+    Held saved = held;
+    if (row->maxSide > 0 && (saved.width > row->maxSide || saved.height > row->maxSide)) {
+      const double f = double(row->maxSide) / std::max(saved.width, saved.height);
+      saved.width = std::ceil(saved.width * f);
+      saved.height = std::ceil(saved.height * f);
+      beside(saved);
+    }
+    // A save that needs another depth encodes a converted copy, the picture kept beside it.
+    double kept = 0;
+    if ((row->depth == SaveDepth::Palette256 || row->depth == SaveDepth::OneBit) &&
+        held.bytesPerPixel > 1) {
+      saved.bytesPerPixel = 1;
+      kept = held.Bytes();
+    } else if (row->depth == SaveDepth::Raise24 && held.bytesPerPixel < 3) {
+      saved.bytesPerPixel = 3;
+      kept = held.Bytes();
+    }
+    peak = std::max(peak, kept + saved.Bytes() + saved.Pixels() * EncoderBytesPerPixel(s, format));
+  }
+  return peak >= 1.8e19 ? std::numeric_limits<uint64_t>::max() : uint64_t(std::ceil(peak));
+}
+
+uint64_t ExpectedNeed(const ImageHeader* header, const std::string& path,
+                      const ConversionSettings* settings) {
   // A size the image layer refuses fails its decode before any pixel memory is taken.
-  if (ReadImageHeader(path, frame, header) && ImageSizeAllowed(header.width, header.height, 24))
-    return PictureNeed(header.width, header.height, header.alpha);
+  if (header != nullptr && ImageSizeAllowed(header->width, header->height, 24))
+    return settings != nullptr
+               ? ChainNeed(*settings, header->width, header->height, header->alpha,
+                           ShrinkOnLoadScaleForFile(*settings, path, header))
+               : PictureNeed(header->width, header->height, header->alpha);
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
   return Times(kRastersInFlight, uint64_t(st.st_size));

@@ -72,14 +72,25 @@ class MemoryBudget {
   int shares_ = 0;  // reservations held, those taken by Keep not counted
 };
 
-// What one picture of `width` × `height` is expected to need while it is worked on: its
-// decoded raster (three bytes a pixel, four with alpha) three times over, for the effect or
-// pre-save step that builds its result beside it and the encoder's buffers.
+// What one picture of `width` × `height` is expected to need while it is worked on when
+// nothing is known of the work: its decoded raster (three bytes a pixel, four with alpha)
+// three times over, for a step that builds its result beside it and the encoder's buffers.
 uint64_t PictureNeed(int64_t width, int64_t height, bool alpha);
-// The same for a file not yet decoded, from its header where the format table has a header read
-// for it (ReadImageHeader); for other files (and headers that do not read) the file's own size
-// stands in as a lower bound, and the share is raised once the picture is decoded.
-uint64_t ExpectedNeed(const std::string& path, int frame);
+// What a file of `width` × `height` (with alpha or not) needs at the largest moment of its
+// work under `settings`: its raster as decoded (at 1/`decodeScale` when it is shrunk on load),
+// then, step by step, each effect's result beside its input, the copy the output type's depth
+// needs, and the encoder's own buffers for that type. The factors were measured on the
+// program's peak resident memory (bench/README.md, "Memory").
+struct ConversionSettings;
+uint64_t ChainNeed(const ConversionSettings& settings, int64_t width, int64_t height, bool alpha,
+                   int decodeScale);
+// The same for a file not yet decoded, from its header (`header`, as ReadImageHeader read it;
+// null where its format has no header read or it did not read); without one the file's own
+// size stands in as a lower bound, and the share is raised once the picture is decoded.
+// With `settings`, the header's size goes through ChainNeed (at the file's shrink-on-load scale).
+struct ImageHeader;
+uint64_t ExpectedNeed(const ImageHeader* header, const std::string& path,
+                      const ConversionSettings* settings = nullptr);
 
 // The budget a run gets when nobody sets one: half of the machine's physical memory, or half
 // of the control group's memory limit when that is lower.

@@ -183,16 +183,16 @@ bool GatherFacts(RunContext& context, const NameTemplate& nameTemplate, size_t i
   if (jpeg && (s.AutoOrient || nameTemplate.UsesDate())) exif = JpegExifBlock(path);
   if (nameTemplate.UsesDate() && !jpeg && MayCarryExif(format)) decode = true;
   if (nameTemplate.UsesSize() && !decode) {
-    ImageHeader header;
+    const ImageHeader* header = context.InputHeader(i);
     int w = 0, h = 0;
     if ((format == ImageFormat::Raw && s.RawPreview) ||
-        (s.AutoOrient && !jpeg && MayCarryOrientation(format)) ||
-        !ReadImageHeader(path, s.FrameToRead, header) || header.width <= 0 ||
-        header.height <= 0 || header.width > INT32_MAX || header.height > INT32_MAX) {
+        (s.AutoOrient && !jpeg && MayCarryOrientation(format)) || header == nullptr ||
+        header->width <= 0 || header->height <= 0 || header->width > INT32_MAX ||
+        header->height > INT32_MAX) {
       decode = true;
     } else {
-      w = int(header.width);
-      h = int(header.height);
+      w = int(header->width);
+      h = int(header->height);
       if (s.AutoOrient && ExifOrientationOf(exif) >= 5) std::swap(w, h);
       if (!ChainOutputSize(s, w, h, facts.width, facts.height)) decode = true;
       FitFormatLimit(FormatFromTypeName(s.OutputType), facts.width, facts.height, facts.width,
@@ -201,7 +201,7 @@ bool GatherFacts(RunContext& context, const NameTemplate& nameTemplate, size_t i
   }
   if (decode) {
     Image image;
-    if (!context.LoadInput(image, path)) return false;
+    if (!context.LoadInput(image, path, context.InputHeader(i))) return false;
     if (image.Settings().metadata) exif = image.Settings().metadata->exif;
     if (nameTemplate.UsesSize()) {
       ApplyEffects(s, image, {}, {path, int(i) + 1});

@@ -55,7 +55,8 @@ std::string TooLargeReason(const std::string& path, int frame, const std::string
 }  // namespace
 
 RunContext::RunContext(const ConversionSettings& settings, RunHost& host)
-    : settings_(WithProfileTextColor(settings)), host_(host), now_([] { return Clock::now(); }) {
+    : settings_(WithProfileTextColor(settings)), host_(host), now_([] { return Clock::now(); }),
+      headers_(std::make_shared<InputHeaders>(settings_.Files, settings_.FrameToRead)) {
   host_.SetCancelToken(&cancel_);
 }
 
@@ -73,7 +74,16 @@ LoadGate RunContext::MemoryGate() {
   if (!budget_) return gate;
   gate.budget = budget_.get();
   gate.need = [this](int file) {
-    return ExpectedNeed(settings_.Files[size_t(file)], settings_.FrameToRead);
+    const std::string& path = settings_.Files[size_t(file)];
+    return ExpectedNeed(headers_->Get(size_t(file), path), path, &settings_);
+  };
+  gate.decodedNeed = [this](const Image& picture) {
+    // Sizes on the file's own, the raster at the scale it was decoded at.
+    const ImageSettings& is = picture.Settings();
+    const bool scaled = is.fileWidth > 0 && is.fileHeight > 0;
+    return ChainNeed(settings_, scaled ? is.fileWidth : picture.Width(),
+                     scaled ? is.fileHeight : picture.Height(), picture.HasAlpha(),
+                     scaled ? std::max(1, int(is.decodeScale)) : 1);
   };
   gate.wait = [this](uint64_t bytes, MemoryReservation& share) {
     return budget_->Reserve(bytes, share, kPumpInterval, [this] {
@@ -157,11 +167,12 @@ bool RunContext::CancelSeen() {
   return true;
 }
 
-bool RunContext::LoadInput(Image& image, const std::string& path) const {
+bool RunContext::LoadInput(Image& image, const std::string& path,
+                           const ImageHeader* header) const {
   image.Settings().frameToRead = settings_.FrameToRead;
   image.SetFormatOption(settings_.RawPreview ? RawOption::EmbeddedPreview : 0, ImageFormat::Raw);
   image.Settings().cancel = &cancel_;
-  image.Settings().decodeScale = uint8_t(ShrinkOnLoadScaleForFile(settings_, path));
+  image.Settings().decodeScale = uint8_t(ShrinkOnLoadScaleForFile(settings_, path, header));
   bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
   if (ok && image.Format() == ImageFormat::Jpg && RecompressesJpeg(settings_) &&
       !(settings_.AutoOrient && image.Settings().metadata &&
@@ -205,7 +216,7 @@ PreparedFile RunContext::LoadFile(int file) const {
   PreparedFile prepared;
   prepared.image = std::make_unique<Image>();
   const std::string& path = settings_.Files[size_t(file)];
-  if (!LoadInput(*prepared.image, path)) {
+  if (!LoadInput(*prepared.image, path, headers_->Get(size_t(file), path))) {
     prepared.reason = prepared.image->LastError();
     // A file that cannot be opened leaves no codec text: the system's reason says why.
     if (prepared.reason.empty()) prepared.reason = OpenFailureReason(path);

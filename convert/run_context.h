@@ -16,6 +16,7 @@
 
 #include "convert/conversion_settings.h"
 #include "convert/effect_chain.h"
+#include "convert/input_headers.h"
 #include "convert/load_ahead.h"
 #include "convert/memory_budget.h"
 #include "convert/pre_save.h"
@@ -82,6 +83,13 @@ class RunContext {
   // need from its header, and a wait for a share that pumps the host every kPumpInterval and
   // ends on cancel.
   LoadGate MemoryGate();
+  // The headers of the run's files, read once for the budget and the decode scale; a caller
+  // that has read some already (the command line's --memory-limit check) hands them over.
+  void SetInputHeaders(std::shared_ptr<InputHeaders> headers) { headers_ = std::move(headers); }
+  // The header of file `file` of the list (null when it did not read), read once.
+  const ImageHeader* InputHeader(size_t file) const {
+    return file < settings_.Files.size() ? headers_->Get(file, settings_.Files[file]) : nullptr;
+  }
   // Counts memory the run keeps while later files are worked on (MemoryBudget::Keep); an empty
   // reservation when the run keeps no budget.
   MemoryReservation KeepMemory(uint64_t bytes);
@@ -169,7 +177,7 @@ class RunContext {
   // Loads one input as the settings ask (frame, EXIF orientation) with the run's cancel token;
   // false with the codec's text in the image's LastError. The reader's damage warning stays in
   // the image's Warning.
-  bool LoadInput(Image& image, const std::string& path) const;
+  bool LoadInput(Image& image, const std::string& path, const ImageHeader* header) const;
   // The same for file `file` of the list, as a prepared file (thread-safe).
   PreparedFile LoadFile(int file) const;
   // The Colour setting on a loaded picture: converted to sRGB (and tagged so) when it asks for
@@ -193,6 +201,7 @@ class RunContext {
   int animationFrame_ = 1;
   CancelToken cancel_;
   std::unique_ptr<MemoryBudget> budget_;
+  std::shared_ptr<InputHeaders> headers_;
   std::set<std::string> inputKeys_;  // made at the first IsRunInput
   bool inputKeysMade_ = false;
   std::set<std::pair<uint64_t, uint64_t>> inputFiles_;  // device and inode, made at the first use

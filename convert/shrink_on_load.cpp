@@ -70,14 +70,12 @@ int ShrinkOnLoadScale(const ConversionSettings& s, int width, int height) {
   return 1;
 }
 
-int ShrinkOnLoadScaleForFile(const ConversionSettings& s, const std::string& path) {
+int ShrinkOnLoadScaleForFile(const ConversionSettings& s, const std::string& path,
+                             const ImageHeader* header) {
   const int format = FormatFromExtension(path);
   if (s.ExactDecode || (format != ImageFormat::Jpg && format != ImageFormat::Webp)) return 1;
-  ImageHeader header;
-  if (!ReadImageHeader(path, s.FrameToRead, header) || header.width > INT32_MAX ||
-      header.height > INT32_MAX)
-    return 1;
-  return ShrinkOnLoadScale(s, int(header.width), int(header.height));
+  if (header == nullptr || header->width > INT32_MAX || header->height > INT32_MAX) return 1;
+  return ShrinkOnLoadScale(s, int(header->width), int(header->height));
 }
 
 bool ChainOutputSize(const ConversionSettings& s, int width, int height, int& outWidth,

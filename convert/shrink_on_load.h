@@ -22,9 +22,12 @@ bool ChainShrinkTarget(const ConversionSettings& settings, int width, int height
 // target size on each side of a width × height picture; 1 when nothing may be shrunk.
 int ShrinkOnLoadScale(const ConversionSettings& settings, int width, int height);
 
-// The scale for the file at `path`, reading its header: 1 for formats that cannot decode at a
-// fraction of their size, with ExactDecode, or when the header cannot be read.
-int ShrinkOnLoadScaleForFile(const ConversionSettings& settings, const std::string& path);
+// The scale for the file at `path` from its header (as ReadImageHeader read it; null when it
+// did not read): 1 for formats that cannot decode at a fraction of their size, with
+// ExactDecode, or without a header.
+struct ImageHeader;
+int ShrinkOnLoadScaleForFile(const ConversionSettings& settings, const std::string& path,
+                             const ImageHeader* header);
 
 // The size the whole chain gives a picture of width × height, from each step's geometry
 // (Resize, Thumbnail, Crop, Rotate, Canvas; the other steps keep the size): false when a step's

@@ -19,8 +19,9 @@ import zlib
 BATCH = None
 SIDE = 8000
 RASTER = SIDE * SIDE * 3  # the decoded picture: 24 bits a pixel
-# What the run expects one such picture to need: its raster three times over.
-NEED = 3 * RASTER
+# What the run expects one such picture to need on its way to a baseline JPEG: its raster
+# (the encoder works a few rows at a time).
+NEED = RASTER
 # Room for the program, its libraries and the encoder's buffers beside the pictures.
 ALLOWANCE = 64 << 20
 
@@ -90,6 +91,28 @@ class MemoryLimit(unittest.TestCase):
                 self.assertLess(peak, RASTER * 3 // 2 + ALLOWANCE, peak)
             # Without the budget several are decoded at once.
             self.assertGreater(open_peak, 2 * RASTER + ALLOWANCE, open_peak)
+
+    def test_each_input_is_opened_once_for_its_header_and_once_to_decode(self):
+        """The --memory-limit check, the budget and the shrink-on-load scale share one read of
+        the header: strace counts the opens of each input."""
+        from PIL import Image
+        with tempfile.TemporaryDirectory() as folder:
+            inputs = [os.path.join(folder, "photo.jpg"), os.path.join(folder, "drawing.png")]
+            Image.new("RGB", (640, 480), (30, 120, 200)).save(inputs[0], quality=90)
+            Image.new("RGB", (320, 200), (200, 60, 20)).save(inputs[1])
+            trace = os.path.join(folder, "trace")
+            r = subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace, BATCH,
+                                "-q", "-y", "-j", "2", "--memory-limit", "1G", "-t", "PNG",
+                                "--effect", "resize:mode=fit,width=100,height=100",
+                                "-o", os.path.join(folder, "out"), *inputs],
+                               capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(trace) as f:
+                lines = [line for line in f if "= -1" not in line]
+            for path in inputs:
+                opened = sum(1 for line in lines if '"%s"' % path in line)
+                self.assertEqual(opened, 2, path)
+            self.assertEqual(len(os.listdir(os.path.join(folder, "out"))), 2)
 
 
 if __name__ == "__main__":

@@ -164,6 +164,10 @@ TEST(MemoryBudget, TheDefaultIsAtMostHalfOfTheMachine) {
 // size on disk, misnamed and missing files too.
 TEST(MemoryBudget, ExpectedNeedFromTheHeader) {
   ScratchDir dir;
+  auto need = [](const std::string& path) {
+    ImageHeader header;
+    return ExpectedNeed(ReadImageHeader(path, 0, header) ? &header : nullptr, path);
+  };
   auto save = [&](const std::string& name, int w, int h, int bpp, int format, bool alpha) {
     Image image(w, h, bpp, format);
     image.FillBytes(40);
@@ -183,7 +187,7 @@ TEST(MemoryBudget, ExpectedNeedFromTheHeader) {
       {save("t.tif", 50, 40, 24, ImageFormat::Tif, false), PictureNeed(50, 40, true)},
       {save("g.gif", 70, 30, 8, ImageFormat::Gif, false), PictureNeed(70, 30, true)},
   };
-  for (const auto& c : known) EXPECT_EQ(ExpectedNeed(c.path, 0), c.need) << c.path;
+  for (const auto& c : known) EXPECT_EQ(need(c.path), c.need) << c.path;
   EXPECT_EQ(PictureNeed(300, 200, false), 3u * 300 * 200 * 3);
 
   auto onDisk = [](const std::string& path) {
@@ -192,11 +196,11 @@ TEST(MemoryBudget, ExpectedNeedFromTheHeader) {
     return 3 * uint64_t(st.st_size);
   };
   const std::string tga = save("t.tga", 40, 30, 24, ImageFormat::Tga, false);
-  EXPECT_EQ(ExpectedNeed(tga, 0), onDisk(tga));
+  EXPECT_EQ(need(tga), onDisk(tga));
   const std::string misnamed = dir.File("not.png");
   ASSERT_TRUE(WriteFileBytes(misnamed, "this is no picture at all"));
-  EXPECT_EQ(ExpectedNeed(misnamed, 0), onDisk(misnamed));
-  EXPECT_EQ(ExpectedNeed(dir.File("missing.png"), 0), 0u);
+  EXPECT_EQ(need(misnamed), onDisk(misnamed));
+  EXPECT_EQ(need(dir.File("missing.png")), 0u);
 }
 
 // A PreparedFile of a w × h picture.
