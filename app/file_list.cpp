@@ -451,6 +451,11 @@ void FileList::SetFilter(const QString& text) {
   emit shownChanged();
 }
 
+void FileList::FixThumbnailSize(ThumbnailSize size) {
+  fixedSize_ = true;
+  model_->Loader()->SetThumbnailSize(size);
+}
+
 QString FileList::Filter() const { return static_cast<NameFilter*>(proxy_)->Text(); }
 
 QList<int> FileList::VisibleRows() const {
@@ -485,6 +490,12 @@ QList<int> FileList::VisibleRows() const {
 
 void FileList::RequestVisible() {
   if (!isVisible()) return;
+  // The cache's 128-pixel thumbnails fill the grid's boxes on a screen of ordinary density;
+  // a scaled screen (2 device pixels a point) gets the 256-pixel ones.
+  const ThumbnailSize wanted =
+      kGridSide * devicePixelRatioF() > int(ThumbnailSize::Normal) ? ThumbnailSize::Large
+                                                                   : ThumbnailSize::Normal;
+  if (!fixedSize_ && model_->Loader()->Size() != wanted) model_->Loader()->SetThumbnailSize(wanted);
   model_->Request(VisibleRows());
 }
 

@@ -80,6 +80,9 @@ class FileList : public QWidget {
   // Shows the rows whose name holds the text (letter case aside; * and ? as wildcards).
   void SetFilter(const QString& text);
   QString Filter() const;
+  // The thumbnails' size from now on, whatever the screen (by default 128 pixels, 256 on a
+  // scaled screen).
+  void FixThumbnailSize(ThumbnailSize size);
 
   // The horizontal extent: the width of the row with the most characters (the first of equal
   // ones) in the list's font plus the width of "W", so that the longest path can be scrolled
@@ -136,5 +139,5 @@ class FileList : public QWidget {
   SortKey sortKey_ = SortKey::None;
   bool descending_ = false;
   Mode mode_ = Mode::Details;
-  bool quiet_ = false;  // the list's own selection changes are not clicks
+  bool fixedSize_ = false;
 };
