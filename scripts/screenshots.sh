@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real tessaly window under Xvfb, uses it as a person would (a list of pictures, a
-# click, zooming, dragging, the Settings page, the About box) and writes screenshots.
+# click, zooming, dragging, the Settings page, the About box, the list's details and grid) and
+# writes screenshots.
 # Usage: bash scripts/screenshots.sh [FOLDER]     (default: build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,8 +55,9 @@ shot() {  # shot NAME [WINDOW]
   echo "wrote $out/$1.png"
 }
 
-# Click the first row of the list: the picture comes in fitted.
-xdotool mousemove --window "$window" 60 96 click 1
+# Click the first row of the list (below the filter box and the column headings): the picture
+# comes in fitted, the info line under the list tells what it is.
+xdotool mousemove --window "$window" 60 156 click 1
 sleep 2
 shot 01-list-and-fitted-picture
 
@@ -68,7 +70,7 @@ sleep 1
 shot 02-zoomed-and-dragged
 
 # Another row, at its fitted size.
-xdotool mousemove --window "$window" 60 110 click 1
+xdotool mousemove --window "$window" 60 212 click 1
 sleep 2
 shot 03-second-picture
 
@@ -87,6 +89,18 @@ sleep 1
 shot 05-about-box "$about"
 shot 06-whole-screen root
 xdotool key Return
+sleep 0.5
+
+# The list of pictures made wider (the splitter dragged to the right): details with their
+# columns, then the grid of thumbnails (Ctrl+2), then details again (Ctrl+1).
+xdotool mousemove --window "$window" 231 400 mousedown 1 mousemove --window "$window" 420 400 \
+  mousemove --window "$window" 640 400 sleep 0.3 mouseup 1
+sleep 2
+shot 07-picture-list-details
+xdotool key --window "$window" ctrl+2
+sleep 2
+shot 08-picture-list-grid
+xdotool key --window "$window" ctrl+1
 
 # Every effect dialog with its start-up values, Add Text previewing a font on a box colour, the
 # font dialog, and the effect list with a chain, drawn by the same windows on this display.
