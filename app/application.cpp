@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 #include <cstring>
 #include <exception>
 
 #include "app/program_files.h"
 #include "dialogs/ui_prompts.h"
+#include "platform/data_files.h"
 
 TessalyApplication::TessalyApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Tessaly"));
@@ -48,6 +52,27 @@ QString UsageText() {
       "      --             every argument after this is a file or folder\n"
       "\n"
       "tessaly-batch converts from the command line: tessaly-batch --help\n");
+}
+
+QString InstallTranslations(const QString& folder) {
+  const QString ours = folder.isEmpty()
+                           ? QFile::decodeName(QByteArray::fromStdString(DataFolderPath("translations")))
+                           : folder;
+  const QLocale locale = QLocale::system();
+  auto* window = new QTranslator(qApp);
+  if (ours.isEmpty() || !window->load(locale, QStringLiteral("tessaly"), QStringLiteral("_"), ours)) {
+    delete window;
+    return QString();
+  }
+  qApp->installTranslator(window);
+  // Qt's own texts (the standard buttons, the file dialog) in the same language.
+  auto* qt = new QTranslator(qApp);
+  if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    qApp->installTranslator(qt);
+  else
+    delete qt;
+  return window->language();
 }
 
 QString MissingDisplay() {

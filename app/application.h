@@ -38,6 +38,11 @@ QString UsageText();
 // (X11, Wayland, and Qt's choice between them) need DISPLAY or WAYLAND_DISPLAY; another platform
 // chosen by QT_QPA_PLATFORM (offscreen, vnc, ...) needs neither.
 QString MissingDisplay();
+// Installs the window's catalogue and Qt's own for the user's languages (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG, as QLocale::system() reads them), from `folder` (by default
+// translations/ beside the program or in share/tessaly/). Returns the languages found ("de"),
+// empty where the user reads English or no catalogue matches.
+QString InstallTranslations(const QString& folder = QString());
 
 template <typename Handler>
 void TessalyApplication::RunHandler(Handler&& handler) {

@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   TessalyApplication app(argc, argv);
   // Programs started from the window (the help's browser) choose their own theme.
   if (portalTheme) qunsetenv("QT_QPA_PLATFORMTHEME");
+  // The user's language, before any window makes its captions.
+  InstallTranslations();
   // Light or dark as the desktop prefers, also when that changes while the window is open.
   ColorSchemeFollower colorScheme;
   try {

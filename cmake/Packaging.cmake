@@ -34,6 +34,10 @@ if(TARGET tessaly)
   endif()
   install(FILES ${TESSALY_DATA_BUILD_DIR}/man/tessaly.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT desktop)
+  if(TESSALY_QM_FILES)
+    install(FILES ${TESSALY_QM_FILES} DESTINATION ${TESSALY_INSTALL_DATADIR}/translations
+            COMPONENT desktop)
+  endif()
   install(FILES ${TESSALY_DATA_BUILD_DIR}/file-manager/tessaly.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus COMPONENT desktop)
   install(PROGRAMS "${data_src}/file-manager/Convert with Tessaly"

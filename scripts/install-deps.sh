@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   qt6-base-dev
   xvfb xauth xdotool imagemagick weston qt6-wayland qt6-xdgdesktopportal-platformtheme
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n gettext
   clang libclang-rt-14-dev
   python3-pil
   webp libheif-examples libavif-bin
