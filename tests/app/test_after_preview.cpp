@@ -360,15 +360,23 @@ class AfterPreviewTest : public QObject {
 
   // Before of a large JPEG is decoded at the smallest scale that fills the view, and whole
   // once the zoom reaches 100 %; the layout keeps the file's size throughout.
+  void beforeUsesTheScaledDecodeUntil100Percent_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format");
+    QTest::newRow("jpeg") << "big.jpg" << int(ImageFormat::Jpg);
+    QTest::newRow("webp") << "big.webp" << int(ImageFormat::Webp);
+  }
   void beforeUsesTheScaledDecodeUntil100Percent() {
+    QFETCH(QString, name);
+    QFETCH(int, format);
     QTemporaryDir dir;
-    const QString input = dir.filePath("big.jpg");
+    const QString input = dir.filePath(name);
     {
-      Image image(1600, 1200, 24, ImageFormat::Jpg);
+      Image image(1600, 1200, 24, format);
       for (int y = 0; y < 1200; ++y)
         for (int x = 0; x < 1600; ++x)
           image.WriteColor(x, y, MakeRgbQuad(uint8_t(x), uint8_t(y), 90), false);
-      QVERIFY(SaveImageFile(image, Local(input).c_str(), ImageFormat::Jpg));
+      QVERIFY(SaveImageFile(image, Local(input).c_str(), format));
     }
     PreviewPane pane;
     pane.resize(420, 340);
