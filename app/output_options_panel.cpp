@@ -216,6 +216,8 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent)
       connect(edit, &QLineEdit::textChanged, this, [this] { emit ValuesChanged(); });
   }
   connect(this, &OutputOptionsPanel::ValuesChanged, this, [this] { RefreshNameExample(); });
+  NameTemplateEdit()->setPlaceholderText(tr("The input's name; e.g. {date:%Y-%m-%d}_{n:03}"));
+  RefreshNameExample();
   connect(JoinTypeRadio(), &QButtonGroup::idClicked, this, [this] { JoinTypeRadioClick(); });
   connect(InlineCheck(), &QCheckBox::clicked, this, [this] { JoinTypeRadioClick(); });
   connect(LoopForeverCheck(), &QCheckBox::clicked, this, [this] { JoinTypeRadioClick(); });
