@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "convert/image_ops.h"
 #include "convert/md5.h"
 #include "image/byte_stream.h"
 #include "image/format_table.h"
@@ -185,6 +186,8 @@ bool MakePicture(const std::string& path, int size, Image& picture, std::string&
     error = picture.LastError()[0] != '\0' ? picture.LastError() : "cannot be read";
     return false;
   }
+  // A thumbnail shows the picture upright, as file managers and viewers show it.
+  AutoOrientImage(picture);
   if (picture.Bpp() < 24 && !IncreaseColorDepth(picture, 24)) {
     error = picture.LastError();
     return false;

@@ -209,3 +209,24 @@ TEST_F(ThumbnailCacheTest, AnIconIsThumbnailedFromTheEntryThatFits) {
     EXPECT_EQ(std::vector<uint8_t>(rgba.begin(), rgba.begin() + 3), colour) << int(size);
   }
 }
+
+// A photograph taken with the camera on its side is thumbnailed upright: stored 600 × 400, red
+// on the left, with the orientation tag 6 (turn a quarter clockwise), it shows 400 × 600 with
+// red at the top.
+TEST_F(ThumbnailCacheTest, APhotographIsThumbnailedUpright) {
+  const std::string photo = dir_ + "/turned.jpg";
+  Python("from PIL import Image; im = Image.new('RGB', (600, 400), (255, 0, 0)); "
+         "im.paste((0, 0, 255), (300, 0, 600, 400)); ex = Image.Exif(); ex[274] = 6; "
+         "im.save('" + photo + "', quality=95, exif=ex.tobytes())");
+  Image thumb;
+  const ThumbnailResult r = LoadThumbnail(photo, ThumbnailSize::Normal, thumb);
+  ASSERT_EQ(r.outcome, ThumbnailOutcome::Made) << r.error;
+  EXPECT_EQ(thumb.Width(), 85);
+  EXPECT_EQ(thumb.Height(), 128);
+  const std::vector<uint8_t> rgba = RgbaBytes(thumb);
+  const size_t top = (5 * 85 + 40) * 4, bottom = (120 * 85 + 40) * 4;
+  EXPECT_GT(rgba[top], 200);
+  EXPECT_LT(rgba[top + 2], 60);
+  EXPECT_LT(rgba[bottom], 60);
+  EXPECT_GT(rgba[bottom + 2], 200);
+}
