@@ -118,14 +118,12 @@ bool WatchRun::Run(const std::vector<std::string>& folders, const sigset_t& stop
                    const std::function<bool()>& stopRequested, std::string& error) {
   outcome_ = RunOutcome();
   FolderWatch watch;
-  size_t watching = 0;
   for (const std::string& folder : folders) {
     std::string why;
     if (!watch.Add(folder, why)) {
       error = folder + ": " + why;
       return false;
     }
-    ++watching;
   }
   for (const std::string& folder : folders)
     host_.AddLogItem({LogIcon::Information, "watching for pictures", folder, ""});
@@ -179,7 +177,7 @@ bool WatchRun::Run(const std::vector<std::string>& folders, const sigset_t& stop
         case FolderWatch::Change::FolderGone:
           host_.AddLogItem({LogIcon::Warning, "", e.path,
                             "the watched folder was moved or deleted; it is no longer watched"});
-          if (--watching == 0) {
+          if (watch.Count() == 0) {
             error = "no watched folder is left";
             return false;
           }

@@ -31,6 +31,8 @@ class FolderWatch {
 
   // Starts watching a folder (not its sub-folders). False with the system's reason.
   bool Add(const std::string& folder, std::string& error);
+  // The folders still watched (a folder added twice counts once).
+  size_t Count() const { return folders_.size(); }
 
   // Waits up to `timeoutMs` milliseconds (-1: without limit) for changes and appends them to
   // `events`. While it waits the thread's signal mask is `waitMask` (when given), so that a

@@ -187,6 +187,18 @@ class WatchedFolder(unittest.TestCase):
         self.assertIn("Stopped by signal SIGTERM", w.err[-1])
         self.assertEqual(os.listdir(self.folder), ["big.jpg"])
 
+    def test_a_watched_folder_that_goes_away_ends_the_watch_with_an_error(self):
+        out = os.path.join(self.root, "out")
+        proc = subprocess.Popen([BATCH, "--watch", "-o", out, self.folder],
+                                stderr=subprocess.PIPE, text=True)
+        self.assertIn("watching for pictures", proc.stderr.readline())
+        os.rmdir(self.folder)
+        rest = proc.stderr.read()
+        proc.stderr.close()
+        self.assertEqual(proc.wait(timeout=LIMIT), 1)
+        self.assertIn("no longer watched", rest)
+        self.assertIn("--watch: no watched folder is left", rest)
+
     def test_bad_uses_name_themselves(self):
         plain = picture(os.path.join(self.root, "plain.jpg"))
         for args, text in (([plain], "not a folder"),
