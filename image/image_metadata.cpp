@@ -284,18 +284,31 @@ std::vector<uint8_t> ExifWithoutLocation(const std::vector<uint8_t>& exif) {
   if (block.Count(ifd0) < 0) return {};
 
   std::vector<Range> dropped;
-  const uint64_t gps = block.SubDirectory(ifd0, kTagGpsIfd);
-  if (gps != 0) block.AddRanges(gps, dropped);
-  // A pointer that leads nowhere usable goes too, so that no reader follows it.
-  dropped.push_back(RemoveEntry(block, ifd0, kTagGpsIfd));
-  dropped.push_back(RemoveEntry(block, ifd0, kTagCameraSerialNumber));
-  const uint64_t exifIfd = block.SubDirectory(ifd0, kTagExifIfd);
-  if (exifIfd != 0) {
-    dropped.push_back(RemoveEntry(block, exifIfd, kTagBodySerialNumber));
-    dropped.push_back(RemoveEntry(block, exifIfd, kTagLensSerialNumber));
+  // Every entry of a tag goes (a hostile block may repeat one), with the directory a pointer
+  // leads to; a pointer that leads nowhere usable goes too, so that no reader follows it.
+  auto removeAll = [&](uint64_t offset, uint16_t tag, bool pointer) {
+    while (block.Find(offset, tag) != 0) {
+      const uint64_t sub = pointer ? block.SubDirectory(offset, tag) : 0;
+      if (sub != 0) block.AddRanges(sub, dropped);
+      dropped.push_back(RemoveEntry(block, offset, tag));
+    }
+  };
+  removeAll(ifd0, kTagGpsIfd, true);
+  removeAll(ifd0, kTagCameraSerialNumber, false);
+  // Each EXIF directory the first directory points to, should there be more than one.
+  const int64_t count = block.Count(ifd0);
+  for (int64_t i = 0; i < count; ++i) {
+    const uint64_t entry = ifd0 + 2 + uint64_t(i) * 12;
+    uint32_t exifIfd = 0;
+    if (block.U16(entry) != kTagExifIfd || !block.Number(entry, exifIfd) ||
+        block.Count(exifIfd) < 0)
+      continue;
+    removeAll(exifIfd, kTagGpsIfd, true);
+    removeAll(exifIfd, kTagBodySerialNumber, false);
+    removeAll(exifIfd, kTagLensSerialNumber, false);
     // Makers keep the body's serial number in their note, in layouts of their own: the note
     // goes whole, as no reader of it can tell every place a serial hides.
-    dropped.push_back(RemoveEntry(block, exifIfd, kTagMakerNote));
+    removeAll(exifIfd, kTagMakerNote, false);
   }
   const std::vector<Range> kept = ReferencedRanges(block);
   for (const Range& r : dropped) ZeroUnshared(block, r, kept);

@@ -119,88 +119,98 @@ std::vector<uint8_t> XmpWithout(const std::vector<uint8_t>& xmp, const XmpProper
   std::vector<Token> tokens;
   if (in.find('\0') != std::string::npos || !Tokenize(in, tokens)) return {};
 
-  // The namespaces the packet declares, by prefix. XMP declares each prefix once for one URI;
-  // a prefix declared again for another URI makes the packet one this editor does not trust.
-  std::map<std::string, std::string> spaces{{"xml", kXml}};
-  for (const Token& t : tokens)
-    for (const Attribute& a : t.attributes) {
-      const size_t valueAt = in.find_first_of("\"'", in.find('=', a.begin)) + 1;
-      const std::string value = in.substr(valueAt, a.end - 1 - valueAt);
-      std::string prefix;
-      if (a.name.compare(0, 6, "xmlns:") == 0) prefix = a.name.substr(6);
-      else if (a.name != "xmlns") continue;
-      auto [it, added] = spaces.emplace(prefix, value);
-      if (!added && it->second != value) return {};
-    }
-  auto uriOf = [&](const std::string& prefix, std::string& uri) {
-    const auto it = spaces.find(prefix);
-    if (it == spaces.end()) return false;
-    uri = it->second;
-    return true;
-  };
-
+  // The open elements, each with the namespaces it declares (in scope for it and what is
+  // inside it).
   struct Open {
     std::string name;
-    bool description;
-    bool property;
+    std::map<std::string, std::string> spaces;
+    bool description = false;
+    bool property = false;
   };
   std::vector<Open> open;
+  auto uriOf = [&](const std::string& prefix, std::string& uri) {
+    if (prefix == "xml") {
+      uri = kXml;
+      return true;
+    }
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+      const auto found = it->spaces.find(prefix);
+      if (found != it->spaces.end()) {
+        uri = found->second;
+        return true;
+      }
+    }
+    return false;
+  };
   int insideProperty = 0;  // open property elements: what is inside one is its value
-  int skipping = 0;        // depth inside a dropped property element
+  size_t dropped = 0;      // while above 0, the depth of the dropped element being skipped
   bool anyProperty = false;
   std::string out;
   out.reserve(in.size());
   for (const Token& t : tokens) {
-    if (skipping > 0) {
-      if (t.kind == Token::Start && !t.selfClosing) ++skipping;
-      if (t.kind == Token::End) --skipping;
-      continue;
-    }
     if (t.kind == Token::Text) {
-      out.append(in, t.begin, t.end - t.begin);
+      if (dropped == 0) out.append(in, t.begin, t.end - t.begin);
       continue;
     }
     if (t.kind == Token::End) {
       if (open.empty() || open.back().name != t.name) return {};
       if (open.back().property) --insideProperty;
       open.pop_back();
-      out.append(in, t.begin, t.end - t.begin);
+      if (dropped == 0) out.append(in, t.begin, t.end - t.begin);
+      else if (open.size() < dropped) dropped = 0;
+      continue;
+    }
+    Open element;
+    element.name = t.name;
+    for (const Attribute& a : t.attributes) {
+      std::string prefix;
+      if (a.name.compare(0, 6, "xmlns:") == 0) prefix = a.name.substr(6);
+      else if (a.name != "xmlns") continue;
+      const size_t valueAt = in.find_first_of("\"'", in.find('=', a.begin)) + 1;
+      element.spaces[prefix] = in.substr(valueAt, a.end - 1 - valueAt);
+    }
+    open.push_back(std::move(element));
+    Open& self = open.back();
+    if (dropped > 0) {
+      // Inside a dropped property: only checked to be well-formed.
+      if (t.selfClosing) open.pop_back();
       continue;
     }
     const auto [prefix, local] = Split(t.name);
     std::string uri;
     if (!uriOf(prefix, uri)) return {};
-    const bool property = !open.empty() && open.back().description && insideProperty == 0;
+    const bool property = open.size() >= 2 && open[open.size() - 2].description &&
+                          insideProperty == 0;
     if (property && drop(uri, local)) {
-      if (!t.selfClosing) skipping = 1;
+      if (t.selfClosing) open.pop_back();
+      else dropped = open.size();
       continue;
     }
     anyProperty = anyProperty || property;
-    const bool description = uri == kRdf && local == "Description";
+    self.description = uri == kRdf && local == "Description";
+    self.property = property;
     size_t at = t.begin;
     for (const Attribute& a : t.attributes) {
       out.append(in, at, a.begin - at);
       at = a.end;
       const auto [attributePrefix, attributeLocal] = Split(a.name);
       const bool declaration = a.name == "xmlns" || attributePrefix == "xmlns";
-      bool dropped = false;
-      if (description && insideProperty == 0 && !declaration && !attributePrefix.empty()) {
+      bool droppedAttribute = false;
+      if (self.description && insideProperty == 0 && !declaration && !attributePrefix.empty()) {
         std::string attributeUri;
         if (!uriOf(attributePrefix, attributeUri)) return {};
         if (attributeUri != kRdf && attributeUri != kXml) {
-          dropped = drop(attributeUri, attributeLocal);
-          anyProperty = anyProperty || !dropped;
+          droppedAttribute = drop(attributeUri, attributeLocal);
+          anyProperty = anyProperty || !droppedAttribute;
         }
       }
-      if (!dropped) out.append(in, a.begin, a.end - a.begin);
+      if (!droppedAttribute) out.append(in, a.begin, a.end - a.begin);
     }
     out.append(in, at, t.end - at);
-    if (!t.selfClosing) {
-      open.push_back({t.name, description, property});
-      if (property) ++insideProperty;
-    }
+    if (t.selfClosing) open.pop_back();
+    else if (property) ++insideProperty;
   }
-  if (!open.empty() || skipping > 0 || !anyProperty) return {};
+  if (!open.empty() || !anyProperty) return {};
   return std::vector<uint8_t>(out.begin(), out.end());
 }
 

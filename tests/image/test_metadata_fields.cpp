@@ -144,6 +144,22 @@ TEST(MetadataFields, HostileBlocksLoseTheirLocationOrAreDropped) {
   pastEnd[gpsEntry + 9] = 0xFF;
   const Bytes out = ExifWithoutLocation(pastEnd);
   EXPECT_EQ(TagsAt(out, false, 8), (std::vector<uint16_t>{271, 274, 315, 34665}));
+  // Repeated pointers, each to its own GPS or EXIF directory: none of them is left to follow.
+  const Bytes ptr(4, 0);
+  const Layout repeated{false,
+                        {{{271, 2, Text("PhoneMaker")},
+                          {34665, 4, ptr, 1},
+                          {34665, 4, ptr, 3},
+                          {34853, 4, ptr, 2},
+                          {34853, 4, ptr, 4}},
+                         {{42033, 2, Text("BODYSERIAL-1")}},
+                         {{29, 2, Text("GPSDATE-1")}},
+                         {{42033, 2, Text("BODYSERIAL-2")}, {34853, 4, ptr, 4}},
+                         {{29, 2, Text("GPSDATE-2")}}}};
+  const Bytes cleaned = ExifWithoutLocation(repeated.Build());
+  EXPECT_EQ(TagsAt(cleaned, false, 8), (std::vector<uint16_t>{271, 34665, 34665}));
+  for (const char* gone : {"BODYSERIAL", "GPSDATE"}) EXPECT_FALSE(Contains(cleaned, gone)) << gone;
+  EXPECT_EQ(ExifWithoutLocation(cleaned), cleaned);
   // A block that does not hold together is not kept.
   EXPECT_TRUE(ExifWithoutLocation(Bytes(exif.begin(), exif.begin() + 20)).empty());
   EXPECT_TRUE(ExifWithoutLocation({}).empty());
@@ -202,6 +218,12 @@ TEST(MetadataFields, XmpLosesTheNamedPropertiesAndStaysWellFormed) {
       {"an element left open", Packet(Description("", "<dc:title>")), ""},
       {"tags crossed", Packet(Description("", "<dc:title><dc:x></dc:title></dc:x>")), ""},
       {"an undeclared prefix", Packet(Description("", "<zz:Thing>1</zz:Thing>")), ""},
+      {"a dropped element's end tag broken",
+       Packet(Description("", "<photoshop:City>Paris/photoshop:City>" + title)), ""},
+      {"a prefix declared by a sibling only",
+       Packet("<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:a=\"1\"/>"
+              "<rdf:Description dc:b=\"2\"/>"),
+       ""},
       {"an attribute without quotes", Packet(Description(" dc:format=jpeg", "")), ""},
       {"an unfinished comment", Packet("<!-- " + Description("", title)), ""},
   };
