@@ -374,6 +374,7 @@ std::string UnstoredChoices(const ConversionSettings& s) {
   if (s.CopyFolderStructure && s.CopyStructureRelative) add("--copy-folder-structure=relative");
   if (!s.OutputSuffix.empty()) add("--suffix");
   if (s.FrameToRead != 0) add("--frame");
+  if (s.SplitFrames) add("--split-frames");
   return list;
 }
 
@@ -736,6 +737,27 @@ std::vector<BatchOption> MakeOptionTable() {
                "are skipped unless --when-exists says otherwise, and the run's own outputs are "
                "never converted",
        .apply = [](P& p, S&, std::string&) { return p.o.watch = true; }},
+      {.group = "Input",
+       .name = "--frames",
+       .value = OptionValue::Required,
+       .valueName = "all|first|N",
+       .help = "the frames or pages written where the output type holds several (GIF, WEBP, "
+               "TIF): all (default), the first, or the first N; other types take the first",
+       .settingKey = "keepframes",
+       .apply = [](P& p, S& v, std::string& error) {
+         if (SameText(v, "all")) return SetGeneralValue(p, "0", error);
+         if (SameText(v, "first")) return SetGeneralValue(p, "1", error);
+         if (!v.empty() && v.size() <= 9 && v.find_first_not_of("0123456789") == std::string::npos &&
+             std::stoi(v) >= 1)
+           return SetGeneralValue(p, v, error);
+         error = p.written + ": '" + v + "' is not all, first or a number of frames from 1";
+         return false;
+       }},
+      {.group = "Input",
+       .name = "--split-frames",
+       .help = "write each frame or page of an input as a file of its own, numbered from 1 "
+               "with a -N suffix (anim-1.png, anim-2.png, ...)",
+       .apply = [](P& p, S&, std::string&) { return p.s.SplitFrames = true; }},
       {.group = "Input",
        .name = "--auto-orient",
        .help = "turn photographs upright from their EXIF orientation (stored as AutoOrient; "

@@ -255,6 +255,12 @@ struct ConversionSettings {
   // A plain conversion writes each output into its input's own folder instead of
   // OutputDirectory; an output that would replace one of the run's inputs is skipped.
   bool NextToInput = false;
+  // How many frames or pages of an input are written where the output type holds several
+  // (GIF, WebP, TIFF): 0 all, N the first N. One-frame types take the first (stored).
+  int KeepFrames = 0;
+  // Command-line choice, never stored: each frame of an input is written as a file of its
+  // own, numbered from 1 with a "-N" suffix.
+  bool SplitFrames = false;
 
   ConversionSettings();
 };

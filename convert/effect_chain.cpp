@@ -11,6 +11,7 @@
 
 #include "convert/effect_apply.h"
 #include "convert/effect_table.h"
+#include "convert/frame_steps.h"
 #include "convert/image_ops.h"
 #include "convert/pre_save.h"
 #include "image/image_file.h"
@@ -42,9 +43,10 @@ std::string ShownEffectName(const EffectInfo& effect) {
 
 }  // namespace
 
-std::vector<EffectFailure> ApplyEffects(const ConversionSettings& settings, Image& image,
-                                        const EffectStatus& status,
-                                        const EffectSubject& subject) {
+namespace {
+
+std::vector<EffectFailure> ApplyChain(const ConversionSettings& settings, Image& image,
+                                      const EffectStatus& status, const EffectSubject& subject) {
   std::vector<EffectFailure> failures;
   for (int row = 0; row < settings.EffectCount; ++row) {
     // Once cancelled the image is never saved: the rest of the chain is not worth running.
@@ -64,6 +66,30 @@ std::vector<EffectFailure> ApplyEffects(const ConversionSettings& settings, Imag
       break;  // a row holds one effect: the first in the fixed order
     }
   }
+  return failures;
+}
+
+}  // namespace
+
+std::vector<EffectFailure> ApplyEffects(const ConversionSettings& settings, Image& image,
+                                        const EffectStatus& status,
+                                        const EffectSubject& subject) {
+  // Every frame takes the chain with the same parameters; the status is told for the first.
+  FrameSequencePtr frames = image.TakeFrames();
+  std::vector<EffectFailure> failures = ApplyChain(settings, image, status, subject);
+  if (!frames) return failures;
+  for (auto& frame : frames->more) {
+    if (CancelTokenSet(image.Settings())) break;
+    ShareRunSettings(image, *frame);
+    // A failure is told once, however many frames it met.
+    for (EffectFailure& failure : ApplyChain(settings, *frame, {}, subject)) {
+      bool told = false;
+      for (const EffectFailure& f : failures) told = told || f.effect == failure.effect;
+      if (!told) failures.push_back(std::move(failure));
+    }
+  }
+  MatchFrameSizes(image, *frames);
+  image.SetFrames(std::move(frames));
   return failures;
 }
 

@@ -1083,6 +1083,14 @@ const std::vector<EffectParam>& GeneralSettingTable() {
        .about = "write each output into its input's own folder instead of the output folder; "
                 "an output that would replace an input is skipped",
        .addedLater = true},
+      {.key = "keepframes", .storedName = "KeepFrames", .kind = K::Int,
+       .field = FIELD(KeepFrames), .accepted = {0, INT32_MAX}, .controlKind = C::NumberBox,
+       .control = "KeepFramesEditbox", .label = "Frames Kept (0 = all)",
+       .arrows = {0, 10000}, .group = "When Converting",
+       .about = "the frames or pages of an animation or document written where the output type "
+                "holds several (GIF, WebP, TIFF): 0 all, N the first N; other types take the "
+                "first",
+       .addedLater = true},
   };
   return table;
 }

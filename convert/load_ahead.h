@@ -115,11 +115,16 @@ class LoadAhead {
       try {
         prepared = work_(file, here);
         // The header may have told less than the picture needs (or nothing at all).
-        if (prepared.image)
-          held->GrowTo(gate_.decodedNeed
-                           ? gate_.decodedNeed(*prepared.image)
-                           : PictureNeed(prepared.image->Width(), prepared.image->Height(),
-                                         prepared.image->HasAlpha()));
+        if (prepared.image) {
+          const uint64_t need = gate_.decodedNeed
+                                    ? gate_.decodedNeed(*prepared.image)
+                                    : PictureNeed(prepared.image->Width(),
+                                                  prepared.image->Height(),
+                                                  prepared.image->HasAlpha());
+          // Every frame held after the first takes its raster besides.
+          const uint64_t frames = LaterFramesNeed(*prepared.image);
+          held->GrowTo(need > UINT64_MAX - frames ? UINT64_MAX : need + frames);
+        }
         prepared.held = std::move(*held);
       } catch (...) {
         prepared = PreparedFile();  // out of memory on the way: the file counts as not loaded

@@ -141,6 +141,13 @@ uint64_t PictureNeed(int64_t width, int64_t height, bool alpha) {
   return Times(kRastersInFlight * (alpha ? 4 : 3), Times(uint64_t(width), uint64_t(height)));
 }
 
+uint64_t LaterFramesNeed(const Image& image) {
+  const uint64_t later = uint64_t(image.FrameTotal() - 1);
+  if (later == 0) return 0;
+  return Times(later, Times(uint64_t(image.Width()) * uint64_t(image.Height()),
+                            image.HasAlpha() ? 4 : 3));
+}
+
 namespace {
 
 // The picture as the chain holds it between two steps: its size and the bytes a pixel takes

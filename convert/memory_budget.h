@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+class Image;
 class MemoryBudget;
 
 // One picture's share of a budget, given back when it goes (or by Release). Movable.
@@ -76,6 +77,9 @@ class MemoryBudget {
 // nothing is known of the work: its decoded raster (three bytes a pixel, four with alpha)
 // three times over, for a step that builds its result beside it and the encoder's buffers.
 uint64_t PictureNeed(int64_t width, int64_t height, bool alpha);
+// The rasters of the frames a decoded picture holds after its first (image/frames.h), which
+// stay beside it while it is worked on.
+uint64_t LaterFramesNeed(const Image& image);
 // What a file of `width` × `height` (with alpha or not) needs at the largest moment of its
 // work under `settings`: its raster as decoded (at 1/`decodeScale` when it is shrunk on load),
 // then, step by step, each effect's result beside its input, the copy the output type's depth

@@ -18,9 +18,11 @@
 
 #include "convert/effect_chain.h"
 #include "convert/file_dates.h"
+#include "convert/frame_steps.h"
 #include "convert/load_ahead.h"
 #include "convert/output_naming.h"
 #include "convert/pre_save.h"
+#include "image/format_table.h"
 
 namespace {
 
@@ -39,7 +41,19 @@ struct PlainItem {
   std::vector<EffectFailure> effectFailures;  // set by the job before it tells its result
   std::vector<std::string> preSaveWarnings;   // a resize for the format's limit, ...
   int width = 0, height = 0;                  // the size saved
+  int sourceFrames = 1;  // frames or pages the input file holds
+  std::vector<std::string> splitOutputs;  // with --split-frames: the frames after the first
 };
+
+// The name of frame `number` (from 1) of a split output: "-N" before the extension.
+std::string FrameFileName(const std::string& path, int number) {
+  const size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+      dot == (slash == std::string::npos ? 0 : slash + 1))
+    dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(number) + path.substr(dot);
+}
 
 }  // namespace
 
@@ -111,6 +125,11 @@ void PlainRun::Run() {
       std::string datesWhy;
       if (!run.dryRun && !dates.Apply({k}, item.output, datesWhy))
         run.Log(LogIcon::Warning, "Dates Not Kept", item.output, datesWhy);
+      for (const std::string& output : item.splitOutputs) {
+        run.ReportOutput(settings.Files[size_t(k)], output, {});
+        if (!run.dryRun && !dates.Apply({k}, output, datesWhy))
+          run.Log(LogIcon::Warning, "Dates Not Kept", output, datesWhy);
+      }
     } else if (result == SaveResult::Failed) {
       ++outcome.saveErrors;
       run.Log(LogIcon::Error, "Save Error", item.output, item.reason);
@@ -155,6 +174,12 @@ void PlainRun::Run() {
         item.effectFailures =
             ApplyEffects(settings, *image, here ? run.EffectStatusShown() : EffectStatus(),
                          {settings.Files[size_t(k)], k + 1});
+        // Split, each frame is a picture of its own, prepared and saved as one.
+        FrameSequencePtr split = settings.SplitFrames ? image->TakeFrames() : nullptr;
+        if (!split && item.sourceFrames > 1 && settings.FrameToRead == 0 &&
+            settings.KeepFrames != 1 && !FormatWritesFrames(format))
+          item.preSaveWarnings.push_back(
+              OneFrameWarning(settings.Files[size_t(k)], item.sourceFrames, settings.OutputType));
         PrepareForSave(settings, *image, format,
                        here ? run.PreSaveStatusShown() : PreSaveStatus(), &item.preSaveWarnings);
         ApplyCodecOptions(settings, *image, format);
@@ -165,10 +190,29 @@ void PlainRun::Run() {
         // the image half done).
         const bool cancelled = here ? run.Cancelled() : run.Token().Requested();
         if (!cancelled) {
-          if (run.SaveOutput(*image, item.output, format, item.reason, &item.naming,
+          const std::string given = item.output;
+          const SaveNaming naming = item.naming;
+          const std::string first = split ? FrameFileName(given, 1) : given;
+          if (run.SaveOutput(*image, first, format, item.reason, &item.naming,
                              &item.encoded)) {
             item.output = item.naming.savedAs;
             result = SaveResult::Saved;
+            for (size_t f = 0; split && f < split->more.size(); ++f) {
+              Image& frame = *split->more[f];
+              ShareRunSettings(*image, frame);
+              frame.Settings().metadata = image->Settings().metadata;
+              PrepareForSave(settings, frame, format);
+              ApplyCodecOptions(settings, frame, format);
+              SaveNaming frameNaming = naming;
+              if (run.Token().Requested() ||
+                  !run.SaveOutput(frame, FrameFileName(given, int(f) + 2), format, item.reason,
+                                  &frameNaming, nullptr)) {
+                result = run.Token().Requested() ? SaveResult::NotSaved : SaveResult::Failed;
+                if (result == SaveResult::Failed) item.output = FrameFileName(given, int(f) + 2);
+                break;
+              }
+              item.splitOutputs.push_back(frameNaming.savedAs);
+            }
           } else if (!run.Token().Requested()) {
             result = item.naming.clashed && item.skipOnClash ? SaveResult::Skipped
                                                              : SaveResult::Failed;
@@ -209,6 +253,9 @@ void PlainRun::Run() {
     }
     item.image = std::move(loaded.image);
     item.held = std::move(loaded.held);
+    // Frames of an animation or pages of a document (not the entries of an icon).
+    if (const FormatRow* row = FindFormat(item.image->Format()); row && row->readsAllFrames)
+      item.sourceFrames = std::max(1, item.image->Settings().frameCount);
     if (run.Cancelled()) break;
 
     OutputName out = NameOutput(run, i, settle);

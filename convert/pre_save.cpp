@@ -1,10 +1,12 @@
 #include "convert/pre_save.h"
 
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "convert/frame_steps.h"
 #include "convert/image_ops.h"
 #include "image/image_file.h"
 #include "image/codecs/image_heif.h"
@@ -168,8 +170,10 @@ bool FitFormatLimit(int format, int width, int height, int& newWidth, int& newHe
   return true;
 }
 
-void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
-                    const PreSaveStatus& status, std::vector<std::string>* warnings) {
+namespace {
+
+void PrepareOne(const ConversionSettings& settings, Image& image, int format,
+                const PreSaveStatus& status, std::vector<std::string>* warnings) {
   if (const FormatRow* row = FindFormat(format)) {
     const int side = row->maxSide;
     const int w = image.Width(), h = image.Height();
@@ -192,6 +196,25 @@ void PrepareForSave(const ConversionSettings& settings, Image& image, int format
     if (status) status("Setting Transparency...", false);
     SetTransparency(image, ColorToImageColor(settings.TransColor));
   }
+}
+
+void ApplyCodecOptionsToOne(const ConversionSettings& settings, Image& image, int format);
+
+}  // namespace
+
+void PrepareForSave(const ConversionSettings& settings, Image& image, int format,
+                    const PreSaveStatus& status, std::vector<std::string>* warnings) {
+  // A writer that keeps frames gets every frame prepared as the first; any other writes the
+  // first alone.
+  FrameSequencePtr frames = image.TakeFrames();
+  PrepareOne(settings, image, format, status, warnings);
+  if (!frames || !FormatWritesFrames(format)) return;
+  for (auto& frame : frames->more) {
+    if (CancelTokenSet(image.Settings())) break;
+    ShareRunSettings(image, *frame);
+    PrepareOne(settings, *frame, format, {}, nullptr);
+  }
+  image.SetFrames(std::move(frames));
 }
 
 void SetTransparency(Image& image, RGBQUAD color) {
@@ -225,6 +248,14 @@ void SetTransparency(Image& image, RGBQUAD color) {
 }
 
 void ApplyCodecOptions(const ConversionSettings& settings, Image& image, int format) {
+  ApplyCodecOptionsToOne(settings, image, format);
+  if (const FrameSequence* frames = image.Frames())
+    for (const auto& frame : frames->more) ApplyCodecOptionsToOne(settings, *frame, format);
+}
+
+namespace {
+
+void ApplyCodecOptionsToOne(const ConversionSettings& settings, Image& image, int format) {
   const uint32_t bits = EncoderChoiceBits(settings, format);
   if (const CodecChoice* choice = FindCodecChoice(format, CodecChoiceSetting(settings, format))) {
     image.SetFormatOption(choice->code | bits, format);
@@ -237,6 +268,8 @@ void ApplyCodecOptions(const ConversionSettings& settings, Image& image, int for
   int q = settings.ImageQuality;
   image.SetQuality(uint8_t(q < 0 ? 0 : q > 100 ? 100 : q));
 }
+
+}  // namespace
 
 bool RecompressesJpeg(const ConversionSettings& settings) {
   if (settings.JoinType != JoinKind::None || !settings.JxlLossless || settings.UseTrans ||

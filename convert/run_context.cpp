@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "convert/frame_steps.h"
 #include "convert/image_ops.h"
 #include "convert/output_rules.h"
 #include "convert/pre_save.h"
@@ -170,6 +171,12 @@ bool RunContext::CancelSeen() {
 bool RunContext::LoadInput(Image& image, const std::string& path,
                            const ImageHeader* header) const {
   image.Settings().frameToRead = settings_.FrameToRead;
+  // Every frame is read where it is written: for an output type that holds frames, or to be
+  // split into files. A join, a chosen --frame and "first" read one.
+  const int output = FormatFromOutputType(settings_.OutputType);
+  image.Settings().readAllFrames =
+      settings_.JoinType == JoinKind::None && settings_.FrameToRead == 0 &&
+      settings_.KeepFrames != 1 && (FormatWritesFrames(output) || settings_.SplitFrames);
   image.SetFormatOption(settings_.RawPreview ? RawOption::EmbeddedPreview : 0, ImageFormat::Raw);
   image.Settings().cancel = &cancel_;
   image.Settings().decodeScale = uint8_t(ShrinkOnLoadScaleForFile(settings_, path, header));
@@ -183,13 +190,24 @@ bool RunContext::LoadInput(Image& image, const std::string& path,
                                                         std::istreambuf_iterator<char>());
     if (in.good() || in.eof()) image.Settings().jpegSource = std::move(bytes);
   }
+  if (ok && settings_.KeepFrames > 1) KeepFirstFrames(image, settings_.KeepFrames);
   // An output that loses the orientation tag shows its pixels as they are: they are turned
   // upright first.
   const MetadataKeep keep = MetadataKeep(settings_.Metadata);
   if (ok &&
       (settings_.AutoOrient || DropsOrientation(keep) || !OutputKeepsOrientation(settings_))) {
     const std::string warning = image.Warning();
+    // Later frames are turned as the first, by its tag.
+    FrameSequencePtr frames = image.TakeFrames();
+    if (frames) {
+      for (auto& frame : frames->more) {
+        frame->Settings().metadata = image.Settings().metadata;
+        AutoOrientImage(*frame);
+        frame->Settings().metadata.reset();
+      }
+    }
     AutoOrientImage(image);
+    image.SetFrames(std::move(frames));
     image.SetWarning(warning.c_str());
   }
   if (ok) ApplyColourSetting(image);

@@ -79,6 +79,12 @@ struct FormatRow {
   bool frames = false;
   // What a save needs.
   bool writable = false;
+  // The reader gives every frame of an animation or page of a document when asked
+  // (readAllFrames); frameCount then counts them.
+  bool readsAllFrames = false;
+  // The writer keeps every frame of a picture that holds several (image/frames.h); other
+  // writers write the first.
+  bool writesFrames = false;
   SaveDepth depth = SaveDepth::Any;
   int maxSide = 0;  // larger pictures are resampled to fit inside maxSide × maxSide; 0: no limit
   bool transparency = false;  // the written file carries a transparent colour

@@ -19,6 +19,7 @@ packages=(
   dpkg-dev fakeroot file librsvg2-bin desktop-file-utils appstream lintian man-db groff-base
   bash-completion shared-mime-info parallel strace shellcheck
   ffmpeg
+  gifsicle libtiff-tools
 )
 
 missing=()

@@ -779,13 +779,185 @@ void WriteTiles(gif::Output& out, const Image& image, const std::string& comment
   out.FlushAndCheck();
 }
 
+// The frames of a picture that holds several (image/frames.h), each whole and of one size, as
+// an animation that a decoder composes back into the same frames. Frame 0's palette is the
+// global table; a later frame carries its own table when its palette differs. Opaque
+// animations keep what earlier frames drew: each later frame is cut to the rectangle where it
+// differs from the one before, and inside it the unchanged pixels become transparent when that
+// codes smaller. Animations with see-through pixels clear each frame before the next and write
+// every frame whole.
+class FrameAnimationWriter {
+ public:
+  FrameAnimationWriter(gif::Output& out, const Image& picture, int loopCount,
+                       const std::string& comment)
+      : out_(out), picture_(picture), loopCount_(loopCount), comment_(comment),
+        width_(picture.Width()), height_(picture.Height()) {}
+
+  void Write() {
+    const int count = picture_.FrameTotal();
+    if (width_ > kMaxGifSide || height_ > kMaxGifSide) RaiseCodecError("image too large for GIF");
+    bool clear = false;
+    for (int i = 0; i < count; ++i) {
+      const Image& f = picture_.FrameAt(i);
+      if (!f.HasBlock() || !f.HasPalette()) RaiseCodecError("GIF animation frames must have a palette");
+      if (f.Width() != width_ || f.Height() != height_) RaiseCodecError("GIF animation frames differ in size");
+      clear = clear || ShowsClear(f);
+    }
+    const Image& first = picture_.FrameAt(0);
+    const int b = first.Bpp();
+    PutScreen(out_, width_, height_, uint8_t(0x80 | ((b - 1) << 5) | (b - 1)));
+    PutRgbTable(out_, first);
+    if (loopCount_ != 1) {
+      const int repeat = loopCount_ <= 0 ? 0 : std::clamp(loopCount_ - 1, 0, 65535);
+      const uint8_t ext[19] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                               'E',  '2',  '.',  '0', 0x03, 0x01, uint8_t(repeat),
+                               uint8_t(repeat >> 8), 0x00};
+      out_.Put(ext, sizeof ext);
+    }
+    std::vector<uint32_t> previous, current;
+    for (int i = 0; i < count; ++i) {
+      const Image& f = picture_.FrameAt(i);
+      if (CancelTokenSet(picture_.Settings())) RaiseCodecError("Cancelled");
+      // Hundredths of a second, rounded.
+      const int delay = (std::max(0, picture_.FrameTimingAt(i).delayMs) + 5) / 10;
+      Colours(f, current);
+      if (i == 0 || clear) {
+        PutGraphicControl(out_, f.TransparentIndex(), clear ? 2 : 1, delay);
+        if (i == 0) PutComment(out_, comment_);
+        PutFrame(f, 0, 0, i > 0);
+      } else {
+        WriteChange(f, previous, current, delay);
+      }
+      previous.swap(current);
+    }
+    out_.Put(0x3B);
+    out_.FlushAndCheck();
+  }
+
+ private:
+  static bool ShowsClear(const Image& f) {
+    if (!f.IsTransparent()) return false;
+    std::vector<uint8_t> line(static_cast<size_t>(f.Width()));
+    for (int y = 0; y < f.Height(); ++y) {
+      UnpackRowIndices(f.RowPointer(y), f.Width(), f.Bpp(), line.data());
+      for (uint8_t v : line)
+        if (v == f.TransparentIndex()) return true;
+    }
+    return false;
+  }
+
+  // What each pixel shows, top row first: 0 where it is see-through, else 0xFF and the colour.
+  void Colours(const Image& f, std::vector<uint32_t>& out) const {
+    out.resize(size_t(width_) * size_t(height_));
+    uint32_t table[256] = {};
+    const RGBQUAD* pal = f.Palette();
+    for (int i = 0; i < f.PaletteSize() && i < 256; ++i)
+      table[i] = 0xFF000000u | (uint32_t(pal[i].rgbRed) << 16) | (uint32_t(pal[i].rgbGreen) << 8) | pal[i].rgbBlue;
+    if (f.TransparentIndex() >= 0 && f.TransparentIndex() < 256) table[f.TransparentIndex()] = 0;
+    std::vector<uint8_t> line(static_cast<size_t>(width_));
+    for (int y = 0; y < height_; ++y) {
+      UnpackRowIndices(f.RowPointer(height_ - 1 - y), width_, f.Bpp(), line.data());
+      uint32_t* dst = out.data() + size_t(y) * size_t(width_);
+      for (int x = 0; x < width_; ++x) dst[x] = table[line[size_t(x)]];
+    }
+  }
+
+  bool SameTableAsGlobal(const Image& f) const {
+    const Image& first = picture_.FrameAt(0);
+    return f.PaletteSize() == first.PaletteSize() &&
+           std::memcmp(f.Palette(), first.Palette(), size_t(f.PaletteSize()) * 4) == 0;
+  }
+
+  // A frame (or a part cut from one) at its place, with a local table unless it is the
+  // global one.
+  void PutFrame(const Image& f, int left, int top, bool later) {
+    const bool local = later && !SameTableAsGlobal(f);
+    PutDescriptor(out_, left, top, f.Width(), f.Height(), local ? uint8_t(0x80 | (f.Bpp() - 1)) : uint8_t(0));
+    if (local) PutRgbTable(out_, f);
+    gif::WriteImageData(out_, f, CodingOf(f));
+  }
+
+  // The bytes of a frame's image data alone, to weigh two ways of writing it.
+  static size_t DataSize(const Image& f) {
+    MemoryStream ms;
+    if (!ms.OpenEmpty()) RaiseCodecError("can't allocate memory");
+    gif::Output out(&ms);
+    gif::WriteImageData(out, f, CodingOf(f));
+    return ms.Size();
+  }
+
+  void WriteChange(const Image& f, const std::vector<uint32_t>& previous,
+                   const std::vector<uint32_t>& current, int delay) {
+    int x0 = width_, y0 = height_, x1 = -1, y1 = -1;
+    for (int y = 0; y < height_; ++y) {
+      const size_t row = size_t(y) * size_t(width_);
+      for (int x = 0; x < width_; ++x) {
+        if (previous[row + size_t(x)] == current[row + size_t(x)]) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+    }
+    // A frame that changes nothing still counts, for its delay: one pixel as it is.
+    if (x1 < 0) x0 = x1 = y0 = y1 = 0;
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    Image part(w, h, f.Bpp(), ImageFormat::Gif);
+    if (!part.HasBlock()) RaiseCodecError(part.LastError());
+    part.LoadPalette(f.Palette(), f.PaletteSize());
+    part.SetFormatOption(f.GetFormatOption(ImageFormat::Gif), ImageFormat::Gif);
+    std::vector<uint8_t> line(static_cast<size_t>(width_)), used(256, 0);
+    std::vector<uint8_t> cut(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+      UnpackRowIndices(f.RowPointer(height_ - 1 - (y0 + y)), width_, f.Bpp(), line.data());
+      for (int x = 0; x < w; ++x) {
+        const uint8_t v = line[size_t(x0 + x)];
+        cut[size_t(y) * size_t(w) + size_t(x)] = v;
+        used[v] = 1;
+      }
+      PackRowIndices(cut.data() + size_t(y) * size_t(w), w, f.Bpp(), part.RowPointer(h - 1 - y));
+    }
+    // Unchanged pixels see through to the frame before, through an entry the part does not use.
+    int free = -1;
+    for (int i = 0; i < f.PaletteSize() && free < 0; ++i)
+      if (!used[size_t(i)]) free = i;
+    std::unique_ptr<Image> holed;
+    if (free >= 0) {
+      holed = std::make_unique<Image>(w, h, f.Bpp(), ImageFormat::Gif);
+      if (!holed->HasBlock()) RaiseCodecError(holed->LastError());
+      holed->LoadPalette(f.Palette(), f.PaletteSize());
+      holed->SetFormatOption(f.GetFormatOption(ImageFormat::Gif), ImageFormat::Gif);
+      std::vector<uint8_t> row(static_cast<size_t>(w));
+      for (int y = 0; y < h; ++y) {
+        const size_t at = size_t(y0 + y) * size_t(width_) + size_t(x0);
+        for (int x = 0; x < w; ++x)
+          row[size_t(x)] = previous[at + size_t(x)] == current[at + size_t(x)]
+                               ? uint8_t(free)
+                               : cut[size_t(y) * size_t(w) + size_t(x)];
+        PackRowIndices(row.data(), w, f.Bpp(), holed->RowPointer(h - 1 - y));
+      }
+      if (DataSize(*holed) >= DataSize(part)) holed.reset();
+    }
+    PutGraphicControl(out_, holed ? free : -1, 1, delay);
+    PutFrame(holed ? *holed : part, x0, y0, true);
+  }
+
+  gif::Output& out_;
+  const Image& picture_;
+  int loopCount_;
+  const std::string& comment_;
+  int width_, height_;
+};
+
 }  // namespace
 
 bool ImageGIF::EncodeTo(ByteStream* file) {
   return RunCodec(*this, [&]() -> bool {
     CheckEncoderInputs(*this, file);
     gif::Output out(file);
-    if (Bpp() > 8) {
+    if (FrameTotal() > 1) {
+      FrameAnimationWriter(out, *this, Frames()->loopCount, comment_).Write();
+    } else if (Bpp() > 8) {
       WriteTiles(out, *this, comment_);
     } else {
       const Image* frames[1] = {this};

@@ -221,7 +221,7 @@ FACTORY_STORED = {
     "AvifChroma": 0, "AvifDepth": 0, "AvifLossless": 0, "HeicSpeed": 3, "HeicChroma": 0,
     "HeicDepth": 0, "JxlEffort": 7, "JxlLossless": 0, "MaxSize": 0, "RawPreview": 0,
     "JoinOrder": 0, "BackgroundColor": WHITE, "Metadata": 0, "Colour": 0,
-    "NameTemplate": "", "CounterStart": 1, "CounterStep": 1, "NextToInput": 0,
+    "NameTemplate": "", "CounterStart": 1, "CounterStep": 1, "NextToInput": 0, "KeepFrames": 0,
     "ResizeMethod": 0, "ResizeWidth": 100, "ResizeHeight": 100,
     "ResizeType": 13, "ResizeOverflow": 0, "ResizeDisableAveraging": 0, "ResizeShrinkOnly": 0,
     "ReduceBpp": 0, "RoateDegrees": 90, "RoateOverflowMethod": 0, "RoateMethod": 13,

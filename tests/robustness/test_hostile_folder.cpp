@@ -153,8 +153,12 @@ TEST(HostileFolder, BadFilesAreLoadErrorsAndGoodFilesAreConverted) {
     SCOPED_TRACE(name);
     const std::string output =
         dir.File("out/" + std::filesystem::path(name).stem().string() + ".bmp");
-    // "tessaly-batch: PATH: reason" (the codec's, or "Load Error" when it gave none).
-    const bool logged = log.find("tessaly-batch: in/" + name + ": ") != std::string::npos;
+    // "tessaly-batch: PATH: reason" (the codec's, or "Load Error" when it gave none); a
+    // warning ("PATH: warning: ...", such as the pages a BMP cannot hold) is no error.
+    const std::string entry = "tessaly-batch: in/" + name + ": ";
+    bool logged = false;
+    for (size_t at = log.find(entry); at != std::string::npos; at = log.find(entry, at + 1))
+      logged = logged || log.compare(at + entry.size(), 9, "warning: ") != 0;
     if (loadable.count(name)) {
       EXPECT_FALSE(logged);
       Image image;
