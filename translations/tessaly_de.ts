@@ -78,35 +78,35 @@
     <name>FramePlayer</name>
     <message>
         <source>Frames</source>
-        <translation type="unfinished"></translation>
+        <translation>Einzelbilder</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Einzelbild</translation>
     </message>
     <message>
         <source>Frame number</source>
-        <translation type="unfinished"></translation>
+        <translation>Nummer des Einzelbilds</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>Frame %1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Einzelbild %1 von %2</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Abspielen</translation>
     </message>
     <message>
         <source>Pause the animation</source>
-        <translation type="unfinished"></translation>
+        <translation>Animation anhalten</translation>
     </message>
     <message>
         <source>Play the animation</source>
-        <translation type="unfinished"></translation>
+        <translation>Animation abspielen</translation>
     </message>
 </context>
 <context>

@@ -78,35 +78,35 @@
     <name>FramePlayer</name>
     <message>
         <source>Frames</source>
-        <translation type="unfinished"></translation>
+        <translation>Images</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Image</translation>
     </message>
     <message>
         <source>Frame number</source>
-        <translation type="unfinished"></translation>
+        <translation>Numéro de l’image</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>Frame %1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Image %1 sur %2</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Lire</translation>
     </message>
     <message>
         <source>Pause the animation</source>
-        <translation type="unfinished"></translation>
+        <translation>Mettre l’animation en pause</translation>
     </message>
     <message>
         <source>Play the animation</source>
-        <translation type="unfinished"></translation>
+        <translation>Lire l’animation</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "image/codecs/apng.h"
@@ -47,11 +48,12 @@ void WriteChunk(ByteStream* file, const char* type, const uint8_t* data, size_t 
   WriteExact(file, tail, 4);
 }
 
-// Deflates the rows of a rectangle, each row filtered with the filter whose result has the
-// smallest sum of magnitudes (libpng's choice for true colour).
+// Deflates the rows of a rectangle, each row of true colour filtered with the filter whose
+// result has the smallest sum of magnitudes (libpng's choice); palette indices are not filtered,
+// as differences of indices mean nothing.
 class Compressor {
  public:
-  Compressor(int level, int channels) : channels_(channels) {
+  Compressor(int level, int channels, bool adaptive) : channels_(channels), adaptive_(adaptive) {
     if (deflateInit2(&zs_, level, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
       RaiseCodecError("zlib: cannot initialise");
   }
@@ -63,6 +65,13 @@ class Compressor {
   void Row(const uint8_t* row, size_t width) {
     const size_t n = width * size_t(channels_);
     const size_t bpp = size_t(channels_);
+    if (!adaptive_) {
+      trial_[0].resize(n + 1);
+      trial_[0][0] = 0;
+      std::memcpy(trial_[0].data() + 1, row, n);
+      Deflate(trial_[0].data(), n + 1, Z_NO_FLUSH);
+      return;
+    }
     if (prev_.size() != n) prev_.assign(n, 0);
     for (int f = 0; f < 5; ++f) trial_[f].resize(n + 1);
     uint64_t best = UINT64_MAX;
@@ -119,6 +128,7 @@ class Compressor {
 
   z_stream zs_{};
   int channels_;
+  bool adaptive_;
   std::vector<uint8_t> prev_, trial_[5], out_;
 };
 
@@ -207,6 +217,56 @@ void WriteMetadata(ByteStream* file, const WriteOptions& o, uint32_t w, uint32_t
   }
 }
 
+// The colours of all frames as one palette, when they are 256 or fewer (a fully transparent
+// entry added where there is room and none is there, for the unchanged pixels of a frame
+// blended over): entries with alpha first, so that tRNS stays short. Empty otherwise.
+struct Palette {
+  std::vector<uint32_t> entries;  // R, G, B, A from the high byte down
+  std::unordered_map<uint32_t, uint8_t> index;
+  int transparent = -1;  // an entry of alpha 0
+  int alphaEntries = 0;  // entries before the first opaque one
+};
+
+uint32_t Key(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+Palette CommonPalette(const std::vector<OutFrame>& frames, uint32_t w, uint32_t h,
+                      std::vector<uint8_t>& line, const std::function<bool()>& stop) {
+  Palette p;
+  std::vector<uint32_t> seen;
+  std::unordered_map<uint32_t, uint8_t> known;
+  uint32_t last = 0;
+  bool haveLast = false;
+  for (const OutFrame& f : frames) {
+    const RgbaRows rows(*f.image);
+    for (uint32_t y = 0; y < h; ++y) {
+      if (stop && stop()) RaiseCodecError("Cancelled");
+      rows.Read(int(y), line.data());
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t k = Key(line.data() + size_t(x) * 4);
+        if (haveLast && k == last) continue;
+        last = k;
+        haveLast = true;
+        if (known.emplace(k, 0).second) {
+          seen.push_back(k);
+          if (seen.size() > 256) return Palette{};
+        }
+      }
+    }
+  }
+  const bool anyClear = std::any_of(seen.begin(), seen.end(), [](uint32_t k) { return (k & 0xFF) == 0; });
+  if (!anyClear && seen.size() < 256 && frames.size() > 1) seen.push_back(0);
+  std::stable_partition(seen.begin(), seen.end(), [](uint32_t k) { return (k & 0xFF) != 0xFF; });
+  p.entries = seen;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    p.index[seen[i]] = uint8_t(i);
+    if ((seen[i] & 0xFF) != 0xFF) p.alphaEntries = int(i) + 1;
+    if ((seen[i] & 0xFF) == 0 && p.transparent < 0) p.transparent = int(i);
+  }
+  return p;
+}
+
 }  // namespace
 
 void DelayFraction(int ms, uint16_t& num, uint16_t& den) {
@@ -247,18 +307,31 @@ void Write(ByteStream* file, const std::vector<OutFrame>& frames, const WriteOpt
       RaiseCodecError("APNG: the frames differ in size");
     alpha = alpha || RgbaRows(*f.image).HasAlpha();
   }
-  const int channels = alpha ? 4 : 3;
   const uint64_t canvas = uint64_t(w) * h * 4;
   if (!BufferSizeAllowed(canvas * 2)) RaiseCodecError("IMAGE_MAX_MEMORY exceeded");
   const int level = o.zlibLevel >= 0 && o.zlibLevel <= 9 ? o.zlibLevel : Z_DEFAULT_COMPRESSION;
+  std::vector<uint8_t> line(size_t(w) * 4);
+  // Frames of at most 256 colours together (a GIF's, a drawing's) go out as palette indices.
+  const Palette palette = CommonPalette(frames, w, h, line, stop);
+  const bool indexed = !palette.entries.empty();
+  const int channels = indexed ? 1 : alpha ? 4 : 3;
 
   WriteExact(file, kSignature, 8);
   uint8_t ihdr[13] = {};
   PutBE32(ihdr, w);
   PutBE32(ihdr + 4, h);
   ihdr[8] = 8;
-  ihdr[9] = alpha ? 6 : 2;
+  ihdr[9] = indexed ? 3 : alpha ? 6 : 2;
   WriteChunk(file, "IHDR", ihdr, 13);
+  if (indexed) {
+    std::vector<uint8_t> plte, trns;
+    for (uint32_t k : palette.entries) {
+      plte.insert(plte.end(), {uint8_t(k >> 24), uint8_t(k >> 16), uint8_t(k >> 8)});
+      if (int(trns.size()) < palette.alphaEntries) trns.push_back(uint8_t(k));
+    }
+    WriteChunk(file, "PLTE", plte.data(), plte.size());
+    if (!trns.empty()) WriteChunk(file, "tRNS", trns.data(), trns.size());
+  }
   uint8_t actl[8];
   PutBE32(actl, uint32_t(frames.size()));
   PutBE32(actl + 4, o.plays);
@@ -268,7 +341,6 @@ void Write(ByteStream* file, const std::vector<OutFrame>& frames, const WriteOpt
   // Each frame's picture, and the one before it: the written file shows `previous` where the
   // frame is not redrawn (every frame is disposed of by leaving it).
   std::vector<uint8_t> current(static_cast<size_t>(canvas)), previous(static_cast<size_t>(canvas));
-  std::vector<uint8_t> line(size_t(w) * 4);
   uint32_t sequence = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const RgbaRows rows(*frames[i].image);
@@ -282,9 +354,9 @@ void Write(ByteStream* file, const std::vector<OutFrame>& frames, const WriteOpt
     // The rectangle as it is, and, where every changed pixel is opaque, with the unchanged
     // ones transparent and blended over the frame before: runs of transparent pixels
     // compress better than a copy of what is already there.
-    bool overPossible = alpha && i > 0;
+    bool overPossible = i > 0 && (indexed ? palette.transparent >= 0 : alpha);
     auto encode = [&](bool over) {
-      Compressor z(level, channels);
+      Compressor z(level, channels, !indexed);
       for (uint32_t y = r.y; y < r.y + r.height; ++y) {
         if (stop && stop()) RaiseCodecError("Cancelled");
         const uint8_t* cur = current.data() + (size_t(y) * w + r.x) * 4;
@@ -293,7 +365,9 @@ void Write(ByteStream* file, const std::vector<OutFrame>& frames, const WriteOpt
         for (uint32_t x = 0; x < r.width; ++x, cur += 4, old += 4) {
           const bool same = std::memcmp(cur, old, 4) == 0;
           if (over && !same && cur[3] != 255) overPossible = false;
-          if (over && same) {
+          if (indexed) {
+            *out = over && same ? uint8_t(palette.transparent) : palette.index.find(Key(cur))->second;
+          } else if (over && same) {
             std::memset(out, 0, size_t(channels));
           } else {
             std::memcpy(out, cur, size_t(channels));

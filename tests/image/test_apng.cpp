@@ -714,6 +714,56 @@ TEST(ApngWrite, ColourTypeFollowsTheAlpha) {
   EXPECT_EQ(Chunks(rgba)[0].second[9], 6);
 }
 
+// Frames of 256 colours or fewer together (a GIF's) go out as one palette with tRNS, the
+// unchanged pixels of a later frame as its transparent entry; they read back exactly, here and
+// in Pillow.
+TEST(ApngWrite, FewColoursGoOutAsOnePalette) {
+  std::vector<std::unique_ptr<Image>> images;
+  for (int i = 0; i < 3; ++i) {
+    auto im = std::make_unique<Image>(40, 20, 24, ImageFormat::Png);
+    im->CreateAlpha();
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool disc = (x - 8 - 10 * i) * (x - 8 - 10 * i) + (y - 10) * (y - 10) < 36;
+        im->WriteColor(x, y, disc ? MakeRgbQuad(250, 120, 10) : MakeRgbQuad(uint8_t(x * 6), 40, 90),
+                       false);
+        im->SetAlphaAt(x, y, y < 2 ? 0 : y < 4 ? 128 : 255);
+      }
+    images.push_back(std::move(im));
+  }
+  const Bytes file = WriteFrames(images, {50, 50, 50}, 0);
+  const auto chunks = Chunks(file);
+  EXPECT_EQ(chunks[0].second[9], 3);  // colour type: palette
+  size_t entries = 0, alphas = 0;
+  for (const auto& [type, data] : chunks) {
+    if (type == "PLTE") entries = data.size() / 3;
+    if (type == "tRNS") alphas = data.size();
+  }
+  // 40 background colours at three alphas, the disc's colour, no added transparent entry
+  // (one is there already); those with alpha first.
+  EXPECT_EQ(entries, 121u);
+  EXPECT_EQ(alphas, 80u);
+  const ReadResult r = ReadAll(file);
+  ASSERT_TRUE(r.ok) << r.error;
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(r.frames[i], RgbaBytes(*images[i])) << "frame " << i;
+  // With more than 256 colours together, the frames go out as RGBA.
+  images[0]->WriteColor(0, 19, MakeRgbQuad(1, 2, 3), false);
+  for (int x = 0; x < 40; ++x)
+    for (int k = 0; k < 8; ++k) images[1]->WriteColor(x, 19 - k, MakeRgbQuad(uint8_t(x), uint8_t(k), 7), false);
+  const Bytes rgba = WriteFrames(images, {50, 50, 50}, 0);
+  EXPECT_EQ(Chunks(rgba)[0].second[9], 6);
+
+  const std::string py = PythonWithPillow();
+  if (py.empty()) GTEST_SKIP() << "no Pillow";
+  ScratchDir dir;
+  const std::string path = dir.File("palette.png");
+  ASSERT_TRUE(WriteFileBytes(path, std::string(file.begin(), file.end())));
+  int n = 0;
+  const std::vector<Bytes> pillow = PillowFrames(py, path, n);
+  ASSERT_EQ(n, 3);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(pillow[i], r.frames[i]) << "frame " << i;
+}
+
 TEST(ApngWrite, RefusesFramesOfDifferentSizes) {
   Image a(4, 4, 24, ImageFormat::Png), b(5, 4, 24, ImageFormat::Png);
   MemoryStream out;
