@@ -7,6 +7,7 @@
 #include "convert/encoded_output.h"
 #include "convert/image_ops.h"
 #include "image/image.h"
+#include "image/ops/colour_convert.h"
 
 namespace {
 
@@ -117,8 +118,11 @@ AfterResult AfterPreview::Compute(const ConversionSettings& settings, int file,
     if (result.error.isEmpty()) result.error = PreviewPane::tr("The output cannot be read back.");
     return result;
   }
-  // A viewer turns the file by its EXIF orientation, as the preview turns Before.
+  // A viewer turns the file by its EXIF orientation and shows its colours through its profile,
+  // as the preview does for Before (the screen taken as sRGB), so that Split compares like with
+  // like.
   AutoOrientImage(image);
+  if (image.Settings().metadata && !image.Settings().metadata->icc.empty()) ConvertToSrgb(image);
   result.frames = std::max(1, int(image.Settings().frameCount));
   result.width = image.Width();
   result.height = image.Height();

@@ -27,6 +27,8 @@
 #include "dialogs/number_box.h"
 #include "image/image.h"
 #include "image/image_file.h"
+#include "image/image_metadata.h"
+#include "image/ops/colour_convert.h"
 #include "tests/support/app_test_main.h"
 
 namespace {
@@ -429,6 +431,39 @@ class AfterPreviewTest : public QObject {
     QVERIFY2(topRight.red() > topRight.green() && topRight.red() > topRight.blue(),
              qPrintable(topRight.name()));
     QCOMPARE(QSize(pane->AfterShown().width, pane->AfterShown().height), QSize(24, 32));
+  }
+
+  // A picture with a colour profile other than sRGB, kept in a PNG output: After is shown
+  // through the profile as Before is, so both look the same where the pixels are the same.
+  void afterIsShownThroughItsProfileAsBeforeIs() {
+    // A gradient tagged Adobe RGB (1998), the profile Debian's libgs-common installs.
+    QFile profile(QStringLiteral("/usr/share/color/icc/ghostscript/a98.icc"));
+    QVERIFY(profile.open(QIODevice::ReadOnly));
+    const QByteArray icc = profile.readAll();
+    QTemporaryDir dir;
+    const QString input = dir.filePath("adobe.png");
+    {
+      Image image(64, 48, 24, ImageFormat::Png);
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+          image.WriteColor(x, y, MakeRgbQuad(uint8_t(4 * x), uint8_t(5 * y), 40), false);
+      image.Settings().metadata = MakeMetadata({}, {icc.begin(), icc.end()}, {});
+      QVERIFY(SaveImageFile(image, Local(input).c_str(), ImageFormat::Png));
+      Image back;
+      QVERIFY(LoadImageFile(back, Local(input).c_str(), ImageFormat::Png));
+      QVERIFY(ConvertToSrgb(back).changed);  // the profile does change the colours shown
+    }
+    Window w({input}, dir.filePath("out"), "PNG");
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    w.Show(0);
+    PreviewPane* pane = w.form.Preview();
+    QVERIFY(WaitForAfter(pane));
+    pane->SetMode(PreviewMode::Before);
+    const QImage before = pane->Surface()->grab().toImage();
+    pane->SetMode(PreviewMode::After);
+    const QImage after = pane->Surface()->grab().toImage();
+    QCOMPARE(after, before);
   }
 
   // A join's After is the joined picture, an animation's its first frame with the frame count;
