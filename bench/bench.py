@@ -104,6 +104,32 @@ def large_copies(work, jpg_dir, count, size="4000x3000"):
     return out
 
 
+def huge_pngs(work, jpg_dir, copies=6, side=16000):
+    """W6's inputs: one photograph enlarged to side × side with fixed-seed noise on it (so that
+    it compresses like a photograph, not like a smooth gradient), as a PNG; and `copies` links
+    to it in a folder of their own."""
+    out = os.path.join(work, "in", "huge")
+    os.makedirs(os.path.join(out, "six"), exist_ok=True)
+    one = os.path.join(out, "huge.png")
+    if not os.path.exists(one):
+        src = os.path.join(jpg_dir, sorted(os.listdir(jpg_dir))[0])
+        tmp = [os.path.join(out, n) for n in ("big.v", "noise.v", "sum.v", "cast.v")]
+        w, h = 3000, 2000
+        subprocess.check_call(["vips", "resize", src, tmp[0], str(side / w), "--vscale", str(side / h)])
+        subprocess.check_call(["vips", "gaussnoise", tmp[1], str(side), str(side), "--sigma", "6",
+                               "--mean", "0", "--seed", "7"])
+        subprocess.check_call(["vips", "add", tmp[0], tmp[1], tmp[2]])
+        subprocess.check_call(["vips", "cast", tmp[2], tmp[3], "uchar"])
+        subprocess.check_call(["vips", "copy", tmp[3], one])
+        for t in tmp:
+            os.remove(t)
+    for i in range(copies):
+        link = os.path.join(out, "six", f"huge{i}.png")
+        if not os.path.exists(link):
+            os.link(one, link)
+    return one, os.path.join(out, "six")
+
+
 def opens(path):
     return subprocess.call([IDENTIFY, path], stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL) == 0
@@ -117,7 +143,7 @@ def check_outputs(folder, count, ext):
     return f"{len(bad)} outputs do not open" if bad else ""
 
 
-def workloads(tess, jpg, png, small100, small50, half_ppm, cores, large=None):
+def workloads(tess, jpg, png, small100, small50, half_ppm, cores, large=None, huge=None):
     """(workload, tool, command producing its outputs in {out}, (count, extension), one thread)."""
     rows = []
     n = len(os.listdir(jpg))
@@ -236,6 +262,27 @@ def workloads(tess, jpg, png, small100, small50, half_ppm, cores, large=None):
             rows.append((f"W5 {label}→JPG", tool, cmd, (n, ".jpg"), True))
         for tool, cmd in all_rows:
             rows.append((f"W5 {label}→JPG, all cores", tool, cmd, (n, ".jpg"), False))
+    # W6: a 16000 × 16000 PNG to a half-size JPEG (quality 75), alone and six of them with a
+    # memory budget of 4 GiB on 8 jobs; vips streams the picture through in tiles.
+    if huge:
+        one, six = huge
+        half = "-t JPG --quality 75 --effect resize:mode=percent,width=50,height=50"
+        w = "W6 16000² PNG→half JPEG"
+        rows.append((w, "tessaly", f'{tess} -j 1 -y -q {half} -o "{{out}}" "{one}"', (1, ".jpg"), True))
+        rows.append((w, "vips resize", f'mkdir -p "{{out}}" && vips resize "{one}" "{{out}}/huge.jpg[Q=75]" 0.5', (1, ".jpg"), True))
+        rows.append((w, "vips resize, all cores", f'mkdir -p "{{out}}" && vips resize "{one}" "{{out}}/huge.jpg[Q=75]" 0.5', (1, ".jpg"), False))
+        w = "W6 six 16000² PNGs, --memory-limit 4G -j 8"
+        rows.append((w, "tessaly -j 8", f'{tess} -j 8 --memory-limit 4G -y -q {half} -o "{{out}}" "{six}"', (6, ".jpg"), False))
+        rows.append((w, "vips xargs -P 6", f'mkdir -p "{{out}}" && ls "{six}"/*.png | xargs -P 6 -I{{}} sh -c \'vips resize "$1" "{{out}}/$(basename "$1" .png).jpg[Q=75]" 0.5\' sh {{}}', (6, ".jpg"), False))
+    # S: start-up, 200 starts one after the other: --version, and one 1 × 1 PNG to JPEG.
+    dot = os.path.join(os.path.dirname(png), "dot.png")
+    if not os.path.exists(dot):
+        subprocess.check_call([CONVERT, "-size", "1x1", "xc:gray", dot])
+    rows.append(("S 200 starts: --version", "tessaly", f'mkdir -p "{{out}}" && for i in $(seq 200); do {tess} --version > /dev/null; done', (0, ".none"), True))
+    rows.append(("S 200 starts: --version", "vips", 'mkdir -p "{out}" && for i in $(seq 200); do vips --version > /dev/null; done', (0, ".none"), True))
+    rows.append(("S 200 starts: --version", "imagemagick", f'mkdir -p "{{out}}" && for i in $(seq 200); do {CONVERT} -version > /dev/null; done', (0, ".none"), True))
+    rows.append(("S 200 starts: 1 × 1 PNG→JPEG", "tessaly", f'mkdir -p "{{out}}" && for i in $(seq 200); do {tess} -j 1 -y -q -t JPG -o "{{out}}" "{dot}"; done', (1, ".jpg"), True))
+    rows.append(("S 200 starts: 1 × 1 PNG→JPEG", "vips", f'mkdir -p "{{out}}" && for i in $(seq 200); do vips copy "{dot}" "{{out}}/dot.jpg"; done', (1, ".jpg"), True))
     return rows
 
 
@@ -278,8 +325,9 @@ def main():
     small50 = small_copies(args.work, jpg, 50)
     half_ppm = half_size_ppms(args.work, jpg)
     large = large_copies(args.work, jpg, args.thumbnails) if (not args.only or args.only in "W4") else None
+    huge = huge_pngs(args.work, jpg) if (not args.only or args.only in "W6") else None
     load_before = os.getloadavg()[0]
-    rows = [r for r in workloads(tess, jpg, png, small100, small50, half_ppm, cores, large)
+    rows = [r for r in workloads(tess, jpg, png, small100, small50, half_ppm, cores, large, huge)
             if (not args.only or args.only in r[0]) and (not args.tool or args.tool in r[1])]
     # The runs of one workload take turns between its tools (run 1 of every tool, then run 2,
     # ...), so a change in the machine's load during the benchmark touches all of them alike.
