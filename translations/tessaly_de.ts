@@ -5,73 +5,73 @@
     <name>EffectDialog</name>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
     <name>EffectListPanel</name>
     <message>
         <source>Effe&amp;cts</source>
-        <translation type="unfinished"></translation>
+        <translation>E&amp;ffekte</translation>
     </message>
     <message>
         <source>Effects</source>
-        <translation type="unfinished"></translation>
+        <translation>Effekte</translation>
     </message>
     <message>
         <source>Move Up</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach oben</translation>
     </message>
     <message>
         <source>Move selected effect up one position</source>
-        <translation type="unfinished"></translation>
+        <translation>Gewählten Effekt eine Stelle nach oben schieben</translation>
     </message>
     <message>
         <source>Move Down</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach unten</translation>
     </message>
     <message>
         <source>Move selected effect down one position</source>
-        <translation type="unfinished"></translation>
+        <translation>Gewählten Effekt eine Stelle nach unten schieben</translation>
     </message>
     <message>
         <source>Item Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen des Effekts</translation>
     </message>
     <message>
         <source>Edit effects settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen des Effekts bearbeiten</translation>
     </message>
     <message>
         <source>Space: on or off; Enter or F2: settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Leertaste: ein oder aus; Eingabe oder F2: Einstellungen</translation>
     </message>
 </context>
 <context>
     <name>FileList</name>
     <message>
         <source>Add or drop pictures here</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder hinzufügen oder hierher ziehen</translation>
     </message>
     <message>
         <source>Image List</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilderliste</translation>
     </message>
     <message>
         <source>Filter by name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach Namen filtern</translation>
     </message>
     <message>
         <source>Columns</source>
-        <translation type="unfinished"></translation>
+        <translation>Spalten</translation>
     </message>
     <message>
         <source>Picture information</source>
-        <translation type="unfinished"></translation>
+        <translation>Bildinformationen</translation>
     </message>
 </context>
 <context>
@@ -113,11 +113,11 @@
     <name>NumberBox</name>
     <message>
         <source>Up</source>
-        <translation type="unfinished"></translation>
+        <translation>Höher</translation>
     </message>
     <message>
         <source>Down</source>
-        <translation type="unfinished"></translation>
+        <translation>Niedriger</translation>
     </message>
 </context>
 <context>
@@ -128,676 +128,926 @@
     </message>
     <message>
         <source>Select an output folder or filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgabeordner oder Dateinamen wählen</translation>
     </message>
     <message>
         <source>Recent output folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Zuletzt benutzte Ausgabeordner</translation>
     </message>
     <message>
         <source>Select the output type</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgabeformat wählen</translation>
     </message>
     <message>
         <source>Type a folder, or choose one</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner eingeben oder auswählen</translation>
     </message>
     <message>
         <source>Select a directory you want your images to be saved into</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner wählen, in dem die Bilder gespeichert werden</translation>
     </message>
     <message>
         <source>Save As</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern unter</translation>
     </message>
     <message>
         <source>GIF Files (*.gif)</source>
-        <translation type="unfinished"></translation>
+        <translation>GIF-Dateien (*.gif)</translation>
+    </message>
+    <message>
+        <source>Name example</source>
+        <translation>Beispielname</translation>
+    </message>
+    <message>
+        <source>Tokens: {name} {ext} {folder} {type} {n} {n:03} {date} {date:FORMAT} {width} {height}, with :lower or :upper on text tokens</source>
+        <translation>Platzhalter: {name} {ext} {folder} {type} {n} {n:03} {date} {date:FORMAT} {width} {height}, bei Text mit :lower oder :upper</translation>
+    </message>
+    <message>
+        <source>Example: add a picture to see the name it gets</source>
+        <translation>Beispiel: ein Bild hinzufügen, um seinen Namen zu sehen</translation>
+    </message>
+    <message>
+        <source>Example: the selected picture cannot be read</source>
+        <translation>Beispiel: das gewählte Bild kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Example: %1</source>
+        <translation>Beispiel: %1</translation>
+    </message>
+    <message>
+        <source>Name Template: %1</source>
+        <translation>Namensvorlage: %1</translation>
     </message>
 </context>
 <context>
     <name>PictureListModel</name>
     <message>
         <source>%1-bit grey</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Bit Graustufen</translation>
     </message>
     <message>
         <source>%1-bit palette</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Bit Palette</translation>
     </message>
     <message>
         <source>24-bit colour with alpha</source>
-        <translation type="unfinished"></translation>
+        <translation>24 Bit Farbe mit Alphakanal</translation>
     </message>
     <message>
         <source>%1-bit colour</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Bit Farbe</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner</translation>
     </message>
     <message>
         <source>Dimensions</source>
-        <translation type="unfinished"></translation>
+        <translation>Abmessungen</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Typ</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Größe</translation>
     </message>
     <message>
         <source>Date Modified</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungsdatum</translation>
     </message>
     <message>
         <source>The file cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei kann nicht gelesen werden.</translation>
     </message>
     <message>
         <source>%1 pixels</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Pixel</translation>
     </message>
     <message>
         <source>%1 (%2 bytes)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2 Byte)</translation>
     </message>
     <message>
         <source>Taken %1 with %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufgenommen am %1 mit %2</translation>
     </message>
     <message>
         <source>Taken %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufgenommen am %1</translation>
     </message>
     <message>
         <source>Camera: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Kamera: %1</translation>
     </message>
     <message>
         <source>Colour profile: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Farbprofil: %1</translation>
     </message>
     <message>
         <source>(unnamed)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ohne Namen)</translation>
     </message>
 </context>
 <context>
     <name>PresetChooser</name>
     <message>
         <source>&amp;Preset:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Voreinstellung:</translation>
     </message>
     <message>
         <source>Preset</source>
-        <translation type="unfinished"></translation>
+        <translation>Voreinstellung</translation>
     </message>
     <message>
         <source>No preset</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Voreinstellung</translation>
     </message>
     <message>
         <source>Save As…</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern unter …</translation>
     </message>
     <message>
         <source>Save preset as</source>
-        <translation type="unfinished"></translation>
+        <translation>Voreinstellung speichern unter</translation>
     </message>
     <message>
         <source>Rename…</source>
-        <translation type="unfinished"></translation>
+        <translation>Umbenennen …</translation>
     </message>
     <message>
         <source>Rename preset</source>
-        <translation type="unfinished"></translation>
+        <translation>Voreinstellung umbenennen</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Löschen</translation>
     </message>
     <message>
         <source>Delete preset</source>
-        <translation type="unfinished"></translation>
+        <translation>Voreinstellung löschen</translation>
     </message>
     <message>
         <source>%1 (comes with the program)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (mit dem Programm geliefert)</translation>
     </message>
     <message>
         <source>%1 (modified)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (geändert)</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Preset name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Name der Voreinstellung:</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be a preset&apos;s name: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ kann nicht Name einer Voreinstellung sein: %2</translation>
     </message>
     <message>
         <source>Save Preset As</source>
-        <translation type="unfinished"></translation>
+        <translation>Voreinstellung speichern unter</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>Bestätigen</translation>
     </message>
     <message>
         <source>A preset named &quot;%1&quot; exists already. Replace it?</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Voreinstellung namens „%1“ gibt es bereits. Ersetzen?</translation>
     </message>
     <message>
         <source>&quot;%1&quot; comes with the program and cannot be renamed. Save As… makes a copy under another name.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ wird mit dem Programm geliefert und kann nicht umbenannt werden. „Speichern unter …“ legt eine Kopie unter anderem Namen an.</translation>
     </message>
     <message>
         <source>Rename Preset</source>
-        <translation type="unfinished"></translation>
+        <translation>Voreinstellung umbenennen</translation>
     </message>
     <message>
         <source>&quot;%1&quot; comes with the program and cannot be deleted.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ wird mit dem Programm geliefert und kann nicht gelöscht werden.</translation>
     </message>
     <message>
         <source>Delete the preset &quot;%1&quot;?</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Voreinstellung „%1“ löschen?</translation>
     </message>
 </context>
 <context>
     <name>PreviewPane</name>
     <message>
         <source>The output cannot be read back.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Ausgabe kann nicht zurückgelesen werden.</translation>
     </message>
     <message>
         <source>Not enough memory to show the output.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht genug Speicher, um die Ausgabe anzuzeigen.</translation>
     </message>
     <message>
         <source>The file is not a picture this program reads.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei ist kein Bild, das dieses Programm liest.</translation>
     </message>
     <message>
         <source>Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorschau</translation>
     </message>
     <message>
         <source>Horizontal scroll</source>
-        <translation type="unfinished"></translation>
+        <translation>Horizontal blättern</translation>
     </message>
     <message>
         <source>Vertical scroll</source>
-        <translation type="unfinished"></translation>
+        <translation>Vertikal blättern</translation>
     </message>
     <message>
         <source>&amp;Before</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Vorher</translation>
     </message>
     <message>
         <source>The picture as it is</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Bild, wie es ist</translation>
     </message>
     <message>
         <source>&amp;After</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Nachher</translation>
     </message>
     <message>
         <source>The picture as the conversion would write it</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Bild, wie die Umwandlung es schreiben würde</translation>
     </message>
     <message>
         <source>S&amp;plit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Geteilt</translation>
     </message>
     <message>
         <source>Before and after side by side; drag the divider</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorher und nachher nebeneinander; den Trenner ziehen</translation>
     </message>
     <message>
         <source>Output size and dimensions</source>
-        <translation type="unfinished"></translation>
+        <translation>Größe und Abmessungen der Ausgabe</translation>
     </message>
     <message>
         <source>Output file</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgabedatei</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Stop computing After</source>
-        <translation type="unfinished"></translation>
+        <translation>Berechnung von „Nachher“ abbrechen</translation>
     </message>
     <message>
         <source>Computing After…</source>
-        <translation type="unfinished"></translation>
+        <translation>„Nachher“ wird berechnet …</translation>
     </message>
     <message>
         <source>After: stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachher: abgebrochen</translation>
     </message>
     <message>
         <source>Couldn&apos;t load %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 konnte nicht geladen werden</translation>
     </message>
     <message>
         <source>unnamed</source>
-        <translation type="unfinished"></translation>
+        <translation>ohne Namen</translation>
     </message>
     <message>
         <source> · turned upright by EXIF</source>
-        <translation type="unfinished"></translation>
+        <translation> · nach EXIF aufgerichtet</translation>
     </message>
     <message>
         <source> · colour profile: %1</source>
-        <translation type="unfinished"></translation>
+        <translation> · Farbprofil: %1</translation>
     </message>
     <message>
         <source>Before</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorher</translation>
     </message>
     <message>
         <source>After</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachher</translation>
     </message>
     <message>
         <source>After: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachher: %1</translation>
     </message>
     <message>
         <source> (%1 % of %2)</source>
-        <translation type="unfinished"></translation>
+        <translation> (%1 % von %2)</translation>
     </message>
     <message>
         <source>After: %1%2 · %3 × %4</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachher: %1%2 · %3 × %4</translation>
     </message>
     <message numerus="yes">
         <source> · first of %n frames</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform> · erstes von %n Einzelbild</numerusform>
+            <numerusform> · erstes von %n Einzelbildern</numerusform>
         </translation>
     </message>
     <message>
         <source> · exists: will be skipped</source>
-        <translation type="unfinished"></translation>
+        <translation> · vorhanden: wird übersprungen</translation>
     </message>
     <message>
         <source> · exists: will be numbered</source>
-        <translation type="unfinished"></translation>
+        <translation> · vorhanden: wird nummeriert</translation>
     </message>
     <message>
         <source> · exists: will be asked</source>
-        <translation type="unfinished"></translation>
+        <translation> · vorhanden: es wird nachgefragt</translation>
     </message>
     <message>
         <source> · exists: will be replaced</source>
-        <translation type="unfinished"></translation>
+        <translation> · vorhanden: wird ersetzt</translation>
     </message>
 </context>
 <context>
     <name>PreviewSurface</name>
     <message>
         <source>Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorschau</translation>
     </message>
 </context>
 <context>
     <name>QApplication</name>
     <message>
         <source>An unknown error occurred.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein unbekannter Fehler ist aufgetreten.</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>Bestätigen</translation>
     </message>
     <message>
         <source>Save your current settings as defaults?</source>
-        <translation type="unfinished"></translation>
+        <translation>Die aktuellen Einstellungen als Standard speichern?</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Defaults have been saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Standardeinstellungen wurden gespeichert</translation>
     </message>
     <message>
         <source>Are you sure you want to reset your settings to the factory defaults?</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungen wirklich auf die Werkseinstellungen zurücksetzen?</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a valid number</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ ist keine gültige Zahl</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ ist keine gültige ganze Zahl</translation>
     </message>
     <message>
         <source>The file does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei existiert nicht.</translation>
     </message>
     <message>
         <source>The file cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei kann nicht gelesen werden.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
     <message>
         <source> is not a valid number</source>
-        <translation type="unfinished"></translation>
+        <translation> ist keine gültige Zahl</translation>
     </message>
     <message>
         <source>Color</source>
-        <translation type="unfinished"></translation>
+        <translation>Farbe</translation>
     </message>
     <message>
         <source>%1 colour</source>
-        <translation type="unfinished"></translation>
+        <translation>Farbe: %1</translation>
     </message>
     <message>
         <source>Skip All &amp;Errors</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle &amp;Fehler überspringen</translation>
     </message>
     <message>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Warnung</translation>
     </message>
     <message>
         <source>&amp;Skip</source>
-        <translation type="unfinished"></translation>
+        <translation>Ü&amp;berspringen</translation>
     </message>
     <message>
         <source>S&amp;kip All</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Alle überspringen</translation>
     </message>
     <message>
         <source>Font</source>
-        <translation type="unfinished"></translation>
+        <translation>Schrift</translation>
     </message>
 </context>
 <context>
     <name>SettingsPage</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>Reset Defaults</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard wiederherstellen</translation>
     </message>
     <message>
         <source>Save Defaults</source>
-        <translation type="unfinished"></translation>
+        <translation>Als Standard speichern</translation>
     </message>
 </context>
 <context>
     <name>TAboutBox</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>Über</translation>
     </message>
     <message>
         <source>Program icon</source>
-        <translation type="unfinished"></translation>
+        <translation>Programmsymbol</translation>
     </message>
     <message>
         <source>Quillmark Tessaly</source>
-        <translation type="unfinished"></translation>
+        <translation>Quillmark Tessaly</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>TConvertForm</name>
     <message>
         <source>Converting Images</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder werden umgewandelt</translation>
     </message>
     <message>
         <source>Progress animation</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortschrittsanimation</translation>
     </message>
     <message>
         <source>%1 time</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeit: %1</translation>
     </message>
     <message>
         <source>Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortschritt</translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Files done</source>
-        <translation type="unfinished"></translation>
+        <translation>Fertige Dateien</translation>
     </message>
     <message>
         <source>&amp;Open Output Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgabeordner ö&amp;ffnen</translation>
     </message>
     <message>
         <source>Open Output Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgabeordner öffnen</translation>
     </message>
     <message>
         <source>Error Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerprotokoll</translation>
     </message>
     <message>
         <source>Item</source>
-        <translation type="unfinished"></translation>
+        <translation>Eintrag</translation>
     </message>
     <message>
         <source>Details</source>
-        <translation type="unfinished"></translation>
+        <translation>Einzelheiten</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
     <message>
         <source>No file manager could open %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Dateimanager konnte %1 öffnen</translation>
     </message>
     <message>
         <source>Stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>Abgebrochen</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="unfinished"></translation>
+        <translation>Fertig</translation>
     </message>
     <message>
         <source>Conversion stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>Umwandlung abgebrochen</translation>
     </message>
     <message>
         <source>Conversion finished</source>
-        <translation type="unfinished"></translation>
+        <translation>Umwandlung fertig</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 von %2</translation>
     </message>
 </context>
 <context>
     <name>TMainForm</name>
     <message>
         <source>Quillmark Tessaly</source>
-        <translation type="unfinished"></translation>
+        <translation>Quillmark Tessaly</translation>
     </message>
     <message>
         <source>&amp;Descending</source>
-        <translation type="unfinished"></translation>
+        <translation>A&amp;bsteigend</translation>
     </message>
     <message>
         <source>Selected E&amp;ffect</source>
-        <translation type="unfinished"></translation>
+        <translation>Gewählter E&amp;ffekt</translation>
     </message>
     <message>
         <source>S&amp;ort List</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste s&amp;ortieren</translation>
     </message>
     <message>
         <source>Toolbar</source>
-        <translation type="unfinished"></translation>
+        <translation>Werkzeugleiste</translation>
     </message>
     <message>
         <source>Pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten</translation>
     </message>
     <message>
         <source>Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien</translation>
     </message>
     <message>
         <source>Splitter</source>
-        <translation type="unfinished"></translation>
+        <translation>Trenner</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>Bestätigen</translation>
     </message>
     <message>
         <source>Start Conversion</source>
-        <translation type="unfinished"></translation>
+        <translation>Umwandlung starten</translation>
     </message>
     <message>
         <source>The help file %1 was not found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Hilfedatei %1 wurde nicht gefunden.</translation>
     </message>
     <message>
         <source>No program could be started to show the help file %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Programm konnte gestartet werden, um die Hilfedatei %1 anzuzeigen.</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Hilfe</translation>
     </message>
     <message>
         <source>Zoom: no picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom: kein Bild</translation>
     </message>
     <message>
         <source>Items: 0</source>
-        <translation type="unfinished"></translation>
+        <translation>Einträge: 0</translation>
     </message>
     <message>
         <source>Items: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Einträge: %1</translation>
     </message>
     <message>
         <source>Items: %1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Einträge: %1 von %2</translation>
     </message>
     <message>
         <source>Select the folder containing images</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner mit den Bildern wählen</translation>
     </message>
     <message>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Warnung</translation>
     </message>
     <message>
         <source>You are about to add the selected folder and subfolders.
 This may take a while, continue?</source>
-        <translation type="unfinished"></translation>
+        <translation>Der gewählte Ordner wird mit seinen Unterordnern hinzugefügt.
+Das kann eine Weile dauern. Fortfahren?</translation>
     </message>
     <message>
         <source>%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>Add Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner hinzufügen</translation>
     </message>
     <message>
         <source>These folders could not be read:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Ordner konnten nicht gelesen werden:
+%1</translation>
     </message>
     <message>
         <source>The clipboard holds no file or folder paths.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Zwischenablage enthält keine Datei- oder Ordnerpfade.</translation>
     </message>
     <message>
         <source>Remove all files from Image List?</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien aus der Bilderliste entfernen?</translation>
     </message>
     <message>
         <source>Every file in the list can be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Jede Datei der Liste kann gelesen werden.</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s) removed.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Datei entfernt.</numerusform>
+            <numerusform>%n Dateien entfernt.</numerusform>
         </translation>
     </message>
     <message>
         <source>After: a number on the Settings page is not a whole number</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachher: eine Zahl auf der Seite „Einstellungen“ ist keine ganze Zahl</translation>
     </message>
     <message>
         <source>After: choose the output folder or file on the Settings page</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachher: den Ausgabeordner oder die Ausgabedatei auf der Seite „Einstellungen“ wählen</translation>
+    </message>
+    <message>
+        <source>&amp;Add Files</source>
+        <translation>Dateien &amp;hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add files</source>
+        <translation>Dateien hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add &amp;Folder</source>
+        <translation>&amp;Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add the contents of a folder and/or subfolders</source>
+        <translation>Den Inhalt eines Ordners und seiner Unterordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Paste Files</source>
+        <translation>Dateien ein&amp;fügen</translation>
+    </message>
+    <message>
+        <source>Add the files and folders on the clipboard</source>
+        <translation>Die Dateien und Ordner aus der Zwischenablage hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>Remove selected items</source>
+        <translation>Gewählte Einträge entfernen</translation>
+    </message>
+    <message>
+        <source>R&amp;emove All</source>
+        <translation>&amp;Alle entfernen</translation>
+    </message>
+    <message>
+        <source>Remove all items</source>
+        <translation>Alle Einträge entfernen</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>Alles a&amp;uswählen</translation>
+    </message>
+    <message>
+        <source>Select every file</source>
+        <translation>Alle Dateien auswählen</translation>
+    </message>
+    <message>
+        <source>Move &amp;Up</source>
+        <translation>Nach &amp;oben</translation>
+    </message>
+    <message>
+        <source>Move selected items up one position</source>
+        <translation>Gewählte Einträge eine Stelle nach oben schieben</translation>
+    </message>
+    <message>
+        <source>Move &amp;Down</source>
+        <translation>Nach &amp;unten</translation>
+    </message>
+    <message>
+        <source>Move selected items down one position</source>
+        <translation>Gewählte Einträge eine Stelle nach unten schieben</translation>
+    </message>
+    <message>
+        <source>&amp;Settings</source>
+        <translation>&amp;Einstellungen</translation>
+    </message>
+    <message>
+        <source>View Settings</source>
+        <translation>Einstellungen anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation>&amp;Vorschau</translation>
+    </message>
+    <message>
+        <source>Display picture when mouse is clicked</source>
+        <translation>Bild beim Anklicken anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Convert</source>
+        <translation>&amp;Umwandeln</translation>
+    </message>
+    <message>
+        <source>Start the conversion</source>
+        <translation>Umwandlung starten</translation>
+    </message>
+    <message>
+        <source>Move Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Move selected effect up one position</source>
+        <translation>Gewählten Effekt eine Stelle nach oben schieben</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Move selected effect down one position</source>
+        <translation>Gewählten Effekt eine Stelle nach unten schieben</translation>
+    </message>
+    <message>
+        <source>Item Settings</source>
+        <translation>Einstellungen des Effekts</translation>
+    </message>
+    <message>
+        <source>Edit effects settings</source>
+        <translation>Einstellungen des Effekts bearbeiten</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Ver&amp;größern</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Zoom To &amp;Fit</source>
+        <translation>&amp;Einpassen</translation>
+    </message>
+    <message>
+        <source>Zoom To Fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>&amp;Originalgröße</translation>
+    </message>
+    <message>
+        <source>Zoom to 100 %</source>
+        <translation>Auf 100 % zoomen</translation>
+    </message>
+    <message>
+        <source>Start With an &amp;Empty List</source>
+        <translation>Mit &amp;leerer Liste starten</translation>
+    </message>
+    <message>
+        <source>Do not bring back the file list at the next start</source>
+        <translation>Die Dateiliste beim nächsten Start nicht wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Quit; the file list comes back next time</source>
+        <translation>Beenden; die Dateiliste kommt beim nächsten Mal wieder</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>Anleitungen</translation>
+    </message>
+    <message>
+        <source>Questions</source>
+        <translation>Fragen</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Inhalt</translation>
+    </message>
+    <message>
+        <source>Help Contents</source>
+        <translation>Inhalt der Hilfe</translation>
+    </message>
+    <message>
+        <source>Check for updates</source>
+        <translation>Nach Aktualisierungen suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>&amp;Details</translation>
+    </message>
+    <message>
+        <source>Show the list as details: thumbnail, name, folder, dimensions, type, size and date</source>
+        <translation>Die Liste mit Details zeigen: Miniatur, Name, Ordner, Abmessungen, Typ, Größe und Datum</translation>
+    </message>
+    <message>
+        <source>&amp;Thumbnails</source>
+        <translation>&amp;Miniaturen</translation>
+    </message>
+    <message>
+        <source>Show the list as a grid of thumbnails</source>
+        <translation>Die Liste als Raster von Miniaturen zeigen</translation>
+    </message>
+    <message>
+        <source>Remove Missing and Unreadable</source>
+        <translation>Fehlende und unlesbare entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the files that are gone or cannot be read as pictures</source>
+        <translation>Dateien entfernen, die fehlen oder nicht als Bild gelesen werden können</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
     </message>
 </context>
 <context>
     <name>TextDialog</name>
     <message>
         <source>Background</source>
-        <translation type="unfinished"></translation>
+        <translation>Hintergrund</translation>
     </message>
 </context>
 </TS>

@@ -5,73 +5,73 @@
     <name>EffectDialog</name>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
 </context>
 <context>
     <name>EffectListPanel</name>
     <message>
         <source>Effe&amp;cts</source>
-        <translation type="unfinished"></translation>
+        <translation>E&amp;ffets</translation>
     </message>
     <message>
         <source>Effects</source>
-        <translation type="unfinished"></translation>
+        <translation>Effets</translation>
     </message>
     <message>
         <source>Move Up</source>
-        <translation type="unfinished"></translation>
+        <translation>Monter</translation>
     </message>
     <message>
         <source>Move selected effect up one position</source>
-        <translation type="unfinished"></translation>
+        <translation>Monter l’effet sélectionné d’un cran</translation>
     </message>
     <message>
         <source>Move Down</source>
-        <translation type="unfinished"></translation>
+        <translation>Descendre</translation>
     </message>
     <message>
         <source>Move selected effect down one position</source>
-        <translation type="unfinished"></translation>
+        <translation>Descendre l’effet sélectionné d’un cran</translation>
     </message>
     <message>
         <source>Item Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Réglages de l’effet</translation>
     </message>
     <message>
         <source>Edit effects settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier les réglages de l’effet</translation>
     </message>
     <message>
         <source>Space: on or off; Enter or F2: settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Espace&#xa0;: activer ou désactiver&#x202f;; Entrée ou F2&#xa0;: réglages</translation>
     </message>
 </context>
 <context>
     <name>FileList</name>
     <message>
         <source>Add or drop pictures here</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajoutez des images ou déposez-les ici</translation>
     </message>
     <message>
         <source>Image List</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste des images</translation>
     </message>
     <message>
         <source>Filter by name</source>
-        <translation type="unfinished"></translation>
+        <translation>Filtrer par nom</translation>
     </message>
     <message>
         <source>Columns</source>
-        <translation type="unfinished"></translation>
+        <translation>Colonnes</translation>
     </message>
     <message>
         <source>Picture information</source>
-        <translation type="unfinished"></translation>
+        <translation>Informations sur l’image</translation>
     </message>
 </context>
 <context>
@@ -113,11 +113,11 @@
     <name>NumberBox</name>
     <message>
         <source>Up</source>
-        <translation type="unfinished"></translation>
+        <translation>Plus</translation>
     </message>
     <message>
         <source>Down</source>
-        <translation type="unfinished"></translation>
+        <translation>Moins</translation>
     </message>
 </context>
 <context>
@@ -128,676 +128,926 @@
     </message>
     <message>
         <source>Select an output folder or filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir un dossier de sortie ou un nom de fichier</translation>
     </message>
     <message>
         <source>Recent output folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossiers de sortie récents</translation>
     </message>
     <message>
         <source>Select the output type</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir le format de sortie</translation>
     </message>
     <message>
         <source>Type a folder, or choose one</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez un dossier ou choisissez-en un</translation>
     </message>
     <message>
         <source>Select a directory you want your images to be saved into</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir le dossier où enregistrer les images</translation>
     </message>
     <message>
         <source>Save As</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer sous</translation>
     </message>
     <message>
         <source>GIF Files (*.gif)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichiers GIF (*.gif)</translation>
+    </message>
+    <message>
+        <source>Name example</source>
+        <translation>Exemple de nom</translation>
+    </message>
+    <message>
+        <source>Tokens: {name} {ext} {folder} {type} {n} {n:03} {date} {date:FORMAT} {width} {height}, with :lower or :upper on text tokens</source>
+        <translation>Jetons&#xa0;: {name} {ext} {folder} {type} {n} {n:03} {date} {date:FORMAT} {width} {height}, avec&#xa0;:lower ou&#xa0;:upper sur les jetons de texte</translation>
+    </message>
+    <message>
+        <source>Example: add a picture to see the name it gets</source>
+        <translation>Exemple&#xa0;: ajoutez une image pour voir le nom qu’elle reçoit</translation>
+    </message>
+    <message>
+        <source>Example: the selected picture cannot be read</source>
+        <translation>Exemple&#xa0;: l’image sélectionnée ne peut pas être lue</translation>
+    </message>
+    <message>
+        <source>Example: %1</source>
+        <translation>Exemple&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Name Template: %1</source>
+        <translation>Modèle de nom&#xa0;: %1</translation>
     </message>
 </context>
 <context>
     <name>PictureListModel</name>
     <message>
         <source>%1-bit grey</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 bits niveaux de gris</translation>
     </message>
     <message>
         <source>%1-bit palette</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 bits palette</translation>
     </message>
     <message>
         <source>24-bit colour with alpha</source>
-        <translation type="unfinished"></translation>
+        <translation>24 bits couleur avec alpha</translation>
     </message>
     <message>
         <source>%1-bit colour</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 bits couleur</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom</translation>
     </message>
     <message>
         <source>Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier</translation>
     </message>
     <message>
         <source>Dimensions</source>
-        <translation type="unfinished"></translation>
+        <translation>Dimensions</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Type</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille</translation>
     </message>
     <message>
         <source>Date Modified</source>
-        <translation type="unfinished"></translation>
+        <translation>Date de modification</translation>
     </message>
     <message>
         <source>The file cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier ne peut pas être lu.</translation>
     </message>
     <message>
         <source>%1 pixels</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 pixels</translation>
     </message>
     <message>
         <source>%1 (%2 bytes)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2 octets)</translation>
     </message>
     <message>
         <source>Taken %1 with %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Pris le %1 avec %2</translation>
     </message>
     <message>
         <source>Taken %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Pris le %1</translation>
     </message>
     <message>
         <source>Camera: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Appareil&#xa0;: %1</translation>
     </message>
     <message>
         <source>Colour profile: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Profil colorimétrique&#xa0;: %1</translation>
     </message>
     <message>
         <source>(unnamed)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sans nom)</translation>
     </message>
 </context>
 <context>
     <name>PresetChooser</name>
     <message>
         <source>&amp;Preset:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Préréglage&#xa0;:</translation>
     </message>
     <message>
         <source>Preset</source>
-        <translation type="unfinished"></translation>
+        <translation>Préréglage</translation>
     </message>
     <message>
         <source>No preset</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun préréglage</translation>
     </message>
     <message>
         <source>Save As…</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer sous…</translation>
     </message>
     <message>
         <source>Save preset as</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer le préréglage sous</translation>
     </message>
     <message>
         <source>Rename…</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommer…</translation>
     </message>
     <message>
         <source>Rename preset</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommer le préréglage</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer</translation>
     </message>
     <message>
         <source>Delete preset</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer le préréglage</translation>
     </message>
     <message>
         <source>%1 (comes with the program)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (fourni avec le programme)</translation>
     </message>
     <message>
         <source>%1 (modified)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (modifié)</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Preset name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom du préréglage&#xa0;:</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be a preset&apos;s name: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0;%1&#xa0;» ne peut pas être le nom d’un préréglage&#xa0;: %2</translation>
     </message>
     <message>
         <source>Save Preset As</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer le préréglage sous</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmer</translation>
     </message>
     <message>
         <source>A preset named &quot;%1&quot; exists already. Replace it?</source>
-        <translation type="unfinished"></translation>
+        <translation>Un préréglage nommé «&#xa0;%1&#xa0;» existe déjà. Le remplacer&#x202f;?</translation>
     </message>
     <message>
         <source>&quot;%1&quot; comes with the program and cannot be renamed. Save As… makes a copy under another name.</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0;%1&#xa0;» est fourni avec le programme et ne peut pas être renommé. «&#xa0;Enregistrer sous…&#xa0;» en fait une copie sous un autre nom.</translation>
     </message>
     <message>
         <source>Rename Preset</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommer le préréglage</translation>
     </message>
     <message>
         <source>&quot;%1&quot; comes with the program and cannot be deleted.</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0;%1&#xa0;» est fourni avec le programme et ne peut pas être supprimé.</translation>
     </message>
     <message>
         <source>Delete the preset &quot;%1&quot;?</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer le préréglage «&#xa0;%1&#xa0;»&#x202f;?</translation>
     </message>
 </context>
 <context>
     <name>PreviewPane</name>
     <message>
         <source>The output cannot be read back.</source>
-        <translation type="unfinished"></translation>
+        <translation>La sortie ne peut pas être relue.</translation>
     </message>
     <message>
         <source>Not enough memory to show the output.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mémoire insuffisante pour afficher la sortie.</translation>
     </message>
     <message>
         <source>The file is not a picture this program reads.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce fichier n’est pas une image que ce programme sait lire.</translation>
     </message>
     <message>
         <source>Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Aperçu</translation>
     </message>
     <message>
         <source>Horizontal scroll</source>
-        <translation type="unfinished"></translation>
+        <translation>Défilement horizontal</translation>
     </message>
     <message>
         <source>Vertical scroll</source>
-        <translation type="unfinished"></translation>
+        <translation>Défilement vertical</translation>
     </message>
     <message>
         <source>&amp;Before</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Avant</translation>
     </message>
     <message>
         <source>The picture as it is</source>
-        <translation type="unfinished"></translation>
+        <translation>L’image telle qu’elle est</translation>
     </message>
     <message>
         <source>&amp;After</source>
-        <translation type="unfinished"></translation>
+        <translation>A&amp;près</translation>
     </message>
     <message>
         <source>The picture as the conversion would write it</source>
-        <translation type="unfinished"></translation>
+        <translation>L’image telle que la conversion l’écrirait</translation>
     </message>
     <message>
         <source>S&amp;plit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Partagé</translation>
     </message>
     <message>
         <source>Before and after side by side; drag the divider</source>
-        <translation type="unfinished"></translation>
+        <translation>Avant et après côte à côte&#x202f;; faites glisser le séparateur</translation>
     </message>
     <message>
         <source>Output size and dimensions</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille et dimensions de la sortie</translation>
     </message>
     <message>
         <source>Output file</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier de sortie</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>Stop computing After</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrêter le calcul de «&#xa0;Après&#xa0;»</translation>
     </message>
     <message>
         <source>Computing After…</source>
-        <translation type="unfinished"></translation>
+        <translation>Calcul de «&#xa0;Après&#xa0;»…</translation>
     </message>
     <message>
         <source>After: stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>Après&#xa0;: arrêté</translation>
     </message>
     <message>
         <source>Couldn&apos;t load %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de charger %1</translation>
     </message>
     <message>
         <source>unnamed</source>
-        <translation type="unfinished"></translation>
+        <translation>sans nom</translation>
     </message>
     <message>
         <source> · turned upright by EXIF</source>
-        <translation type="unfinished"></translation>
+        <translation> · redressée selon l’EXIF</translation>
     </message>
     <message>
         <source> · colour profile: %1</source>
-        <translation type="unfinished"></translation>
+        <translation> · profil colorimétrique&#xa0;: %1</translation>
     </message>
     <message>
         <source>Before</source>
-        <translation type="unfinished"></translation>
+        <translation>Avant</translation>
     </message>
     <message>
         <source>After</source>
-        <translation type="unfinished"></translation>
+        <translation>Après</translation>
     </message>
     <message>
         <source>After: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Après&#xa0;: %1</translation>
     </message>
     <message>
         <source> (%1 % of %2)</source>
-        <translation type="unfinished"></translation>
+        <translation> (%1 % de %2)</translation>
     </message>
     <message>
         <source>After: %1%2 · %3 × %4</source>
-        <translation type="unfinished"></translation>
+        <translation>Après&#xa0;: %1%2 · %3 × %4</translation>
     </message>
     <message numerus="yes">
         <source> · first of %n frames</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform> · première de %n image</numerusform>
+            <numerusform> · première de %n images</numerusform>
         </translation>
     </message>
     <message>
         <source> · exists: will be skipped</source>
-        <translation type="unfinished"></translation>
+        <translation> · existe&#xa0;: sera ignorée</translation>
     </message>
     <message>
         <source> · exists: will be numbered</source>
-        <translation type="unfinished"></translation>
+        <translation> · existe&#xa0;: sera numérotée</translation>
     </message>
     <message>
         <source> · exists: will be asked</source>
-        <translation type="unfinished"></translation>
+        <translation> · existe&#xa0;: la question sera posée</translation>
     </message>
     <message>
         <source> · exists: will be replaced</source>
-        <translation type="unfinished"></translation>
+        <translation> · existe&#xa0;: sera remplacée</translation>
     </message>
 </context>
 <context>
     <name>PreviewSurface</name>
     <message>
         <source>Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Aperçu</translation>
     </message>
 </context>
 <context>
     <name>QApplication</name>
     <message>
         <source>An unknown error occurred.</source>
-        <translation type="unfinished"></translation>
+        <translation>Une erreur inconnue s’est produite.</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmer</translation>
     </message>
     <message>
         <source>Save your current settings as defaults?</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer les réglages actuels comme réglages par défaut&#x202f;?</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Defaults have been saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Les réglages par défaut ont été enregistrés</translation>
     </message>
     <message>
         <source>Are you sure you want to reset your settings to the factory defaults?</source>
-        <translation type="unfinished"></translation>
+        <translation>Voulez-vous vraiment rétablir les réglages d’usine&#x202f;?</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a valid number</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas un nombre valide</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas un nombre entier valide</translation>
     </message>
     <message>
         <source>The file does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier n’existe pas.</translation>
     </message>
     <message>
         <source>The file cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier ne peut pas être lu.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur</translation>
     </message>
     <message>
         <source> is not a valid number</source>
-        <translation type="unfinished"></translation>
+        <translation> n’est pas un nombre valide</translation>
     </message>
     <message>
         <source>Color</source>
-        <translation type="unfinished"></translation>
+        <translation>Couleur</translation>
     </message>
     <message>
         <source>%1 colour</source>
-        <translation type="unfinished"></translation>
+        <translation>Couleur&#xa0;: %1</translation>
     </message>
     <message>
         <source>Skip All &amp;Errors</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorer toutes les &amp;erreurs</translation>
     </message>
     <message>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Avertissement</translation>
     </message>
     <message>
         <source>&amp;Skip</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ignorer</translation>
     </message>
     <message>
         <source>S&amp;kip All</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorer &amp;tout</translation>
     </message>
     <message>
         <source>Font</source>
-        <translation type="unfinished"></translation>
+        <translation>Police</translation>
     </message>
 </context>
 <context>
     <name>SettingsPage</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Réglages</translation>
     </message>
     <message>
         <source>Reset Defaults</source>
-        <translation type="unfinished"></translation>
+        <translation>Rétablir les réglages par défaut</translation>
     </message>
     <message>
         <source>Save Defaults</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer comme réglages par défaut</translation>
     </message>
 </context>
 <context>
     <name>TAboutBox</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>À propos</translation>
     </message>
     <message>
         <source>Program icon</source>
-        <translation type="unfinished"></translation>
+        <translation>Icône du programme</translation>
     </message>
     <message>
         <source>Quillmark Tessaly</source>
-        <translation type="unfinished"></translation>
+        <translation>Quillmark Tessaly</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>TConvertForm</name>
     <message>
         <source>Converting Images</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversion des images</translation>
     </message>
     <message>
         <source>Progress animation</source>
-        <translation type="unfinished"></translation>
+        <translation>Animation de progression</translation>
     </message>
     <message>
         <source>%1 time</source>
-        <translation type="unfinished"></translation>
+        <translation>Temps&#xa0;: %1</translation>
     </message>
     <message>
         <source>Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Progression</translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>État</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>Files done</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichiers traités</translation>
     </message>
     <message>
         <source>&amp;Open Output Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ouvrir le dossier de sortie</translation>
     </message>
     <message>
         <source>Open Output Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir le dossier de sortie</translation>
     </message>
     <message>
         <source>Error Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Journal des erreurs</translation>
     </message>
     <message>
         <source>Item</source>
-        <translation type="unfinished"></translation>
+        <translation>Élément</translation>
     </message>
     <message>
         <source>Details</source>
-        <translation type="unfinished"></translation>
+        <translation>Détails</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur</translation>
     </message>
     <message>
         <source>No file manager could open %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun gestionnaire de fichiers n’a pu ouvrir %1</translation>
     </message>
     <message>
         <source>Stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrêté</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="unfinished"></translation>
+        <translation>Terminé</translation>
     </message>
     <message>
         <source>Conversion stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversion arrêtée</translation>
     </message>
     <message>
         <source>Conversion finished</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversion terminée</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 sur %2</translation>
     </message>
 </context>
 <context>
     <name>TMainForm</name>
     <message>
         <source>Quillmark Tessaly</source>
-        <translation type="unfinished"></translation>
+        <translation>Quillmark Tessaly</translation>
     </message>
     <message>
         <source>&amp;Descending</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Décroissant</translation>
     </message>
     <message>
         <source>Selected E&amp;ffect</source>
-        <translation type="unfinished"></translation>
+        <translation>E&amp;ffet sélectionné</translation>
     </message>
     <message>
         <source>S&amp;ort List</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Trier la liste</translation>
     </message>
     <message>
         <source>Toolbar</source>
-        <translation type="unfinished"></translation>
+        <translation>Barre d’outils</translation>
     </message>
     <message>
         <source>Pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Pages</translation>
     </message>
     <message>
         <source>Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichiers</translation>
     </message>
     <message>
         <source>Splitter</source>
-        <translation type="unfinished"></translation>
+        <translation>Séparateur</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Réglages</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmer</translation>
     </message>
     <message>
         <source>Start Conversion</source>
-        <translation type="unfinished"></translation>
+        <translation>Lancer la conversion</translation>
     </message>
     <message>
         <source>The help file %1 was not found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier d’aide %1 est introuvable.</translation>
     </message>
     <message>
         <source>No program could be started to show the help file %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun programme n’a pu être lancé pour afficher le fichier d’aide %1.</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Aide</translation>
     </message>
     <message>
         <source>Zoom: no picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom&#xa0;: aucune image</translation>
     </message>
     <message>
         <source>Items: 0</source>
-        <translation type="unfinished"></translation>
+        <translation>Éléments&#xa0;: 0</translation>
     </message>
     <message>
         <source>Items: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Éléments&#xa0;: %1</translation>
     </message>
     <message>
         <source>Items: %1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Éléments&#xa0;: %1 sur %2</translation>
     </message>
     <message>
         <source>Select the folder containing images</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir le dossier contenant les images</translation>
     </message>
     <message>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Avertissement</translation>
     </message>
     <message>
         <source>You are about to add the selected folder and subfolders.
 This may take a while, continue?</source>
-        <translation type="unfinished"></translation>
+        <translation>Le dossier sélectionné va être ajouté avec ses sous-dossiers.
+Cela peut prendre un moment. Continuer&#x202f;?</translation>
     </message>
     <message>
         <source>%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1&#xa0;: %2</translation>
     </message>
     <message>
         <source>Add Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter un dossier</translation>
     </message>
     <message>
         <source>These folders could not be read:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Ces dossiers n’ont pas pu être lus&#xa0;:
+%1</translation>
     </message>
     <message>
         <source>The clipboard holds no file or folder paths.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le presse-papiers ne contient aucun chemin de fichier ou de dossier.</translation>
     </message>
     <message>
         <source>Remove all files from Image List?</source>
-        <translation type="unfinished"></translation>
+        <translation>Retirer tous les fichiers de la liste des images&#x202f;?</translation>
     </message>
     <message>
         <source>Every file in the list can be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous les fichiers de la liste peuvent être lus.</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s) removed.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n fichier retiré.</numerusform>
+            <numerusform>%n fichiers retirés.</numerusform>
         </translation>
     </message>
     <message>
         <source>After: a number on the Settings page is not a whole number</source>
-        <translation type="unfinished"></translation>
+        <translation>Après&#xa0;: un nombre de la page «&#xa0;Réglages&#xa0;» n’est pas un nombre entier</translation>
     </message>
     <message>
         <source>After: choose the output folder or file on the Settings page</source>
-        <translation type="unfinished"></translation>
+        <translation>Après&#xa0;: choisissez le dossier ou le fichier de sortie dans la page «&#xa0;Réglages&#xa0;»</translation>
+    </message>
+    <message>
+        <source>&amp;Add Files</source>
+        <translation>&amp;Ajouter des fichiers</translation>
+    </message>
+    <message>
+        <source>Add files</source>
+        <translation>Ajouter des fichiers</translation>
+    </message>
+    <message>
+        <source>Add &amp;Folder</source>
+        <translation>Ajouter un &amp;dossier</translation>
+    </message>
+    <message>
+        <source>Add the contents of a folder and/or subfolders</source>
+        <translation>Ajouter le contenu d’un dossier et de ses sous-dossiers</translation>
+    </message>
+    <message>
+        <source>&amp;Paste Files</source>
+        <translation>&amp;Coller des fichiers</translation>
+    </message>
+    <message>
+        <source>Add the files and folders on the clipboard</source>
+        <translation>Ajouter les fichiers et dossiers du presse-papiers</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Retirer</translation>
+    </message>
+    <message>
+        <source>Remove selected items</source>
+        <translation>Retirer les éléments sélectionnés</translation>
+    </message>
+    <message>
+        <source>R&amp;emove All</source>
+        <translation>Retirer &amp;tout</translation>
+    </message>
+    <message>
+        <source>Remove all items</source>
+        <translation>Retirer tous les éléments</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>Tout &amp;sélectionner</translation>
+    </message>
+    <message>
+        <source>Select every file</source>
+        <translation>Sélectionner tous les fichiers</translation>
+    </message>
+    <message>
+        <source>Move &amp;Up</source>
+        <translation>&amp;Monter</translation>
+    </message>
+    <message>
+        <source>Move selected items up one position</source>
+        <translation>Monter les éléments sélectionnés d’un cran</translation>
+    </message>
+    <message>
+        <source>Move &amp;Down</source>
+        <translation>D&amp;escendre</translation>
+    </message>
+    <message>
+        <source>Move selected items down one position</source>
+        <translation>Descendre les éléments sélectionnés d’un cran</translation>
+    </message>
+    <message>
+        <source>&amp;Settings</source>
+        <translation>&amp;Réglages</translation>
+    </message>
+    <message>
+        <source>View Settings</source>
+        <translation>Afficher les réglages</translation>
+    </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation>A&amp;perçu</translation>
+    </message>
+    <message>
+        <source>Display picture when mouse is clicked</source>
+        <translation>Afficher l’image au clic</translation>
+    </message>
+    <message>
+        <source>&amp;Convert</source>
+        <translation>&amp;Convertir</translation>
+    </message>
+    <message>
+        <source>Start the conversion</source>
+        <translation>Lancer la conversion</translation>
+    </message>
+    <message>
+        <source>Move Up</source>
+        <translation>Monter</translation>
+    </message>
+    <message>
+        <source>Move selected effect up one position</source>
+        <translation>Monter l’effet sélectionné d’un cran</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>Descendre</translation>
+    </message>
+    <message>
+        <source>Move selected effect down one position</source>
+        <translation>Descendre l’effet sélectionné d’un cran</translation>
+    </message>
+    <message>
+        <source>Item Settings</source>
+        <translation>Réglages de l’effet</translation>
+    </message>
+    <message>
+        <source>Edit effects settings</source>
+        <translation>Modifier les réglages de l’effet</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Zoom &amp;avant</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Zoom avant</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Zoom a&amp;rrière</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Zoom arrière</translation>
+    </message>
+    <message>
+        <source>Zoom To &amp;Fit</source>
+        <translation>A&amp;juster à la fenêtre</translation>
+    </message>
+    <message>
+        <source>Zoom To Fit</source>
+        <translation>Ajuster à la fenêtre</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>&amp;Taille réelle</translation>
+    </message>
+    <message>
+        <source>Zoom to 100 %</source>
+        <translation>Zoom à 100 %</translation>
+    </message>
+    <message>
+        <source>Start With an &amp;Empty List</source>
+        <translation>Démarrer avec une liste &amp;vide</translation>
+    </message>
+    <message>
+        <source>Do not bring back the file list at the next start</source>
+        <translation>Ne pas rétablir la liste des fichiers au prochain démarrage</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>Quit; the file list comes back next time</source>
+        <translation>Quitter&#x202f;; la liste des fichiers reviendra la prochaine fois</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Tutorials</source>
+        <translation>Tutoriels</translation>
+    </message>
+    <message>
+        <source>Questions</source>
+        <translation>Questions</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Sommaire</translation>
+    </message>
+    <message>
+        <source>Help Contents</source>
+        <translation>Sommaire de l’aide</translation>
+    </message>
+    <message>
+        <source>Check for updates</source>
+        <translation>Rechercher des mises à jour</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>&amp;Détails</translation>
+    </message>
+    <message>
+        <source>Show the list as details: thumbnail, name, folder, dimensions, type, size and date</source>
+        <translation>Afficher la liste en détails&#xa0;: vignette, nom, dossier, dimensions, type, taille et date</translation>
+    </message>
+    <message>
+        <source>&amp;Thumbnails</source>
+        <translation>&amp;Vignettes</translation>
+    </message>
+    <message>
+        <source>Show the list as a grid of thumbnails</source>
+        <translation>Afficher la liste en grille de vignettes</translation>
+    </message>
+    <message>
+        <source>Remove Missing and Unreadable</source>
+        <translation>Retirer les manquants et illisibles</translation>
+    </message>
+    <message>
+        <source>Remove the files that are gone or cannot be read as pictures</source>
+        <translation>Retirer les fichiers disparus ou illisibles en tant qu’images</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>É&amp;dition</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Affichage</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Aide</translation>
     </message>
 </context>
 <context>
     <name>TextDialog</name>
     <message>
         <source>Background</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrière-plan</translation>
     </message>
 </context>
 </TS>
