@@ -178,6 +178,10 @@
         <source>Name Template: %1</source>
         <translation>Namensvorlage: %1</translation>
     </message>
+    <message>
+        <source>The input&apos;s name; e.g. {date:%Y-%m-%d}_{n:03}</source>
+        <translation>Der Name der Eingabe; z. B. {date:%Y-%m-%d}_{n:03}</translation>
+    </message>
 </context>
 <context>
     <name>PictureListModel</name>

@@ -178,6 +178,10 @@
         <source>Name Template: %1</source>
         <translation>Modèle de nom&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>The input&apos;s name; e.g. {date:%Y-%m-%d}_{n:03}</source>
+        <translation>Le nom de l’entrée&#x202f;; p. ex. {date:%Y-%m-%d}_{n:03}</translation>
+    </message>
 </context>
 <context>
     <name>PictureListModel</name>
