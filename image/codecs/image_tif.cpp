@@ -10,11 +10,13 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "image/image_codec.h"
 #include "image/image_metadata.h"
 #include "image/pixel_access.h"
+#include "image/ops/colour_convert.h"
 #include "image/ops/tone.h"
 #include "image/codecs/tiff_orient.h"
 #include "image/resolution.h"
@@ -717,8 +719,11 @@ void ImageTIF::ReadPage() {
     if (photometric == PHOTOMETRIC_RGB && samples >= 3) fallback = Mode::Rgb;
     else if (photometric == PHOTOMETRIC_SEPARATED && colourSamples == 4 && samples >= 4)
       fallback = Mode::Cmyk;
-    // The library's RGBA reading takes signed samples as unsigned ones.
-    if ((!rgbaOk || format.signedInt) && fallback != Mode::Rgba) mode = fallback;
+    // The library's RGBA reading takes signed samples as unsigned ones. CMYK is read here in
+    // any case, so that its inks go to sRGB through a CMYK profile rather than the library's
+    // fixed formula.
+    if ((!rgbaOk || format.signedInt || fallback == Mode::Cmyk) && fallback != Mode::Rgba)
+      mode = fallback;
   }
   const bool floatGrey = floatSamples && mode == Mode::Grey && photometric != PHOTOMETRIC_PALETTE;
   if (floatGrey && declaredRange) {
@@ -912,6 +917,25 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
   const bool direct = modeCode == kGrey && !tiled && samples == 1 && bps == uint16_t(bpp) &&
                      !format.signedInt;
 
+  // CMYK inks go to sRGB through the page's own CMYK profile, or the standard one where it
+  // carries none; a row of inks at a time.
+  std::unique_ptr<CmykToSrgb> cmyk;
+  std::vector<uint8_t> inks, converted;
+  if (modeCode == kCmyk) {
+    uint32_t iccSize = 0;
+    void* iccData = nullptr;
+    std::vector<uint8_t> icc;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &iccData) && iccData != nullptr)
+      icc.assign(static_cast<uint8_t*>(iccData), static_cast<uint8_t*>(iccData) + iccSize);
+    try {
+      cmyk = std::make_unique<CmykToSrgb>(icc, false);
+      inks.resize(size_t(width) * 4);
+      converted.resize(size_t(width) * 3);
+    } catch (const std::bad_alloc&) {
+      Fail(s, "ImageTIF can't allocate memory");
+    }
+  }
+
   uint8_t* alphaPlane = AlphaPlane();
   for (uint32_t top = 0; top < height; top += bandRows) {
     if (StopRequested(Settings())) RaiseCodecError("Cancelled");
@@ -980,15 +1004,19 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
         continue;
       }
       if (modeCode != kGrey) {
+        if (cmyk) {
+          for (uint32_t x = 0; x < width; ++x)
+            std::memcpy(&inks[size_t(x) * 4], in + size_t(x) * used, 4);
+          cmyk->Row(inks.data(), converted.data(), width);
+        }
         for (uint32_t x = 0; x < width; ++x, in += used) {
           uint8_t red, green, blue;
           if (modeCode == kLab) {
             TiffLabToRgb(in[0], int8_t(in[1]), int8_t(in[2]), red, green, blue);
           } else if (modeCode == kCmyk) {
-            const int k = 255 - in[3];
-            red = uint8_t((255 - in[0]) * k / 255);
-            green = uint8_t((255 - in[1]) * k / 255);
-            blue = uint8_t((255 - in[2]) * k / 255);
+            blue = converted[size_t(x) * 3];
+            green = converted[size_t(x) * 3 + 1];
+            red = converted[size_t(x) * 3 + 2];
           } else {
             red = in[0];
             green = in[1];

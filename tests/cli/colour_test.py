@@ -2,7 +2,7 @@
 """Colours that do not shift, checked against Little CMS's own tools (tificc) and read back with
 Pillow and exiftool: --colour srgb converts a Display P3 and a ROMM-RGB photograph to sRGB
 within one level of tificc, writes the sRGB profile into TIFF and none into PNG or JPEG, and
-the default keeps pixels and profile; CMYK JPEGs go through their own profile or the standard
+the default keeps pixels and profile; CMYK JPEGs and TIFFs go through their own profile or the standard
 one; a join converts each of its differently profiled pictures.
 
 Usage: colour_test.py PATH_TO_TESSALY_BATCH
@@ -213,29 +213,35 @@ class Colour(unittest.TestCase):
         self.assertEqual(max_difference(Image.open(written), Image.open(picture)), 0)
         self.assertEqual(profile_description(written), "Display P3")
 
-    def test_cmyk_jpeg_goes_through_its_own_profile_or_the_standard_one(self):
-        # jpgicc separates the photograph into CMYK through a profile: once embedding it (the
-        # Artifex PS profile), once without (so the reader takes the standard SWOP profile).
-        cases = [("own", OTHER_CMYK, True), ("standard", STANDARD_CMYK, False)]
-        for name, icc, embed in cases:
-            with self.subTest(profile=name):
-                jpeg = self.path(f"cmyk-{name}.jpg")
-                tool("jpgicc", "-t1", "-b", f"-o{icc}", *(["-e"] if embed else []), "-q95",
-                     self.srgb_jpeg, jpeg)
-                self.assertEqual(Image.open(jpeg).mode, "CMYK")
-                # Reference: the decoded ink (Pillow undoes Adobe's inversion) as a CMYK TIFF,
-                # through tificc with the profile that applies.
-                ink = self.path(f"cmyk-{name}.tif")
-                Image.open(jpeg).save(ink)
-                ref = self.path(f"cmyk-{name}-ref.tif")
-                tool("tificc", "-t1", "-b", "-n", f"-i{icc}", "-o*sRGB", ink, ref)
-                code, text = run(self.folder, "-t", "png", "-o", name, jpeg)
-                self.assertEqual(code, 0, text)
-                written = Image.open(self.path(f"{name}/cmyk-{name}.png"))
-                self.assertLessEqual(max_difference(written, Image.open(ref)), 1)
-                # Back near the photograph it was separated from (the round trip through a
-                # print profile loses some saturation, not the picture).
-                self.assertLess(mean_difference(written, Image.open(self.srgb)), 12)
+    def test_cmyk_goes_through_its_own_profile_or_the_standard_one(self):
+        # The photograph separated into CMYK through a profile (jpgicc for JPEG, tificc for
+        # TIFF): once with it embedded (the Artifex PS profile), once without, so that the reader
+        # takes the standard SWOP profile.
+        for kind in ("jpg", "tif"):
+            for name, icc, embed in (("own", OTHER_CMYK, True), ("standard", STANDARD_CMYK, False)):
+                with self.subTest(kind=kind, profile=name):
+                    picture = self.path(f"cmyk-{name}.{kind}")
+                    if kind == "jpg":
+                        tool("jpgicc", "-t1", "-b", f"-o{icc}", *(["-e"] if embed else []),
+                             "-q95", self.srgb_jpeg, picture)
+                    else:
+                        tool("tificc", "-t1", "-b", f"-o{icc}", *(["-e"] if embed else []),
+                             self.srgb, picture)
+                    self.assertEqual(Image.open(picture).mode, "CMYK")
+                    # Reference: the decoded ink (Pillow undoes Adobe's inversion) as a CMYK
+                    # TIFF, through tificc with the profile that applies.
+                    ink = self.path(f"ink-{name}-{kind}.tif")
+                    Image.open(picture).save(ink)
+                    ref = self.path(f"ref-{name}-{kind}.tif")
+                    tool("tificc", "-t1", "-b", "-n", f"-i{icc}", "-o*sRGB", ink, ref)
+                    out = f"{name}-{kind}"
+                    code, text = run(self.folder, "-t", "png", "-o", out, picture)
+                    self.assertEqual(code, 0, text)
+                    written = Image.open(self.path(f"{out}/cmyk-{name}.png"))
+                    self.assertLessEqual(max_difference(written, Image.open(ref)), 1)
+                    # Back near the photograph it was separated from (the round trip through a
+                    # print profile loses some saturation, not the picture).
+                    self.assertLess(mean_difference(written, Image.open(self.srgb)), 12)
 
     def test_join_converts_each_picture(self):
         # A P3 and a ROMM picture side by side: each half is its own conversion.

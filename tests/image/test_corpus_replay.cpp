@@ -73,7 +73,7 @@ const std::map<std::string, std::pair<int, const char*>> kPillowReadsWhatTheRefe
     {"bmp/imagers_V5_24_Bit.bmp", {0, ""}},
     {"ico/local_rustdoc-cargo-favicon-ba9a2803.png", {0, ""}},
     {"ras/derived_fax_pnmtorast_1bit_rle.ras", {0, ""}},
-    {"tiff/pillow_tiff_tiled_cmyk_jpeg.tif", {1, "CMYK by the library's truncating formula; Pillow rounds"}},
+    {"tiff/pillow_tiff_tiled_cmyk_jpeg.tif", {38, "CMYK through the standard CMYK profile; Pillow uses the plain formula"}},
 };
 
 TEST(Replay, FilesWithoutAReferenceArePillowsPicture) {

@@ -592,10 +592,12 @@ struct Excuse {
   int bound;               // largest channel difference between ours and the rule's picture
 };
 const std::map<std::string, Excuse> kTiffExceptions = {
-    {"tiff/derived_quad_cmyk.tif", {"CMYK to RGB by the library's truncating formula; the reference rounds", Rule::CmykRound, true, 1}},
-    {"tiff/derived_quad_cmyk_none.tif", {"CMYK to RGB truncated; the reference rounds", Rule::CmykRound, true, 1}},
-    {"tiff/oiio-libtiffpic_flower-separated-contig-16.tif", {"16-bit CMYK by the library's truncating formula on the high bytes; the reference's conversion is not reproduced", Rule::CmykHigh, false, 0}},
-    {"tiff/oiio-libtiffpic_flower-separated-planar-16.tif", {"16-bit CMYK from the high bytes", Rule::CmykHigh, false, 0}},
+    // CMYK goes through the standard SWOP profile (these files carry none); the reference is the
+    // plain formula, which the bounds measure the distance to (a SWOP black is a dark grey).
+    {"tiff/derived_quad_cmyk.tif", {"CMYK through the standard CMYK profile; the reference is the rounded formula", Rule::CmykRound, true, 107}},
+    {"tiff/derived_quad_cmyk_none.tif", {"CMYK through the standard CMYK profile; the reference is the rounded formula", Rule::CmykRound, true, 107}},
+    {"tiff/oiio-libtiffpic_flower-separated-contig-16.tif", {"16-bit CMYK through the standard CMYK profile from the high bytes; the reference's conversion is not reproduced", Rule::CmykHigh, false, 30}},
+    {"tiff/oiio-libtiffpic_flower-separated-planar-16.tif", {"16-bit CMYK through the standard CMYK profile from the high bytes", Rule::CmykHigh, false, 30}},
     {"tiff/derived_quad_gray16_deflate.tif", {"wide samples keep their high byte; the reference scales and truncates (off by 1)", Rule::Floor, true, 1}},
     {"tiff/oiio-libtiffpic_flower-minisblack-12.tif", {"wide samples keep their high byte (off by 1)", Rule::Floor, true, 1}},
     {"tiff/oiio-libtiffpic_ladoga.tif", {"wide samples keep their high byte (off by 1)", Rule::Floor, true, 1}},
