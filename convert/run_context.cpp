@@ -180,6 +180,7 @@ bool RunContext::LoadInput(Image& image, const std::string& path,
   image.SetFormatOption(settings_.RawPreview ? RawOption::EmbeddedPreview : 0, ImageFormat::Raw);
   image.Settings().cancel = &cancel_;
   image.Settings().decodeScale = uint8_t(ShrinkOnLoadScaleForFile(settings_, path, header));
+  image.Settings().wideToSrgb = ConvertsColours();
   bool ok = LoadImageFile(image, path.c_str(), FormatFromExtension(path));
   if (ok && image.Format() == ImageFormat::Jpg && RecompressesJpeg(settings_) &&
       !(settings_.AutoOrient && image.Settings().metadata &&
@@ -215,12 +216,17 @@ bool RunContext::LoadInput(Image& image, const std::string& path,
   return ok;
 }
 
-void RunContext::ApplyColourSetting(Image& image) const {
+bool RunContext::ConvertsColours() const {
   // A join pastes pictures of different profiles into one canvas, which keeps none: each is
   // brought to sRGB first, whatever the setting, so that their colours stay.
   const bool joining =
       settings_.JoinType == JoinKind::Horizontal || settings_.JoinType == JoinKind::Vertical;
-  if (settings_.Colour != ColourMode::ConvertToSrgb && !joining) return;
+  return settings_.Colour == ColourMode::ConvertToSrgb || joining;
+}
+
+void RunContext::ApplyColourSetting(Image& image) const {
+  if (!ConvertsColours()) return;
+  // A reader that converted deeper samples itself has tagged the picture sRGB: nothing moves.
   const SrgbConversion done = ConvertToSrgb(image);
   if (!done.problem.empty()) {
     image.AddWarning(done.problem.c_str());

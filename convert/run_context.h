@@ -183,6 +183,8 @@ class RunContext {
   // The Colour setting on a loaded picture: converted to sRGB (and tagged so) when it asks for
   // that, converted alone for a join; a profile that cannot be used is a load warning.
   void ApplyColourSetting(Image& image) const;
+  // Whether loaded pictures are brought to sRGB (asked for, or joined).
+  bool ConvertsColours() const;
   // Saves to `path`, meeting a file at its name as `naming` says (null: replacing it); false
   // with the codec's text in `reason` when the save failed. A dry run writes nothing; with
   // encodeInMemory it encodes into `encoded` instead, and fails as the encoder would.

@@ -154,6 +154,10 @@ struct ImageSettings {
   // Frames 1 to N-1 and every frame's timing, set by such a reader when the file held more
   // than one frame; null otherwise.
   FrameSequencePtr frames;
+  // Asks the readers of RGB samples deeper than 8 bits (PNG, TIFF) to convert them from the
+  // file's profile to sRGB before reducing them to 8 bits; the metadata then carries the sRGB
+  // profile (SrgbProfile in image/ops/colour_convert.h).
+  bool wideToSrgb = false;
 };
 
 // The cancel token alone is set (for the polls where a negative escape word means something

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "image/codecs/apng.h"
 #include "image/image_codec.h"
 #include "image/image_metadata.h"
+#include "image/ops/colour_convert.h"
 #include "image/pixel_access.h"
 #include "image/resolution.h"
 
@@ -53,6 +55,9 @@ struct PngReadState {
   bool unfilled = false;  // the image's raster was not zeroed (CreateUnfilled)
   size_t rowBytes = 0;
   bool widen2 = false;  // 2-bit rows, widened to 4-bit indices once read
+  // 16-bit RGB converted to sRGB from its profile as it is read (ImageSettings::wideToSrgb).
+  std::unique_ptr<WideRgbToSrgb> wide;
+  bool convertedToSrgb = false;
   char message[256] = {};
   char warning[256] = {};  // the library's first warning
   ~PngReadState() {
@@ -153,6 +158,18 @@ void SplitWorkRows(Image& image, const PngReadState* s) {
   }
 }
 
+// The conversion of 16-bit RGB rows (big-endian, as PNG stores them) from the file's profile.
+std::unique_ptr<WideRgbToSrgb> WideConversion(png_structp png, png_infop info, int channels) {
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 bytes = 0;
+  if (png_get_iCCP(png, info, &name, &compression, &profile, &bytes) == 0 || profile == nullptr)
+    return nullptr;
+  return std::make_unique<WideRgbToSrgb>(std::vector<uint8_t>(profile, profile + bytes), channels,
+                                         std::endian::native == std::endian::little);
+}
+
 ReadResult ReadPng(Image& image, PngReadState* s) {
   png_structp png = s->png;
   png_infop info = s->info;
@@ -191,6 +208,12 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
   }
   if (!ImageSizeAllowed(width, height, 32)) return ReadResult::TooLarge;
 
+  // Asked for sRGB, 16-bit RGB with a profile converts at 16 bits (rows read one by one).
+  if (image.Settings().wideToSrgb && depth == 16 && !hasTrns && interlace == PNG_INTERLACE_NONE &&
+      (colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_RGB_ALPHA))
+    s->wide = WideConversion(png, info, colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3);
+  const bool wide = s->wide && s->wide->Usable();
+
   const bool gray = (colorType & PNG_COLOR_MASK_COLOR) == 0;
   Layout layout = Layout::Bgr;
   if (colorType == PNG_COLOR_TYPE_PALETTE) layout = Layout::Indexed;
@@ -198,13 +221,13 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
   else if (colorType == PNG_COLOR_TYPE_RGB) layout = hasTrns ? Layout::Bgra : Layout::Bgr;
   else layout = Layout::Bgra;  // grey+alpha, RGBA
 
-  png_set_strip_16(png);
+  if (!wide) png_set_strip_16(png);
   if (layout == Layout::Bgra) {
     if (gray && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (hasTrns) png_set_tRNS_to_alpha(png);
     if (gray) png_set_gray_to_rgb(png);
   }
-  if (layout != Layout::Indexed) png_set_bgr(png);
+  if (layout != Layout::Indexed && !wide) png_set_bgr(png);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
@@ -213,8 +236,8 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
   const int channels = png_get_channels(png, info);
   const int outDepth = png_get_bit_depth(png, info);
   const int expectedChannels = layout == Layout::Indexed ? 1 : layout == Layout::Bgr ? 3 : 4;
-  if (channels != expectedChannels || (layout != Layout::Indexed && outDepth != 8) ||
-      outDepth > 8)
+  if (channels != expectedChannels || (layout != Layout::Indexed && outDepth != (wide ? 16 : 8)) ||
+      (layout == Layout::Indexed && outDepth > 8))
     return ReadResult::Unsupported;
 
   const int bpp = layout == Layout::Indexed ? (outDepth == 2 ? 4 : outDepth) : 24;
@@ -226,7 +249,8 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
                    : image.Create(width, height, bpp, ImageFormat::Png)) == nullptr)
     return ReadResult::NoMemory;
   const int w = int(width), h = int(height);
-  if (layout != Layout::Bgra && rowBytes > image.RowBytes()) return ReadResult::Unsupported;
+  if (layout != Layout::Bgra && !wide && rowBytes > image.RowBytes())
+    return ReadResult::Unsupported;
 
   png_uint_32 resX = 0, resY = 0;
   int unit = 0;
@@ -286,7 +310,23 @@ ReadResult ReadPng(Image& image, PngReadState* s) {
   if (StopRequested(image.Settings())) return ReadResult::Cancelled;
   image.SetFormatOption(passes >= 2 ? 1 : 0, ImageFormat::Png);
 
-  if (layout != Layout::Bgra) {
+  if (wide) {
+    // Each row of samples to sRGB into the image; alpha from each sample's high byte.
+    s->work = static_cast<uint8_t*>(std::malloc(rowBytes));
+    if (s->work == nullptr) return ReadResult::NoMemory;
+    uint8_t* alpha = image.AlphaPlane();
+    for (int r = 0; r < h; ++r) {
+      if (StopRequested(image.Settings())) return ReadResult::Cancelled;
+      png_read_row(png, s->work, nullptr);
+      const int y = h - 1 - r;
+      s->wide->Row(s->work, image.RowPointer(y), size_t(w));
+      if (alpha != nullptr)
+        for (int x = 0; x < w; ++x)
+          alpha[size_t(y) * size_t(w) + size_t(x)] = s->work[8 * size_t(x) + 6];
+      ++s->rowsRead;
+    }
+    s->convertedToSrgb = true;
+  } else if (layout != Layout::Bgra) {
     s->widen2 = outDepth == 2;
     // Rows go straight into the image; a later pass combines its pixels into the stored row.
     for (int pass = 0; pass < passes; ++pass) {
@@ -696,10 +736,12 @@ bool ImagePNG::DecodeFrom(ByteStream* file) {
     switch (ReadPng(*this, state.get())) {
       case ReadResult::Ok:
         Settings().metadata = CollectPngMetadata(state->png, state->info);
+        if (state->convertedToSrgb) TagAsSrgb(*this);
         SetWarning(state->warning);
         return true;
       case ReadResult::Recovered:
         Settings().metadata = CollectPngMetadata(state->png, state->info);
+        if (state->wide && state->wide->Usable()) TagAsSrgb(*this);
         // The failure is what happened to the picture; an earlier warning is only its prelude.
         SetWarning(state->message);
         return true;

@@ -32,9 +32,20 @@ struct TiffSession {
   // directory (unknown tags and the like) say nothing about the pixels and are not kept.
   bool keepWarnings = false;
   std::string warning;
+  // The page's 16-bit RGB converted to sRGB from its profile as it is read
+  // (ImageSettings::wideToSrgb); null otherwise.
+  std::unique_ptr<WideRgbToSrgb> wide;
 };
 
 namespace {
+
+// The page's ICC profile; empty for none.
+std::vector<uint8_t> PageIcc(TIFF* tif) {
+  uint32_t size = 0;
+  void* data = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &data) || data == nullptr) return {};
+  return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
 
 // ---- Client procedures over ByteStream -------------------------------------------------------
 
@@ -722,7 +733,15 @@ void ImageTIF::ReadPage() {
     // The library's RGBA reading takes signed samples as unsigned ones. CMYK is read here in
     // any case, so that its inks go to sRGB through a CMYK profile rather than the library's
     // fixed formula.
-    if ((!rgbaOk || format.signedInt || fallback == Mode::Cmyk) && fallback != Mode::Rgba)
+    // Asked for sRGB, 16-bit RGB with a profile converts at 16 bits, strip by strip.
+    s->wide.reset();
+    if (settings.wideToSrgb && fallback == Mode::Rgb && bps == 16 && !floatSamples &&
+        !format.signedInt && (samples == 3 || firstExtra != EXTRASAMPLE_ASSOCALPHA)) {
+      auto wide = std::make_unique<WideRgbToSrgb>(PageIcc(tif), std::min<int>(samples, 4), false);
+      if (wide->Usable()) s->wide = std::move(wide);
+    }
+    if ((!rgbaOk || format.signedInt || fallback == Mode::Cmyk || s->wide) &&
+        fallback != Mode::Rgba)
       mode = fallback;
   }
   const bool floatGrey = floatSamples && mode == Mode::Grey && photometric != PHOTOMETRIC_PALETTE;
@@ -778,6 +797,7 @@ void ImageTIF::ReadPage() {
   if (!s->warning.empty()) AddWarning(s->warning.c_str());
   if (!ApplyTiffOrientation(*this, orientation)) RaiseCodecError(LastError());
   Settings().metadata = ReadTiffMetadata(tif, s->file);
+  if (s->wide) TagAsSrgb(*this);
 }
 
 bool ImageTIF::ReadRgba(uint16_t photometric, uint16_t firstExtra, uint16_t extraCount,
@@ -919,17 +939,18 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
 
   // CMYK inks go to sRGB through the page's own CMYK profile, or the standard one where it
   // carries none; a row of inks at a time.
+  // 16-bit RGB that converts to sRGB keeps its whole samples beside the band.
   std::unique_ptr<CmykToSrgb> cmyk;
+  const bool wide = s->wide && modeCode == kRgb && bps == 16;
   std::vector<uint8_t> inks, converted;
-  if (modeCode == kCmyk) {
-    uint32_t iccSize = 0;
-    void* iccData = nullptr;
-    std::vector<uint8_t> icc;
-    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &iccData) && iccData != nullptr)
-      icc.assign(static_cast<uint8_t*>(iccData), static_cast<uint8_t*>(iccData) + iccSize);
+  std::vector<uint16_t> wideBandRgb;
+  if (modeCode == kCmyk || wide) {
     try {
-      cmyk = std::make_unique<CmykToSrgb>(icc, false);
-      inks.resize(size_t(width) * 4);
+      if (modeCode == kCmyk) {
+        cmyk = std::make_unique<CmykToSrgb>(PageIcc(tif), false);
+        inks.resize(size_t(width) * 4);
+      }
+      if (wide) wideBandRgb.resize(size_t(uint64_t(width) * bandRows * used));
       converted.resize(size_t(width) * 3);
     } catch (const std::bad_alloc&) {
       Fail(s, "ImageTIF can't allocate memory");
@@ -980,6 +1001,10 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
             if (spread) v = uint8_t(v * 255 / maxValue);
             out[size_t(c) * used + k] = v;
           }
+          if (wide)
+            for (uint32_t c = 0; c < cols; ++c)
+              wideBandRgb[(uint64_t(r) * width + left + c) * used + k] =
+                  sample.Wide16(row, uint64_t(c) * samplesInRow + sIndex);
           if (widePalette && k == 0)
             for (uint32_t c = 0; c < cols; ++c)
               wideBand[size_t(r) * width + left + c] = sample.Wide16(row, uint64_t(c) * samplesInRow);
@@ -1009,11 +1034,12 @@ void ImageTIF::ReadStrips(int modeCode, uint16_t samples, uint16_t bps, uint16_t
             std::memcpy(&inks[size_t(x) * 4], in + size_t(x) * used, 4);
           cmyk->Row(inks.data(), converted.data(), width);
         }
+        if (wide) s->wide->Row(&wideBandRgb[uint64_t(r) * width * used], converted.data(), width);
         for (uint32_t x = 0; x < width; ++x, in += used) {
           uint8_t red, green, blue;
           if (modeCode == kLab) {
             TiffLabToRgb(in[0], int8_t(in[1]), int8_t(in[2]), red, green, blue);
-          } else if (modeCode == kCmyk) {
+          } else if (modeCode == kCmyk || wide) {
             blue = converted[size_t(x) * 3];
             green = converted[size_t(x) * 3 + 1];
             red = converted[size_t(x) * 3 + 2];

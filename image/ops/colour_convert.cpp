@@ -244,6 +244,29 @@ bool AssumesSrgbWithoutProfile(int format) {
   }
 }
 
+WideRgbToSrgb::WideRgbToSrgb(const std::vector<uint8_t>& icc, int channels, bool swapped) {
+  QuietErrors();
+  Profile source = OpenProfile(icc);
+  if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData) return;
+  Profile target(cmsCreate_sRGBProfile());
+  {
+    Transform probe(cmsCreateTransform(source.get(), TYPE_BGR_8, target.get(), TYPE_BGR_8,
+                                       kIntent, kFlags));
+    if (!probe || MovesNothing(probe.get(), 3)) return;
+  }
+  cmsUInt32Number input = COLORSPACE_SH(PT_RGB) | CHANNELS_SH(3) | BYTES_SH(2) |
+                          EXTRA_SH(channels > 3 ? channels - 3 : 0) | ENDIAN16_SH(swapped ? 1 : 0);
+  transform_ = cmsCreateTransform(source.get(), input, target.get(), TYPE_BGR_8, kIntent, kFlags);
+}
+
+WideRgbToSrgb::~WideRgbToSrgb() {
+  if (transform_ != nullptr) cmsDeleteTransform(transform_);
+}
+
+void WideRgbToSrgb::Row(const void* samples, uint8_t* bgr, size_t width) const {
+  if (transform_ != nullptr) cmsDoTransform(transform_, samples, bgr, cmsUInt32Number(width));
+}
+
 const std::vector<uint8_t>& StandardCmykProfile() {
   static const std::vector<uint8_t> bytes = [] {
     std::vector<uint8_t> out;

@@ -44,6 +44,27 @@ void TagAsSrgb(Image& image);
 // picture is written into them without one (JPEG, PNG, WebP, GIF, AVIF, JPEG XL).
 bool AssumesSrgbWithoutProfile(int format);
 
+// Rows of 16-bit RGB samples to 8-bit sRGB through the file's RGB profile, for readers of
+// pictures deeper than 8 bits: they convert before reducing, so the conversion rounds once from
+// the full samples. Not Usable() when the profile is none Little CMS reads, is no RGB one, or
+// moves no colour by more than a level (the reader then reduces as it does without a profile).
+class WideRgbToSrgb {
+ public:
+  // `channels` samples a pixel, the first three red, green and blue (3 or 4; a fourth is not
+  // converted); `swapped`: each sample's bytes are in the other order than the machine's.
+  WideRgbToSrgb(const std::vector<uint8_t>& icc, int channels, bool swapped);
+  ~WideRgbToSrgb();
+  WideRgbToSrgb(const WideRgbToSrgb&) = delete;
+  WideRgbToSrgb& operator=(const WideRgbToSrgb&) = delete;
+
+  bool Usable() const { return transform_ != nullptr; }
+  // `width` pixels to blue, green, red bytes.
+  void Row(const void* samples, uint8_t* bgr, size_t width) const;
+
+ private:
+  void* transform_ = nullptr;
+};
+
 // The standard CMYK profile used for CMYK pictures without one of their own: Ghostscript's
 // SWOP profile, which Debian's libgs-common installs; empty when it is not there.
 const std::vector<uint8_t>& StandardCmykProfile();

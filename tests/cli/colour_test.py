@@ -205,6 +205,30 @@ class Colour(unittest.TestCase):
         self.assertLessEqual(
             max_difference(Image.open(self.path("out/romm.png")), self.reference(decoded)), 1)
 
+    def test_16_bit_pictures_convert_at_16_bits(self):
+        # A 16-bit ROMM-RGB TIFF (tificc) and the same as a 16-bit PNG (ImageMagick keeps the
+        # depth and the profile): each within a level of tificc's conversion of the 16-bit
+        # samples, where reducing to 8 bits first would be further off in the darks.
+        tif16 = self.path("romm16.tif")
+        tool("tificc", "-t1", "-b", f"-o{ROMM}", "-e", "-w16", self.srgb, tif16)
+        png16 = self.path("romm16.png")
+        tool("convert", tif16, png16)
+        self.assertEqual(tool("exiftool", "-s3", "-BitDepth", png16).decode().strip(), "16")
+        self.assertEqual(profile_description(png16), "Artifex Software ROMMRGB ICC")
+        ref = self.reference(tif16)
+        # What converting the reduced samples gives, to show the test can tell the two apart.
+        reduced = self.path("romm8.tif")
+        tool("convert", tif16, "-depth", "8", reduced)
+        self.assertGreater(max_difference(self.reference(reduced), ref), 1)
+        for picture in (tif16, png16):
+            with self.subTest(picture=os.path.basename(picture)):
+                out = "wide-" + picture[-3:]
+                code, text = run(self.folder, "--colour", "srgb", "-t", "png", "-o", out, picture)
+                self.assertEqual(code, 0, text)
+                written = self.path(f"{out}/romm16.png")
+                self.assertLessEqual(max_difference(Image.open(written), ref), 1)
+                self.assertEqual(profile_description(written), "")
+
     def test_keep_leaves_pixels_and_profile(self):
         picture = self.pictures["p3"]
         code, text = run(self.folder, "-t", "png", "-o", "keep", picture)
