@@ -260,6 +260,12 @@ bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
   if (dryRun && !encodeInMemory) return true;
   image.SetLastError("");  // a detection's text from the load is no reason for this save
   image.Settings().cancel = &cancel_;  // a stop abandons the save at its next write
+  // A converted picture carries the sRGB profile; the types taken as sRGB get none.
+  if (settings_.Colour == ColourMode::ConvertToSrgb && AssumesSrgbWithoutProfile(format)) {
+    const ImageMetadataPtr& m = image.Settings().metadata;
+    if (m && m->icc == SrgbProfile())
+      image.Settings().metadata = MakeMetadata(m->exif, {}, m->xmp);
+  }
   if (dryRun) {
     std::vector<uint8_t> bytes;
     if (!EncodeImageToMemory(image, format, bytes)) {
@@ -272,12 +278,6 @@ bool RunContext::SaveOutput(Image& image, const std::string& path, int format,
   errno = 0;
   // A target size picks the quality of the formats that read one (its saves replace a file
   // at the name as the plain save of that policy would, without the exclusive commit).
-  // A converted picture carries the sRGB profile; the types taken as sRGB get none.
-  if (settings_.Colour == ColourMode::ConvertToSrgb && AssumesSrgbWithoutProfile(format)) {
-    const ImageMetadataPtr& m = image.Settings().metadata;
-    if (m && m->icc == SrgbProfile())
-      image.Settings().metadata = MakeMetadata(m->exif, {}, m->xmp);
-  }
   if (settings_.MaxSize > 0 && TargetSizeApplies(image, format))
     return SaveWithinSize(image, path, format, uint64_t(settings_.MaxSize), reason);
   if (SaveImageFile(image, path.c_str(), format, naming)) return true;

@@ -191,6 +191,11 @@ class Colour(unittest.TestCase):
                         self.assertLessEqual(max_difference(Image.open(written), ref), 1)
                     self.assertEqual(profile_description(written),
                                      "sRGB IEC61966-2.1" if kind == "tif" else "")
+                    # The size predicted in memory is that of the file.
+                    code, text = run(self.folder, "--estimate-size", "--colour", "srgb", "-t",
+                                     kind, "--tif-compression", "none", "--quality", "95",
+                                     "--jpeg-subsampling", "444", "-o", out + "-e", picture)
+                    self.assertIn(f"({os.path.getsize(written)} bytes)", text)
 
     def test_a_jpeg_with_its_profile_converts_as_its_decoded_pixels_do(self):
         # A ROMM-RGB JPEG (jpgicc made and tagged it): Pillow's decode, given the file's profile,

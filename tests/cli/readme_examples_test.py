@@ -31,8 +31,8 @@ def readme_commands():
 class ReadmeExamples(unittest.TestCase):
     def test_every_example_runs_as_printed(self):
         commands = readme_commands()
-        # The six jobs and the command that makes photos/.
-        self.assertEqual(len(commands), 7, commands)
+        # The seven jobs and the command that makes photos/.
+        self.assertEqual(len(commands), 8, commands)
         build = os.path.dirname(os.path.dirname(os.path.abspath(BATCH)))
         with tempfile.TemporaryDirectory() as top:
             os.symlink(os.path.join(SOURCE, "data"), os.path.join(top, "data"))
@@ -91,6 +91,11 @@ class ReadmeExamples(unittest.TestCase):
             expected = sorted([name(s, ".webp") for s in top_level] +
                               [os.path.join("more", name(s, ".webp")) for s in below])
             self.assertEqual(written, expected)
+            # Converted to sRGB: JPEGs without a profile (the pictures carry none or sRGB).
+            for source in every:
+                with Image.open(at("srgb", name(source, ".jpg"))) as jpeg:
+                    self.assertEqual(jpeg.format, "JPEG")
+                    self.assertNotIn("icc_profile", jpeg.info, source)
 
 
 if __name__ == "__main__":
