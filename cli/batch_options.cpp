@@ -1480,6 +1480,9 @@ void WarnUnusedOptions(OptionParse& p) {
   BatchOptions& o = p.o;
   ConversionSettings& s = p.s;
   WarnUnusedValues(p.given, s, o.outputPath, o.warnings);
+  if (s.NextToInput && s.JoinType == JoinKind::None && s.CopyFolderStructure)
+    o.warnings.push_back("--copy-folder-structure is ignored with --next-to-input (each output "
+                         "goes into its input's folder)");
   if (!o.baseDir.empty() && (!s.CopyFolderStructure || !s.CopyStructureRelative))
     o.warnings.push_back("--base-dir is ignored without --copy-folder-structure=relative");
   // Transparency is written only for the types that carry it, and for joins.
