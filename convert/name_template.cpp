@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "image/image_metadata.h"
@@ -83,35 +84,91 @@ std::string Cased(std::string text, int letterCase) {
   return text;
 }
 
-bool LooksLikeJpeg(const std::string& path) {
-  std::string ext, stem;
-  SplitName(FileNameOf(path), stem, ext);
-  ext = Cased(ext, 1);
-  return ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif";
-}
-
 }  // namespace
 
-std::vector<uint8_t> JpegExifBlock(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char mark[2];
-  if (!in.read(reinterpret_cast<char*>(mark), 2) || mark[0] != 0xFF || mark[1] != 0xD8) return {};
+namespace {
+
+uint32_t BigEndian32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint32_t LittleEndian32(const unsigned char* p) {
+  return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// A payload of `size` bytes at the stream's position as an EXIF block; empty when it is larger
+// than any EXIF block (a segment of JPEG holds at most 64 KiB; other containers are given 1 MiB)
+// or not all there.
+std::vector<uint8_t> ReadExifPayload(std::ifstream& in, uint64_t size) {
+  if (size > (1u << 20)) return {};
+  std::vector<uint8_t> payload(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(payload.data()), std::streamsize(payload.size())))
+    return {};
+  return ExifFromPayload(payload.data(), payload.size());
+}
+
+// JPEG: the first APP1 "Exif" segment in front of the first scan.
+std::vector<uint8_t> JpegExif(std::ifstream& in) {
   for (int segment = 0; segment < 32; ++segment) {
     unsigned char head[4];
     if (!in.read(reinterpret_cast<char*>(head), 4) || head[0] != 0xFF) return {};
     const int marker = head[1];
     const size_t length = size_t(head[2]) << 8 | head[3];
     if (marker == 0xDA || marker == 0xD9 || length < 2) return {};
-    if (marker == 0xE1) {
-      std::vector<uint8_t> payload(length - 2);
-      if (!in.read(reinterpret_cast<char*>(payload.data()), std::streamsize(payload.size())))
-        return {};
-      if (payload.size() >= 6 && std::equal(payload.begin(), payload.begin() + 6, "Exif\0\0"))
-        return ExifFromPayload(payload.data(), payload.size());
+    if (marker == 0xE1 && length >= 8) {
+      char prefix[6];
+      if (!in.read(prefix, 6)) return {};
+      if (std::memcmp(prefix, "Exif\0\0", 6) == 0) return ReadExifPayload(in, length - 8);
+      in.seekg(std::streamoff(length - 8), std::ios::cur);
       continue;
     }
     in.seekg(std::streamoff(length - 2), std::ios::cur);
   }
+  return {};
+}
+
+// PNG: an eXIf chunk in front of the image data, where the reader takes it from.
+std::vector<uint8_t> PngExif(std::ifstream& in) {
+  for (int chunk = 0; chunk < 256; ++chunk) {
+    unsigned char head[8];
+    if (!in.read(reinterpret_cast<char*>(head), 8)) return {};
+    const uint32_t length = BigEndian32(head);
+    if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0)
+      return {};
+    if (std::memcmp(head + 4, "eXIf", 4) == 0) return ReadExifPayload(in, length);
+    in.seekg(std::streamoff(length) + 4, std::ios::cur);  // the data and its CRC
+  }
+  return {};
+}
+
+// WebP: the EXIF chunk of an extended container whose header says it has one.
+std::vector<uint8_t> WebpExif(std::ifstream& in) {
+  unsigned char head[8];
+  if (!in.read(reinterpret_cast<char*>(head), 8) || std::memcmp(head, "VP8X", 4) != 0) return {};
+  unsigned char flags;
+  if (!in.read(reinterpret_cast<char*>(&flags), 1) || (flags & 0x08) == 0) return {};
+  in.seekg(std::streamoff(LittleEndian32(head + 4)) - 1 + (LittleEndian32(head + 4) & 1),
+           std::ios::cur);
+  for (int chunk = 0; chunk < 4096; ++chunk) {
+    if (!in.read(reinterpret_cast<char*>(head), 8)) return {};
+    const uint32_t length = LittleEndian32(head + 4);
+    if (std::memcmp(head, "EXIF", 4) == 0) return ReadExifPayload(in, length);
+    in.seekg(std::streamoff(length) + (length & 1), std::ios::cur);  // chunks are padded to even
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<uint8_t> ExifBlockOfFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char magic[12];
+  if (!in.read(reinterpret_cast<char*>(magic), 2)) return {};
+  if (magic[0] == 0xFF && magic[1] == 0xD8) return JpegExif(in);
+  if (!in.read(reinterpret_cast<char*>(magic) + 2, 6)) return {};
+  if (std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0) return PngExif(in);
+  if (!in.read(reinterpret_cast<char*>(magic) + 8, 4)) return {};
+  if (std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0)
+    return WebpExif(in);
   return {};
 }
 
@@ -259,8 +316,7 @@ std::string NameTemplateFault(const std::string& text) {
 
 bool PictureDate(const std::string& path, const std::vector<uint8_t>* exif, std::tm& date) {
   if (exif != nullptr && ExifDateTimeOriginal(*exif, date)) return true;
-  if (exif == nullptr && LooksLikeJpeg(path) && ExifDateTimeOriginal(JpegExifBlock(path), date))
-    return true;
+  if (exif == nullptr && ExifDateTimeOriginal(ExifBlockOfFile(path), date)) return true;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;
   const std::time_t when = st.st_mtim.tv_sec;

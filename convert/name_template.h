@@ -66,11 +66,12 @@ class NameTemplate {
 
 // The message of the first fault of `text` as a template, "" when it reads.
 std::string NameTemplateFault(const std::string& text);
-// The date a template's {date} shows for the file at `path`: its EXIF DateTimeOriginal where
-// the file's EXIF block can be read without decoding it (JPEG) or is given (`exif`, from a
-// decoded picture), else its modification time in local time. False when neither is known.
+// The date a template's {date} shows for the file at `path`: its EXIF DateTimeOriginal from
+// `exif` when given (from a decoded picture), else from ExifBlockOfFile, else its modification
+// time in local time. False when neither is known.
 bool PictureDate(const std::string& path, const std::vector<uint8_t>* exif, std::tm& date);
-// The first APP1 "Exif" segment of a JPEG file as an EXIF block, read without decoding; empty
-// when there is none in front of the first scan. The segment lengths come from the file and
-// are checked.
-std::vector<uint8_t> JpegExifBlock(const std::string& path);
+// The EXIF block of a JPEG (its first APP1 "Exif" segment), PNG (an eXIf chunk before the
+// image data) or WebP file (the EXIF chunk of an extended container), read without decoding
+// and as the readers take it; empty for other files and where there is none. The lengths come
+// from the file and are checked.
+std::vector<uint8_t> ExifBlockOfFile(const std::string& path);

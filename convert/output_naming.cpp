@@ -177,16 +177,18 @@ bool GatherFacts(RunContext& context, const NameTemplate& nameTemplate, size_t i
   facts.number = (long long)s.CounterStart + (long long)i * s.CounterStep;
   if (!nameTemplate.UsesSize() && !nameTemplate.UsesDate()) return true;
   const int format = FormatFromExtension(path);
-  const bool jpeg = format == ImageFormat::Jpg;
+  // The formats whose EXIF block is read without decoding.
+  const bool cheap = format == ImageFormat::Jpg || format == ImageFormat::Png ||
+                     format == ImageFormat::Webp;
   bool decode = false;
   std::vector<uint8_t> exif;
-  if (jpeg && (s.AutoOrient || nameTemplate.UsesDate())) exif = JpegExifBlock(path);
-  if (nameTemplate.UsesDate() && !jpeg && MayCarryExif(format)) decode = true;
+  if (cheap && (s.AutoOrient || nameTemplate.UsesDate())) exif = ExifBlockOfFile(path);
+  if (nameTemplate.UsesDate() && !cheap && MayCarryExif(format)) decode = true;
   if (nameTemplate.UsesSize() && !decode) {
     const ImageHeader* header = context.InputHeader(i);
     int w = 0, h = 0;
     if ((format == ImageFormat::Raw && s.RawPreview) ||
-        (s.AutoOrient && !jpeg && MayCarryOrientation(format)) || header == nullptr ||
+        (s.AutoOrient && !cheap && MayCarryOrientation(format)) || header == nullptr ||
         header->width <= 0 || header->height <= 0 || header->width > INT32_MAX ||
         header->height > INT32_MAX) {
       decode = true;
@@ -210,7 +212,7 @@ bool GatherFacts(RunContext& context, const NameTemplate& nameTemplate, size_t i
       facts.height = image.Height();
     }
   }
-  if (nameTemplate.UsesDate()) PictureDate(path, jpeg || decode ? &exif : nullptr, facts.date);
+  if (nameTemplate.UsesDate()) PictureDate(path, cheap || decode ? &exif : nullptr, facts.date);
   return true;
 }
 

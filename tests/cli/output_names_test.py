@@ -19,12 +19,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import written_files_test as wf  # noqa: E402  (the shared runner)
 
 
-def jpeg_with_exif(path, size, date=None, orientation=1):
+def with_exif(path, size, date=None, orientation=1, kind="JPEG"):
     exif = Image.Exif()
     exif[0x0112] = orientation
     if date is not None:
         exif[0x8769] = {0x9003: date}  # DateTimeOriginal in the EXIF directory
-    wf.photo(*size).save(path, "JPEG", exif=exif.tobytes())
+    wf.photo(*size).save(path, kind, exif=exif.tobytes())
 
 
 def local_epoch(year, month, day, hour, minute, second):
@@ -40,7 +40,7 @@ class OutputNames(unittest.TestCase):
         # In the run's order: a portrait photograph stored sideways (EXIF orientation 6) with
         # its date taken, a PNG without EXIF and a BMP, whose dates are their files' times.
         self.inputs = [os.path.join(trip, n) for n in ("Beach.JPG", "b.png", "c.bmp")]
-        jpeg_with_exif(self.inputs[0], (40, 30), "2020:01:02 03:04:05", orientation=6)
+        with_exif(self.inputs[0], (40, 30), "2020:01:02 03:04:05", orientation=6)
         wf.photo(31, 17).save(self.inputs[1])
         wf.photo(9, 7).save(self.inputs[2])
         for path, when in ((self.inputs[1], local_epoch(2001, 2, 3, 4, 5, 6)),
@@ -69,6 +69,21 @@ class OutputNames(unittest.TestCase):
                 self.assertEqual("%dx%d" % im.size, name.split("_")[3], name)
         listed = [line.split(" -> ")[1] for line in dry.stdout.splitlines()]
         self.assertEqual(listed, [os.path.join(out, n) for n in expected])
+
+    def test_the_exif_of_png_and_webp_files(self):
+        # Their date taken and their orientation, read without decoding them, as the readers
+        # take them: the name's size is the size written.
+        trip = self.b.path("photos/Trip")
+        files = [os.path.join(trip, "d.webp"), os.path.join(trip, "e.png")]
+        with_exif(files[0], (20, 10), "2019:08:07 06:05:04", orientation=6, kind="WEBP")
+        with_exif(files[1], (14, 6), "2018:01:31 12:00:00", orientation=8, kind="PNG")
+        outputs = self.b.convert(files, "BMP", "--auto-orient", "--name",
+                                 "{date:%Y-%m-%d_%H%M%S}_{width}x{height}")
+        self.assertEqual([os.path.basename(p) for p in outputs],
+                         ["2018-01-31_120000_6x14.bmp", "2019-08-07_060504_10x20.bmp"])
+        for path in outputs:
+            with Image.open(path) as im:
+                self.assertEqual("%dx%d" % im.size, os.path.basename(path)[18:-4], path)
 
     def test_names_made_safe_and_clashes_numbered(self):
         # A date format with '/' stays one name; a name that comes out as dots is no folder;
