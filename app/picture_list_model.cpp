@@ -221,10 +221,8 @@ QString PictureListModel::InfoText(int row) const {
 }
 
 void PictureListModel::Forget(const QString& path) {
-  // Only a path known before has results that could still be on their way.
-  if (facts_.contains(path) || thumbnails_.contains(path) || failed_.contains(path) ||
-      epochs_.contains(path))
-    ++epochs_[path];
+  // Results of the file as it was, still on their way, are dropped when they come.
+  ++epochs_[path];
   facts_.remove(path);
   thumbnails_.remove(path);
   failed_.remove(path);

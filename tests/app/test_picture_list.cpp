@@ -158,6 +158,11 @@ class TestPictureList : public QObject {
     }
     list->FilterBox()->setText("beach");
     QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 3 of 5"));
+    // Rows added under the filter are shown only when they pass it.
+    list->Append({dir.filePath("desert.png")});
+    QCOMPARE(list->ShownCount(), 3);
+    QCOMPARE(form.ItemsPanel()->text(), QStringLiteral("Items: 3 of 6"));
+    list->model()->RemoveRows({5});
     // Select All takes the rows shown only.
     form.Action("SelectAllAction")->trigger();
     QCOMPARE(list->SelectedRows(), QList<int>({0, 2, 4}));
