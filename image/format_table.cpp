@@ -210,6 +210,7 @@ constexpr FormatRow kFormats[] = {
      .detectOrder = 5,
      .frames = true,
      .writable = true,
+     .writesFrames = true,
      .transparency = true,
      .decode = Decode<ImagePNG>,
      .encode = Encode<ImagePNG>,

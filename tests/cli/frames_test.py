@@ -109,7 +109,7 @@ class Frames(unittest.TestCase):
         self.assertEqual(rgba_frames(out), rgba_frames(src))
 
     def test_one_frame_types_take_the_first_frame_and_say_so(self):
-        for out_type in ("PNG", "JPG"):
+        for out_type in ("BMP", "JPG"):
             with self.subTest(type=out_type):
                 out = self.b.path("one-" + out_type)
                 r = self.b.run("-t", out_type, "-o", out, self.src)
