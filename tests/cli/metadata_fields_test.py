@@ -4,7 +4,7 @@
 The input is a portrait phone photograph as cameras write it: pixels stored sideways with
 orientation 6, a GPS position, body and lens serial numbers, artist, copyright, an sRGB profile
 and an XMP packet naming the place (exiftool writes the tags). Each mode goes into JPEG, PNG,
-TIFF, WebP and HEIC outputs; exiftool reads what was written, Pillow and heif-convert the
+TIFF, WebP, HEIC and AVIF outputs; exiftool reads what was written, Pillow and heif-convert the
 pixels as a viewer shows them.
 
 Usage: metadata_fields_test.py PATH_TO_TESSALY_BATCH
@@ -33,7 +33,7 @@ ESSENTIAL = {"IFD0:Artist": "Ann Artist", "IFD0:Copyright": "(c) Ann Artist",
              "XMP-dc:Creator": "Ann Artist", "XMP-dc:Rights": "(c) Ann Artist"}
 OTHER = {"IFD0:Make": "PhoneMaker", "IFD0:Model": "Model X", "XMP-dc:Title": "The tower",
          "ExifIFD:DateTimeOriginal": "2024:05:06 07:08:09"}
-TYPES = ["jpg", "png", "tif", "webp", "heic"]
+TYPES = ["jpg", "png", "tif", "webp", "heic", "avif"]
 MODES = {"keep": [], "location": ["--strip=location"], "private": ["--strip=private"],
          "strip": ["--strip"]}
 
@@ -55,7 +55,7 @@ def shown(path):
     """The picture as a viewer shows it: the orientation tag exiftool reads applied (for HEIC
     the container's turn, which heif-convert applies)."""
     orientation = 1
-    if path.endswith(".heic"):
+    if path.endswith((".heic", ".avif")):
         png = path + ".png"
         subprocess.run(["heif-convert", "-q", "100", path, png], capture_output=True, check=True)
         path = png
@@ -146,7 +146,7 @@ class MetadataFields(unittest.TestCase):
                 self.assertTrue(r > 200 and b < 60, (r, g, b))
                 r, g, b = im.getpixel((3, UPRIGHT[1] - 3))
                 self.assertTrue(b > 200 and r < 60, (r, g, b))
-                if mode in ("strip", "private") and kind != "heic":
+                if mode in ("strip", "private") and kind not in ("heic", "avif"):
                     # No tag says how to turn it: the pixels themselves stand upright.
                     self.assertIn(exiftool(path).get("IFD0:Orientation", 1), (1, None))
                     with Image.open(path) as raw:
