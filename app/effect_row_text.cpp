@@ -1,20 +1,22 @@
 #include "app/effect_row_text.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include "convert/effect_table.h"
 #include "convert/param_text.h"
+#include "dialogs/param_controls.h"
 
 namespace {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
-// A caption or label without its remarks: "Degrees (0 - 360)" is "Degrees", "Resize*" is
-// "Resize".
+// A caption or label of the tables as the window shows it, without its remarks: "Degrees
+// (0 - 360)" is "Degrees", "Resize*" is "Resize".
 QString Plain(const std::string& text) {
   static const QRegularExpression remarks(QStringLiteral("\\s*\\([^)]*\\)|\\*"));
-  return QString::fromStdString(text).remove(remarks).trimmed();
+  return TableText(text).remove(remarks).trimmed();
 }
 
 // A number with its unit where the unit is a sign: "90°", "50%"; else "Label 10".
@@ -84,8 +86,10 @@ QString EffectRowText(EffectKind kind, const ConversionSettings* values) {
              QString::fromStdString(ValueText(*next, s)) + unit;
       ++i;
     } else if (number && (std::string(p.key) == "width" || std::string(p.key) == "height")) {
-      part = QString::fromStdString(ValueText(p, s)) +
-             (std::string(p.key) == "width" ? QStringLiteral(" wide") : QStringLiteral(" high"));
+      const QString value = QString::fromStdString(ValueText(p, s));
+      part = std::string(p.key) == "width"
+                 ? QCoreApplication::translate("EffectRowText", "%1 wide").arg(value)
+                 : QCoreApplication::translate("EffectRowText", "%1 high").arg(value);
     } else {
       part = ValueWords(p, s);
     }

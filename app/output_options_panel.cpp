@@ -106,7 +106,8 @@ OutputOptionsPanel::OutputOptionsPanel(QWidget* parent)
   auto sectionFor = [&](const QString& caption) -> Section& {
     for (Section& section : sections)
       if (section.caption == caption) return section;
-    QWidget* box = caption.isEmpty() ? new QWidget(this) : new QGroupBox(caption, this);
+    QWidget* box =
+        caption.isEmpty() ? new QWidget(this) : new QGroupBox(TableText(caption.toStdString()), this);
     box->setObjectName(QString(caption).remove(QLatin1Char(' ')) + QStringLiteral("Group"));
     auto* grid = new QGridLayout(box);
     if (caption.isEmpty()) grid->setContentsMargins(0, 0, 0, 0);

@@ -29,8 +29,8 @@ void CopyField(const EffectParam& param, const ConversionSettings& from, Convers
 EffectDialog::EffectDialog(const EffectInfo& info, QWidget* parent, bool arrange)
     : QDialog(parent, Qt::Tool), info_(info), controls_(info.params) {
   setObjectName(Q(info.dialogClass));
-  setWindowTitle(Q(info.dialogCaption));
-  setAccessibleName(Q(info.dialogCaption));
+  setWindowTitle(TableText(info.dialogCaption));
+  setAccessibleName(TableText(info.dialogCaption));
   setModal(true);
   Build();
   if (arrange) {

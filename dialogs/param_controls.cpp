@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,6 +23,11 @@
 namespace {
 
 QString Q(const char* text) { return QString::fromUtf8(text != nullptr ? text : ""); }
+
+// An item of the parameter's list as the window shows it; output type names are no words.
+QString ItemText(const EffectParam& p, const std::string& item) {
+  return p.kind == ParamKind::OutputType ? QString::fromStdString(item) : TableText(item);
+}
 
 // A label above a box: a sunken, centred text.
 QLabel* MakeSunkenLabel(const QString& text, QWidget* parent) {
@@ -46,7 +52,7 @@ void FillRadioGroup(ParamControl& c, bool compact) {
   const int columns = std::max(1, p.columns);
   const int perColumn = (count + columns - 1) / columns;
   for (int i = 0; i < count; ++i) {
-    auto* radio = new QRadioButton(QString::fromStdString((*p.choices)[size_t(i)]), c.group);
+    auto* radio = new QRadioButton(ItemText(p, (*p.choices)[size_t(i)]), c.group);
     radio->setObjectName(QStringLiteral("%1Item%2").arg(Q(p.control)).arg(i));
     radio->setAccessibleName(radio->text());
     c.choices->addButton(radio, i);
@@ -74,6 +80,13 @@ void SetIndex(const EffectParam& p, ConversionSettings& s, int index) {
 }
 
 }  // namespace
+
+QString TableText(const char* text) {
+  return text != nullptr && *text != '\0' ? QCoreApplication::translate("EffectTable", text)
+                                          : QString();
+}
+
+QString TableText(const std::string& text) { return TableText(text.c_str()); }
 
 QColor SettingsToQColor(uint32_t color, const QPalette& palette) {
   if (color == ColorWindowText) return palette.color(QPalette::WindowText);
@@ -175,7 +188,7 @@ ParamControl& ParamControls::Add(const EffectParam& p, QWidget* parent, ControlL
     parent = c.cell;
   }
   const QString name = Q(p.control);
-  const QString label = Q(p.label);
+  const QString label = TableText(p.label);
   QWidget* focus = nullptr;  // the widget a label names
   switch (p.controlKind) {
     case ControlKind::NumberBox:
@@ -197,7 +210,7 @@ ParamControl& ParamControls::Add(const EffectParam& p, QWidget* parent, ControlL
       c.list = new QComboBox(parent);
       c.list->setObjectName(name);
       c.list->setAccessibleName(label);
-      for (const std::string& item : *p.choices) c.list->addItem(QString::fromStdString(item));
+      for (const std::string& item : *p.choices) c.list->addItem(ItemText(p, item));
       focus = c.list;
       break;
     case ControlKind::Check:

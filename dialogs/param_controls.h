@@ -23,6 +23,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// What the window shows for a text of the engine's tables (an effect's caption, a label, a
+// group caption, a list item): its translation in the context EffectTable, whose texts
+// app/effect_table_texts.h lists for lupdate. Code compares and stores the table's own text.
+QString TableText(const char* text);
+QString TableText(const std::string& text);
+
 // Colours of the settings (red in the lowest byte) and the window's colours. The window-text
 // system colour shows as the palette's window-text colour.
 QColor SettingsToQColor(uint32_t color, const QPalette& palette);

@@ -52,6 +52,928 @@
     </message>
 </context>
 <context>
+    <name>EffectRowText</name>
+    <message>
+        <source>%1 wide</source>
+        <translation>%1 breit</translation>
+    </message>
+    <message>
+        <source>%1 high</source>
+        <translation>%1 hoch</translation>
+    </message>
+</context>
+<context>
+    <name>EffectTable</name>
+    <message>
+        <source>Resize*</source>
+        <translation>Größe ändern*</translation>
+    </message>
+    <message>
+        <source>Resize</source>
+        <translation>Größe ändern</translation>
+    </message>
+    <message>
+        <source>Both</source>
+        <translation>Beide Seiten</translation>
+    </message>
+    <message>
+        <source>X (Y - Auto)</source>
+        <translation>X (Y - automatisch)</translation>
+    </message>
+    <message>
+        <source>Y (X - Auto)</source>
+        <translation>Y (X - automatisch)</translation>
+    </message>
+    <message>
+        <source>Fit inside (keep aspect)</source>
+        <translation>Einpassen (Seitenverhältnis behalten)</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>Prozent</translation>
+    </message>
+    <message>
+        <source>Width (X)</source>
+        <translation>Breite (X)</translation>
+    </message>
+    <message>
+        <source>Height (Y)</source>
+        <translation>Höhe (Y)</translation>
+    </message>
+    <message>
+        <source>Resize Method</source>
+        <translation>Skalierungsverfahren</translation>
+    </message>
+    <message>
+        <source>Nearest Neighbour</source>
+        <translation>Nächster Nachbar</translation>
+    </message>
+    <message>
+        <source>Bilinear</source>
+        <translation>Bilinear</translation>
+    </message>
+    <message>
+        <source>Bspline</source>
+        <translation>B-Spline</translation>
+    </message>
+    <message>
+        <source>Bicubic</source>
+        <translation>Bikubisch</translation>
+    </message>
+    <message>
+        <source>Bicubic2</source>
+        <translation>Bikubisch 2</translation>
+    </message>
+    <message>
+        <source>Lanczos</source>
+        <translation>Lanczos</translation>
+    </message>
+    <message>
+        <source>Box</source>
+        <translation>Box</translation>
+    </message>
+    <message>
+        <source>Hermite</source>
+        <translation>Hermite</translation>
+    </message>
+    <message>
+        <source>Hamming</source>
+        <translation>Hamming</translation>
+    </message>
+    <message>
+        <source>Sinc</source>
+        <translation>Sinc</translation>
+    </message>
+    <message>
+        <source>Blackman</source>
+        <translation>Blackman</translation>
+    </message>
+    <message>
+        <source>Bessel</source>
+        <translation>Bessel</translation>
+    </message>
+    <message>
+        <source>Gaussian</source>
+        <translation>Gauß</translation>
+    </message>
+    <message>
+        <source>Quadratic</source>
+        <translation>Quadratisch</translation>
+    </message>
+    <message>
+        <source>Mitchell</source>
+        <translation>Mitchell</translation>
+    </message>
+    <message>
+        <source>Catrom</source>
+        <translation>Catmull-Rom</translation>
+    </message>
+    <message>
+        <source>Overflow Method</source>
+        <translation>Randbehandlung</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Hintergrund</translation>
+    </message>
+    <message>
+        <source>Transparent</source>
+        <translation>Transparent</translation>
+    </message>
+    <message>
+        <source>Wrap</source>
+        <translation>Umlaufend</translation>
+    </message>
+    <message>
+        <source>Repeat</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Mirror</source>
+        <translation>Spiegeln</translation>
+    </message>
+    <message>
+        <source>Disable Averaging</source>
+        <translation>Mittelung abschalten</translation>
+    </message>
+    <message>
+        <source>Only shrink larger pictures</source>
+        <translation>Nur größere Bilder verkleinern</translation>
+    </message>
+    <message>
+        <source>Flip</source>
+        <translation>Vertikal spiegeln</translation>
+    </message>
+    <message>
+        <source>BPP*</source>
+        <translation>Farbtiefe*</translation>
+    </message>
+    <message>
+        <source>Reduce/Increase Color</source>
+        <translation>Farbtiefe verringern/erhöhen</translation>
+    </message>
+    <message>
+        <source>Bits Per Pixel</source>
+        <translation>Bits pro Pixel</translation>
+    </message>
+    <message>
+        <source>1 bpp</source>
+        <translation>1 bpp</translation>
+    </message>
+    <message>
+        <source>4 bpp</source>
+        <translation>4 bpp</translation>
+    </message>
+    <message>
+        <source>8 bpp</source>
+        <translation>8 bpp</translation>
+    </message>
+    <message>
+        <source>24 bpp</source>
+        <translation>24 bpp</translation>
+    </message>
+    <message>
+        <source>Rotate*</source>
+        <translation>Drehen*</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Drehen</translation>
+    </message>
+    <message>
+        <source>Degrees (0 - 360)</source>
+        <translation>Grad (0 - 360)</translation>
+    </message>
+    <message>
+        <source>Rotate Method</source>
+        <translation>Drehverfahren</translation>
+    </message>
+    <message>
+        <source>Background Color</source>
+        <translation>Hintergrundfarbe</translation>
+    </message>
+    <message>
+        <source>Optimize Right Angles</source>
+        <translation>Rechte Winkel optimieren</translation>
+    </message>
+    <message>
+        <source>Keep Original Size</source>
+        <translation>Originalgröße behalten</translation>
+    </message>
+    <message>
+        <source>Crop*</source>
+        <translation>Zuschneiden*</translation>
+    </message>
+    <message>
+        <source>Crop</source>
+        <translation>Zuschneiden</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation>Oben</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message>
+        <source>Bottom</source>
+        <translation>Unten</translation>
+    </message>
+    <message>
+        <source>Thumbnail*</source>
+        <translation>Miniatur*</translation>
+    </message>
+    <message>
+        <source>Thumbnail</source>
+        <translation>Miniatur</translation>
+    </message>
+    <message>
+        <source>New Width</source>
+        <translation>Neue Breite</translation>
+    </message>
+    <message>
+        <source>New Height</source>
+        <translation>Neue Höhe</translation>
+    </message>
+    <message>
+        <source>Border Color</source>
+        <translation>Randfarbe</translation>
+    </message>
+    <message>
+        <source>Add Text*</source>
+        <translation>Text einfügen*</translation>
+    </message>
+    <message>
+        <source>Add Text</source>
+        <translation>Text einfügen</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Position X</source>
+        <translation>Position X</translation>
+    </message>
+    <message>
+        <source>Position Y</source>
+        <translation>Position Y</translation>
+    </message>
+    <message>
+        <source>Align From</source>
+        <translation>Ausrichten an</translation>
+    </message>
+    <message>
+        <source>Top Left</source>
+        <translation>Oben links</translation>
+    </message>
+    <message>
+        <source>Bottom Left</source>
+        <translation>Unten links</translation>
+    </message>
+    <message>
+        <source>Top Right</source>
+        <translation>Oben rechts</translation>
+    </message>
+    <message>
+        <source>Bottom Right</source>
+        <translation>Unten rechts</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>Mitte</translation>
+    </message>
+    <message>
+        <source>Center Top</source>
+        <translation>Oben Mitte</translation>
+    </message>
+    <message>
+        <source>Center Bottom</source>
+        <translation>Unten Mitte</translation>
+    </message>
+    <message>
+        <source>Add Background Color</source>
+        <translation>Hintergrundfarbe hinzufügen</translation>
+    </message>
+    <message>
+        <source>Opacity</source>
+        <translation>Deckkraft</translation>
+    </message>
+    <message>
+        <source>Round Edge</source>
+        <translation>Eckenradius</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Schrift</translation>
+    </message>
+    <message>
+        <source>Repair*</source>
+        <translation>Reparieren*</translation>
+    </message>
+    <message>
+        <source>Repair</source>
+        <translation>Reparieren</translation>
+    </message>
+    <message>
+        <source>Radius</source>
+        <translation>Radius</translation>
+    </message>
+    <message>
+        <source>Niterations</source>
+        <translation>Durchläufe</translation>
+    </message>
+    <message>
+        <source>Colorspace</source>
+        <translation>Farbraum</translation>
+    </message>
+    <message>
+        <source>Adjust RGB*</source>
+        <translation>RGB anpassen*</translation>
+    </message>
+    <message>
+        <source>Adjust RGB Values</source>
+        <translation>RGB-Werte anpassen</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Rot</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Grün</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Blau</translation>
+    </message>
+    <message>
+        <source>Gamma*</source>
+        <translation>Gamma*</translation>
+    </message>
+    <message>
+        <source>Adjust Gamma</source>
+        <translation>Gamma anpassen</translation>
+    </message>
+    <message>
+        <source>Gamma (0.1 - 5.0)</source>
+        <translation>Gamma (0.1 - 5.0)</translation>
+    </message>
+    <message>
+        <source>Median*</source>
+        <translation>Median*</translation>
+    </message>
+    <message>
+        <source>Median</source>
+        <translation>Median</translation>
+    </message>
+    <message>
+        <source>Dilate*</source>
+        <translation>Erweitern*</translation>
+    </message>
+    <message>
+        <source>Dilate</source>
+        <translation>Erweitern</translation>
+    </message>
+    <message>
+        <source>Erode*</source>
+        <translation>Erodieren*</translation>
+    </message>
+    <message>
+        <source>Erode</source>
+        <translation>Erodieren</translation>
+    </message>
+    <message>
+        <source>Light*</source>
+        <translation>Helligkeit*</translation>
+    </message>
+    <message>
+        <source>Lighten / Darken</source>
+        <translation>Aufhellen / Abdunkeln</translation>
+    </message>
+    <message>
+        <source>Brightness (-255 - 255)</source>
+        <translation>Helligkeit (-255 - 255)</translation>
+    </message>
+    <message>
+        <source>Contrast (-100 - 100)</source>
+        <translation>Kontrast (-100 - 100)</translation>
+    </message>
+    <message>
+        <source>Colorize*</source>
+        <translation>Einfärben*</translation>
+    </message>
+    <message>
+        <source>Colorize</source>
+        <translation>Einfärben</translation>
+    </message>
+    <message>
+        <source>Hue (0 - 255)</source>
+        <translation>Farbton (0 - 255)</translation>
+    </message>
+    <message>
+        <source>Saturation (0 - 255)</source>
+        <translation>Sättigung (0 - 255)</translation>
+    </message>
+    <message>
+        <source>Threshold*</source>
+        <translation>Schwellwert*</translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation>Schwellwert</translation>
+    </message>
+    <message>
+        <source>Level (0 - 255)</source>
+        <translation>Stufe (0 - 255)</translation>
+    </message>
+    <message>
+        <source>Optimal</source>
+        <translation>Optimal</translation>
+    </message>
+    <message>
+        <source>Negative</source>
+        <translation>Negativ</translation>
+    </message>
+    <message>
+        <source>Grayscale</source>
+        <translation>Graustufen</translation>
+    </message>
+    <message>
+        <source>Dither</source>
+        <translation>Dithering</translation>
+    </message>
+    <message>
+        <source>Sharpen*</source>
+        <translation>Schärfen*</translation>
+    </message>
+    <message>
+        <source>Sharpen</source>
+        <translation>Schärfen</translation>
+    </message>
+    <message>
+        <source>Amount (%)</source>
+        <translation>Stärke (%)</translation>
+    </message>
+    <message>
+        <source>Each color channel on its own</source>
+        <translation>Jeden Farbkanal einzeln</translation>
+    </message>
+    <message>
+        <source>Watermark*</source>
+        <translation>Wasserzeichen*</translation>
+    </message>
+    <message>
+        <source>Watermark</source>
+        <translation>Wasserzeichen</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>Picture File</source>
+        <translation>Bilddatei</translation>
+    </message>
+    <message>
+        <source>Font Size</source>
+        <translation>Schriftgröße</translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation>Fett</translation>
+    </message>
+    <message>
+        <source>Text Color</source>
+        <translation>Textfarbe</translation>
+    </message>
+    <message>
+        <source>Edge</source>
+        <translation>Rand</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Shadow</source>
+        <translation>Schatten</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Kontur</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Margin</source>
+        <translation>Abstand</translation>
+    </message>
+    <message>
+        <source>Scale (%)</source>
+        <translation>Skalierung (%)</translation>
+    </message>
+    <message>
+        <source>Opacity (%)</source>
+        <translation>Deckkraft (%)</translation>
+    </message>
+    <message>
+        <source>Tile over the picture</source>
+        <translation>Über das Bild kacheln</translation>
+    </message>
+    <message>
+        <source>Canvas*</source>
+        <translation>Leinwand*</translation>
+    </message>
+    <message>
+        <source>Canvas</source>
+        <translation>Leinwand</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio</source>
+        <translation>Seitenverhältnis</translation>
+    </message>
+    <message>
+        <source>Border (pixels)</source>
+        <translation>Rand (Pixel)</translation>
+    </message>
+    <message>
+        <source>Border (percent)</source>
+        <translation>Rand (Prozent)</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Breite</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>Höhe</translation>
+    </message>
+    <message>
+        <source>Picture Position</source>
+        <translation>Bildposition</translation>
+    </message>
+    <message>
+        <source>Canvas Color</source>
+        <translation>Leinwandfarbe</translation>
+    </message>
+    <message>
+        <source>Transparent (where the output type holds alpha)</source>
+        <translation>Transparent (wo der Ausgabetyp Alpha kennt)</translation>
+    </message>
+    <message>
+        <source>Auto Levels*</source>
+        <translation>Auto-Tonwertkorrektur*</translation>
+    </message>
+    <message>
+        <source>Auto Levels</source>
+        <translation>Auto-Tonwertkorrektur</translation>
+    </message>
+    <message>
+        <source>Dark clip (0.1 %)</source>
+        <translation>Dunkel abschneiden (0,1 %)</translation>
+    </message>
+    <message>
+        <source>Light clip (0.1 %)</source>
+        <translation>Hell abschneiden (0,1 %)</translation>
+    </message>
+    <message>
+        <source>Normalize*</source>
+        <translation>Normalisieren*</translation>
+    </message>
+    <message>
+        <source>Normalize</source>
+        <translation>Normalisieren</translation>
+    </message>
+    <message>
+        <source>Blur*</source>
+        <translation>Weichzeichnen*</translation>
+    </message>
+    <message>
+        <source>Blur</source>
+        <translation>Weichzeichnen</translation>
+    </message>
+    <message>
+        <source>Trim*</source>
+        <translation>Ränder entfernen*</translation>
+    </message>
+    <message>
+        <source>Trim</source>
+        <translation>Ränder entfernen</translation>
+    </message>
+    <message>
+        <source>Tolerance</source>
+        <translation>Toleranz</translation>
+    </message>
+    <message>
+        <source>Output Type</source>
+        <translation>Ausgabetyp</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Ausgabe</translation>
+    </message>
+    <message>
+        <source>Output Folder or File</source>
+        <translation>Ausgabeordner oder -datei</translation>
+    </message>
+    <message>
+        <source>Join Type</source>
+        <translation>Art der Verbindung</translation>
+    </message>
+    <message>
+        <source>Image Joining</source>
+        <translation>Bilder verbinden</translation>
+    </message>
+    <message>
+        <source>Horizontal</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>Vertikal</translation>
+    </message>
+    <message>
+        <source>GIF Animation</source>
+        <translation>GIF-Animation</translation>
+    </message>
+    <message>
+        <source>Images Per Row/Col</source>
+        <translation>Bilder je Zeile/Spalte</translation>
+    </message>
+    <message>
+        <source>Inline</source>
+        <translation>In einer Reihe</translation>
+    </message>
+    <message>
+        <source>Include Subfolders (add folder)</source>
+        <translation>Unterordner einbeziehen (Ordner hinzufügen)</translation>
+    </message>
+    <message>
+        <source>When Converting</source>
+        <translation>Beim Umwandeln</translation>
+    </message>
+    <message>
+        <source>Copy Folder Structure</source>
+        <translation>Ordnerstruktur übernehmen</translation>
+    </message>
+    <message>
+        <source>When encounter same filename</source>
+        <translation>Bei gleichem Dateinamen</translation>
+    </message>
+    <message>
+        <source>Prompt User</source>
+        <translation>Nachfragen</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Überschreiben</translation>
+    </message>
+    <message>
+        <source>Append Incrementing Number</source>
+        <translation>Fortlaufende Nummer anhängen</translation>
+    </message>
+    <message>
+        <source>GIF Frame Time</source>
+        <translation>GIF-Bilddauer</translation>
+    </message>
+    <message>
+        <source>GIF Loops</source>
+        <translation>GIF-Wiederholungen</translation>
+    </message>
+    <message>
+        <source>Loop Forever</source>
+        <translation>Endlos wiederholen</translation>
+    </message>
+    <message>
+        <source>JPEG/TIF Quality</source>
+        <translation>JPEG/TIF-Qualität</translation>
+    </message>
+    <message>
+        <source>GIF Compression</source>
+        <translation>GIF-Kompression</translation>
+    </message>
+    <message>
+        <source>LZW</source>
+        <translation>LZW</translation>
+    </message>
+    <message>
+        <source>RLE</source>
+        <translation>RLE</translation>
+    </message>
+    <message>
+        <source>TIF Compression</source>
+        <translation>TIF-Kompression</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>FAX3</source>
+        <translation>FAX3</translation>
+    </message>
+    <message>
+        <source>FAX4</source>
+        <translation>FAX4</translation>
+    </message>
+    <message>
+        <source>JPEG</source>
+        <translation>JPEG</translation>
+    </message>
+    <message>
+        <source>WebP Lossless</source>
+        <translation>WebP verlustfrei</translation>
+    </message>
+    <message>
+        <source>Use Transparency</source>
+        <translation>Transparenz verwenden</translation>
+    </message>
+    <message>
+        <source>Transparency</source>
+        <translation>Transparenz</translation>
+    </message>
+    <message>
+        <source>Decode Pictures Whole</source>
+        <translation>Bilder vollständig dekodieren</translation>
+    </message>
+    <message>
+        <source>Auto-orient by EXIF</source>
+        <translation>Nach EXIF ausrichten</translation>
+    </message>
+    <message>
+        <source>Keep File Dates</source>
+        <translation>Dateidatum beibehalten</translation>
+    </message>
+    <message>
+        <source>Progressive</source>
+        <translation>Progressiv</translation>
+    </message>
+    <message>
+        <source>Optimised Huffman Tables</source>
+        <translation>Optimierte Huffman-Tabellen</translation>
+    </message>
+    <message>
+        <source>Chroma Subsampling</source>
+        <translation>Chroma-Unterabtastung</translation>
+    </message>
+    <message>
+        <source>Compression Level</source>
+        <translation>Kompressionsstufe</translation>
+    </message>
+    <message>
+        <source>PNG</source>
+        <translation>PNG</translation>
+    </message>
+    <message>
+        <source>Palette for 256 Colours or Fewer</source>
+        <translation>Palette bei 256 Farben oder weniger</translation>
+    </message>
+    <message>
+        <source>Method</source>
+        <translation>Verfahren</translation>
+    </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>Near Lossless</source>
+        <translation>Fast verlustfrei</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Geschwindigkeit</translation>
+    </message>
+    <message>
+        <source>AVIF</source>
+        <translation>AVIF</translation>
+    </message>
+    <message>
+        <source>Bit Depth</source>
+        <translation>Bittiefe</translation>
+    </message>
+    <message>
+        <source>8 bits</source>
+        <translation>8 Bit</translation>
+    </message>
+    <message>
+        <source>10 bits</source>
+        <translation>10 Bit</translation>
+    </message>
+    <message>
+        <source>Lossless</source>
+        <translation>Verlustfrei</translation>
+    </message>
+    <message>
+        <source>HEIC</source>
+        <translation>HEIC</translation>
+    </message>
+    <message>
+        <source>Effort</source>
+        <translation>Aufwand</translation>
+    </message>
+    <message>
+        <source>JPEG XL</source>
+        <translation>JPEG XL</translation>
+    </message>
+    <message>
+        <source>Target Size (bytes, 0 = none)</source>
+        <translation>Zielgröße (Bytes, 0 = keine)</translation>
+    </message>
+    <message>
+        <source>Target Size</source>
+        <translation>Zielgröße</translation>
+    </message>
+    <message>
+        <source>Use the Embedded Preview (camera RAW)</source>
+        <translation>Eingebettete Vorschau verwenden (Kamera-RAW)</translation>
+    </message>
+    <message>
+        <source>Join Order</source>
+        <translation>Reihenfolge</translation>
+    </message>
+    <message>
+        <source>From the Top</source>
+        <translation>Von oben</translation>
+    </message>
+    <message>
+        <source>From the Bottom</source>
+        <translation>Von unten</translation>
+    </message>
+    <message>
+        <source>Metadata</source>
+        <translation>Metadaten</translation>
+    </message>
+    <message>
+        <source>Keep All</source>
+        <translation>Alle behalten</translation>
+    </message>
+    <message>
+        <source>Strip All</source>
+        <translation>Alle entfernen</translation>
+    </message>
+    <message>
+        <source>Strip Location and Serial Numbers</source>
+        <translation>Ort und Seriennummern entfernen</translation>
+    </message>
+    <message>
+        <source>Keep Only Profile, Artist and Copyright</source>
+        <translation>Nur Profil, Urheber und Copyright behalten</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Keep the Embedded Profile</source>
+        <translation>Eingebettetes Profil behalten</translation>
+    </message>
+    <message>
+        <source>Convert to sRGB</source>
+        <translation>In sRGB umwandeln</translation>
+    </message>
+    <message>
+        <source>Name Template</source>
+        <translation>Namensvorlage</translation>
+    </message>
+    <message>
+        <source>Output Names</source>
+        <translation>Ausgabenamen</translation>
+    </message>
+    <message>
+        <source>Counter Start</source>
+        <translation>Zähler beginnt bei</translation>
+    </message>
+    <message>
+        <source>Counter Step</source>
+        <translation>Zählerschritt</translation>
+    </message>
+    <message>
+        <source>Next to Each Picture</source>
+        <translation>Neben jedem Bild</translation>
+    </message>
+    <message>
+        <source>Frames Kept (0 = all)</source>
+        <translation>Behaltene Einzelbilder (0 = alle)</translation>
+    </message>
+</context>
+<context>
     <name>FileList</name>
     <message>
         <source>Add or drop pictures here</source>

@@ -52,6 +52,928 @@
     </message>
 </context>
 <context>
+    <name>EffectRowText</name>
+    <message>
+        <source>%1 wide</source>
+        <translation>%1 de large</translation>
+    </message>
+    <message>
+        <source>%1 high</source>
+        <translation>%1 de haut</translation>
+    </message>
+</context>
+<context>
+    <name>EffectTable</name>
+    <message>
+        <source>Resize*</source>
+        <translation>Redimensionner*</translation>
+    </message>
+    <message>
+        <source>Resize</source>
+        <translation>Redimensionner</translation>
+    </message>
+    <message>
+        <source>Both</source>
+        <translation>Les deux côtés</translation>
+    </message>
+    <message>
+        <source>X (Y - Auto)</source>
+        <translation>X (Y - auto)</translation>
+    </message>
+    <message>
+        <source>Y (X - Auto)</source>
+        <translation>Y (X - auto)</translation>
+    </message>
+    <message>
+        <source>Fit inside (keep aspect)</source>
+        <translation>Ajuster (proportions conservées)</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>Pourcentage</translation>
+    </message>
+    <message>
+        <source>Width (X)</source>
+        <translation>Largeur (X)</translation>
+    </message>
+    <message>
+        <source>Height (Y)</source>
+        <translation>Hauteur (Y)</translation>
+    </message>
+    <message>
+        <source>Resize Method</source>
+        <translation>Méthode de redimensionnement</translation>
+    </message>
+    <message>
+        <source>Nearest Neighbour</source>
+        <translation>Plus proche voisin</translation>
+    </message>
+    <message>
+        <source>Bilinear</source>
+        <translation>Bilinéaire</translation>
+    </message>
+    <message>
+        <source>Bspline</source>
+        <translation>B-spline</translation>
+    </message>
+    <message>
+        <source>Bicubic</source>
+        <translation>Bicubique</translation>
+    </message>
+    <message>
+        <source>Bicubic2</source>
+        <translation>Bicubique 2</translation>
+    </message>
+    <message>
+        <source>Lanczos</source>
+        <translation>Lanczos</translation>
+    </message>
+    <message>
+        <source>Box</source>
+        <translation>Boîte</translation>
+    </message>
+    <message>
+        <source>Hermite</source>
+        <translation>Hermite</translation>
+    </message>
+    <message>
+        <source>Hamming</source>
+        <translation>Hamming</translation>
+    </message>
+    <message>
+        <source>Sinc</source>
+        <translation>Sinc</translation>
+    </message>
+    <message>
+        <source>Blackman</source>
+        <translation>Blackman</translation>
+    </message>
+    <message>
+        <source>Bessel</source>
+        <translation>Bessel</translation>
+    </message>
+    <message>
+        <source>Gaussian</source>
+        <translation>Gaussien</translation>
+    </message>
+    <message>
+        <source>Quadratic</source>
+        <translation>Quadratique</translation>
+    </message>
+    <message>
+        <source>Mitchell</source>
+        <translation>Mitchell</translation>
+    </message>
+    <message>
+        <source>Catrom</source>
+        <translation>Catmull-Rom</translation>
+    </message>
+    <message>
+        <source>Overflow Method</source>
+        <translation>Traitement des bords</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Couleur</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Arrière-plan</translation>
+    </message>
+    <message>
+        <source>Transparent</source>
+        <translation>Transparent</translation>
+    </message>
+    <message>
+        <source>Wrap</source>
+        <translation>Boucler</translation>
+    </message>
+    <message>
+        <source>Repeat</source>
+        <translation>Répéter</translation>
+    </message>
+    <message>
+        <source>Mirror</source>
+        <translation>Miroir</translation>
+    </message>
+    <message>
+        <source>Disable Averaging</source>
+        <translation>Désactiver le moyennage</translation>
+    </message>
+    <message>
+        <source>Only shrink larger pictures</source>
+        <translation>Réduire seulement les images plus grandes</translation>
+    </message>
+    <message>
+        <source>Flip</source>
+        <translation>Retourner</translation>
+    </message>
+    <message>
+        <source>BPP*</source>
+        <translation>Profondeur de couleur*</translation>
+    </message>
+    <message>
+        <source>Reduce/Increase Color</source>
+        <translation>Réduire/augmenter la profondeur de couleur</translation>
+    </message>
+    <message>
+        <source>Bits Per Pixel</source>
+        <translation>Bits par pixel</translation>
+    </message>
+    <message>
+        <source>1 bpp</source>
+        <translation>1 bpp</translation>
+    </message>
+    <message>
+        <source>4 bpp</source>
+        <translation>4 bpp</translation>
+    </message>
+    <message>
+        <source>8 bpp</source>
+        <translation>8 bpp</translation>
+    </message>
+    <message>
+        <source>24 bpp</source>
+        <translation>24 bpp</translation>
+    </message>
+    <message>
+        <source>Rotate*</source>
+        <translation>Pivoter*</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Pivoter</translation>
+    </message>
+    <message>
+        <source>Degrees (0 - 360)</source>
+        <translation>Degrés (0 - 360)</translation>
+    </message>
+    <message>
+        <source>Rotate Method</source>
+        <translation>Méthode de rotation</translation>
+    </message>
+    <message>
+        <source>Background Color</source>
+        <translation>Couleur d’arrière-plan</translation>
+    </message>
+    <message>
+        <source>Optimize Right Angles</source>
+        <translation>Optimiser les angles droits</translation>
+    </message>
+    <message>
+        <source>Keep Original Size</source>
+        <translation>Conserver la taille d’origine</translation>
+    </message>
+    <message>
+        <source>Crop*</source>
+        <translation>Recadrer*</translation>
+    </message>
+    <message>
+        <source>Crop</source>
+        <translation>Recadrer</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Gauche</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation>Haut</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Droite</translation>
+    </message>
+    <message>
+        <source>Bottom</source>
+        <translation>Bas</translation>
+    </message>
+    <message>
+        <source>Thumbnail*</source>
+        <translation>Vignette*</translation>
+    </message>
+    <message>
+        <source>Thumbnail</source>
+        <translation>Vignette</translation>
+    </message>
+    <message>
+        <source>New Width</source>
+        <translation>Nouvelle largeur</translation>
+    </message>
+    <message>
+        <source>New Height</source>
+        <translation>Nouvelle hauteur</translation>
+    </message>
+    <message>
+        <source>Border Color</source>
+        <translation>Couleur de bordure</translation>
+    </message>
+    <message>
+        <source>Add Text*</source>
+        <translation>Ajouter du texte*</translation>
+    </message>
+    <message>
+        <source>Add Text</source>
+        <translation>Ajouter du texte</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Texte</translation>
+    </message>
+    <message>
+        <source>Position X</source>
+        <translation>Position X</translation>
+    </message>
+    <message>
+        <source>Position Y</source>
+        <translation>Position Y</translation>
+    </message>
+    <message>
+        <source>Align From</source>
+        <translation>Aligner depuis</translation>
+    </message>
+    <message>
+        <source>Top Left</source>
+        <translation>En haut à gauche</translation>
+    </message>
+    <message>
+        <source>Bottom Left</source>
+        <translation>En bas à gauche</translation>
+    </message>
+    <message>
+        <source>Top Right</source>
+        <translation>En haut à droite</translation>
+    </message>
+    <message>
+        <source>Bottom Right</source>
+        <translation>En bas à droite</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>Center Top</source>
+        <translation>En haut au centre</translation>
+    </message>
+    <message>
+        <source>Center Bottom</source>
+        <translation>En bas au centre</translation>
+    </message>
+    <message>
+        <source>Add Background Color</source>
+        <translation>Ajouter une couleur d’arrière-plan</translation>
+    </message>
+    <message>
+        <source>Opacity</source>
+        <translation>Opacité</translation>
+    </message>
+    <message>
+        <source>Round Edge</source>
+        <translation>Arrondi des coins</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Police</translation>
+    </message>
+    <message>
+        <source>Repair*</source>
+        <translation>Réparer*</translation>
+    </message>
+    <message>
+        <source>Repair</source>
+        <translation>Réparer</translation>
+    </message>
+    <message>
+        <source>Radius</source>
+        <translation>Rayon</translation>
+    </message>
+    <message>
+        <source>Niterations</source>
+        <translation>Itérations</translation>
+    </message>
+    <message>
+        <source>Colorspace</source>
+        <translation>Espace colorimétrique</translation>
+    </message>
+    <message>
+        <source>Adjust RGB*</source>
+        <translation>Ajuster RVB*</translation>
+    </message>
+    <message>
+        <source>Adjust RGB Values</source>
+        <translation>Ajuster les valeurs RVB</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Rouge</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Vert</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Bleu</translation>
+    </message>
+    <message>
+        <source>Gamma*</source>
+        <translation>Gamma*</translation>
+    </message>
+    <message>
+        <source>Adjust Gamma</source>
+        <translation>Ajuster le gamma</translation>
+    </message>
+    <message>
+        <source>Gamma (0.1 - 5.0)</source>
+        <translation>Gamma (0.1 - 5.0)</translation>
+    </message>
+    <message>
+        <source>Median*</source>
+        <translation>Médian*</translation>
+    </message>
+    <message>
+        <source>Median</source>
+        <translation>Médian</translation>
+    </message>
+    <message>
+        <source>Dilate*</source>
+        <translation>Dilater*</translation>
+    </message>
+    <message>
+        <source>Dilate</source>
+        <translation>Dilater</translation>
+    </message>
+    <message>
+        <source>Erode*</source>
+        <translation>Éroder*</translation>
+    </message>
+    <message>
+        <source>Erode</source>
+        <translation>Éroder</translation>
+    </message>
+    <message>
+        <source>Light*</source>
+        <translation>Luminosité*</translation>
+    </message>
+    <message>
+        <source>Lighten / Darken</source>
+        <translation>Éclaircir / Assombrir</translation>
+    </message>
+    <message>
+        <source>Brightness (-255 - 255)</source>
+        <translation>Luminosité (-255 - 255)</translation>
+    </message>
+    <message>
+        <source>Contrast (-100 - 100)</source>
+        <translation>Contraste (-100 - 100)</translation>
+    </message>
+    <message>
+        <source>Colorize*</source>
+        <translation>Coloriser*</translation>
+    </message>
+    <message>
+        <source>Colorize</source>
+        <translation>Coloriser</translation>
+    </message>
+    <message>
+        <source>Hue (0 - 255)</source>
+        <translation>Teinte (0 - 255)</translation>
+    </message>
+    <message>
+        <source>Saturation (0 - 255)</source>
+        <translation>Saturation (0 - 255)</translation>
+    </message>
+    <message>
+        <source>Threshold*</source>
+        <translation>Seuil*</translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation>Seuil</translation>
+    </message>
+    <message>
+        <source>Level (0 - 255)</source>
+        <translation>Niveau (0 - 255)</translation>
+    </message>
+    <message>
+        <source>Optimal</source>
+        <translation>Optimal</translation>
+    </message>
+    <message>
+        <source>Negative</source>
+        <translation>Négatif</translation>
+    </message>
+    <message>
+        <source>Grayscale</source>
+        <translation>Niveaux de gris</translation>
+    </message>
+    <message>
+        <source>Dither</source>
+        <translation>Tramage</translation>
+    </message>
+    <message>
+        <source>Sharpen*</source>
+        <translation>Netteté*</translation>
+    </message>
+    <message>
+        <source>Sharpen</source>
+        <translation>Netteté</translation>
+    </message>
+    <message>
+        <source>Amount (%)</source>
+        <translation>Intensité (%)</translation>
+    </message>
+    <message>
+        <source>Each color channel on its own</source>
+        <translation>Chaque canal de couleur séparément</translation>
+    </message>
+    <message>
+        <source>Watermark*</source>
+        <translation>Filigrane*</translation>
+    </message>
+    <message>
+        <source>Watermark</source>
+        <translation>Filigrane</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Picture File</source>
+        <translation>Fichier image</translation>
+    </message>
+    <message>
+        <source>Font Size</source>
+        <translation>Taille de police</translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation>Gras</translation>
+    </message>
+    <message>
+        <source>Text Color</source>
+        <translation>Couleur du texte</translation>
+    </message>
+    <message>
+        <source>Edge</source>
+        <translation>Bordure</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Sans</translation>
+    </message>
+    <message>
+        <source>Shadow</source>
+        <translation>Ombre</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Contour</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Margin</source>
+        <translation>Marge</translation>
+    </message>
+    <message>
+        <source>Scale (%)</source>
+        <translation>Échelle (%)</translation>
+    </message>
+    <message>
+        <source>Opacity (%)</source>
+        <translation>Opacité (%)</translation>
+    </message>
+    <message>
+        <source>Tile over the picture</source>
+        <translation>Répéter en mosaïque sur l’image</translation>
+    </message>
+    <message>
+        <source>Canvas*</source>
+        <translation>Canevas*</translation>
+    </message>
+    <message>
+        <source>Canvas</source>
+        <translation>Canevas</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Taille</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio</source>
+        <translation>Proportions</translation>
+    </message>
+    <message>
+        <source>Border (pixels)</source>
+        <translation>Bordure (pixels)</translation>
+    </message>
+    <message>
+        <source>Border (percent)</source>
+        <translation>Bordure (pourcentage)</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Largeur</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>Hauteur</translation>
+    </message>
+    <message>
+        <source>Picture Position</source>
+        <translation>Position de l’image</translation>
+    </message>
+    <message>
+        <source>Canvas Color</source>
+        <translation>Couleur du canevas</translation>
+    </message>
+    <message>
+        <source>Transparent (where the output type holds alpha)</source>
+        <translation>Transparent (si le type de sortie gère l’alpha)</translation>
+    </message>
+    <message>
+        <source>Auto Levels*</source>
+        <translation>Niveaux automatiques*</translation>
+    </message>
+    <message>
+        <source>Auto Levels</source>
+        <translation>Niveaux automatiques</translation>
+    </message>
+    <message>
+        <source>Dark clip (0.1 %)</source>
+        <translation>Écrêtage des ombres (0,1 %)</translation>
+    </message>
+    <message>
+        <source>Light clip (0.1 %)</source>
+        <translation>Écrêtage des hautes lumières (0,1 %)</translation>
+    </message>
+    <message>
+        <source>Normalize*</source>
+        <translation>Normaliser*</translation>
+    </message>
+    <message>
+        <source>Normalize</source>
+        <translation>Normaliser</translation>
+    </message>
+    <message>
+        <source>Blur*</source>
+        <translation>Flou*</translation>
+    </message>
+    <message>
+        <source>Blur</source>
+        <translation>Flou</translation>
+    </message>
+    <message>
+        <source>Trim*</source>
+        <translation>Rogner les bords*</translation>
+    </message>
+    <message>
+        <source>Trim</source>
+        <translation>Rogner les bords</translation>
+    </message>
+    <message>
+        <source>Tolerance</source>
+        <translation>Tolérance</translation>
+    </message>
+    <message>
+        <source>Output Type</source>
+        <translation>Type de sortie</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Sortie</translation>
+    </message>
+    <message>
+        <source>Output Folder or File</source>
+        <translation>Dossier ou fichier de sortie</translation>
+    </message>
+    <message>
+        <source>Join Type</source>
+        <translation>Type d’assemblage</translation>
+    </message>
+    <message>
+        <source>Image Joining</source>
+        <translation>Assemblage d’images</translation>
+    </message>
+    <message>
+        <source>Horizontal</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>Vertical</translation>
+    </message>
+    <message>
+        <source>GIF Animation</source>
+        <translation>Animation GIF</translation>
+    </message>
+    <message>
+        <source>Images Per Row/Col</source>
+        <translation>Images par ligne/colonne</translation>
+    </message>
+    <message>
+        <source>Inline</source>
+        <translation>Sur une seule ligne</translation>
+    </message>
+    <message>
+        <source>Include Subfolders (add folder)</source>
+        <translation>Inclure les sous-dossiers (ajout de dossier)</translation>
+    </message>
+    <message>
+        <source>When Converting</source>
+        <translation>Lors de la conversion</translation>
+    </message>
+    <message>
+        <source>Copy Folder Structure</source>
+        <translation>Reproduire l’arborescence des dossiers</translation>
+    </message>
+    <message>
+        <source>When encounter same filename</source>
+        <translation>Si le nom de fichier existe déjà</translation>
+    </message>
+    <message>
+        <source>Prompt User</source>
+        <translation>Demander</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Écraser</translation>
+    </message>
+    <message>
+        <source>Append Incrementing Number</source>
+        <translation>Ajouter un numéro croissant</translation>
+    </message>
+    <message>
+        <source>GIF Frame Time</source>
+        <translation>Durée des images GIF</translation>
+    </message>
+    <message>
+        <source>GIF Loops</source>
+        <translation>Boucles GIF</translation>
+    </message>
+    <message>
+        <source>Loop Forever</source>
+        <translation>Boucler indéfiniment</translation>
+    </message>
+    <message>
+        <source>JPEG/TIF Quality</source>
+        <translation>Qualité JPEG/TIF</translation>
+    </message>
+    <message>
+        <source>GIF Compression</source>
+        <translation>Compression GIF</translation>
+    </message>
+    <message>
+        <source>LZW</source>
+        <translation>LZW</translation>
+    </message>
+    <message>
+        <source>RLE</source>
+        <translation>RLE</translation>
+    </message>
+    <message>
+        <source>TIF Compression</source>
+        <translation>Compression TIF</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Par défaut</translation>
+    </message>
+    <message>
+        <source>FAX3</source>
+        <translation>FAX3</translation>
+    </message>
+    <message>
+        <source>FAX4</source>
+        <translation>FAX4</translation>
+    </message>
+    <message>
+        <source>JPEG</source>
+        <translation>JPEG</translation>
+    </message>
+    <message>
+        <source>WebP Lossless</source>
+        <translation>WebP sans perte</translation>
+    </message>
+    <message>
+        <source>Use Transparency</source>
+        <translation>Utiliser la transparence</translation>
+    </message>
+    <message>
+        <source>Transparency</source>
+        <translation>Transparence</translation>
+    </message>
+    <message>
+        <source>Decode Pictures Whole</source>
+        <translation>Décoder les images en entier</translation>
+    </message>
+    <message>
+        <source>Auto-orient by EXIF</source>
+        <translation>Orienter selon l’EXIF</translation>
+    </message>
+    <message>
+        <source>Keep File Dates</source>
+        <translation>Conserver les dates des fichiers</translation>
+    </message>
+    <message>
+        <source>Progressive</source>
+        <translation>Progressif</translation>
+    </message>
+    <message>
+        <source>Optimised Huffman Tables</source>
+        <translation>Tables de Huffman optimisées</translation>
+    </message>
+    <message>
+        <source>Chroma Subsampling</source>
+        <translation>Sous-échantillonnage de la chrominance</translation>
+    </message>
+    <message>
+        <source>Compression Level</source>
+        <translation>Niveau de compression</translation>
+    </message>
+    <message>
+        <source>PNG</source>
+        <translation>PNG</translation>
+    </message>
+    <message>
+        <source>Palette for 256 Colours or Fewer</source>
+        <translation>Palette pour 256 couleurs ou moins</translation>
+    </message>
+    <message>
+        <source>Method</source>
+        <translation>Méthode</translation>
+    </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP</translation>
+    </message>
+    <message>
+        <source>Near Lossless</source>
+        <translation>Quasi sans perte</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Vitesse</translation>
+    </message>
+    <message>
+        <source>AVIF</source>
+        <translation>AVIF</translation>
+    </message>
+    <message>
+        <source>Bit Depth</source>
+        <translation>Profondeur en bits</translation>
+    </message>
+    <message>
+        <source>8 bits</source>
+        <translation>8 bits</translation>
+    </message>
+    <message>
+        <source>10 bits</source>
+        <translation>10 bits</translation>
+    </message>
+    <message>
+        <source>Lossless</source>
+        <translation>Sans perte</translation>
+    </message>
+    <message>
+        <source>HEIC</source>
+        <translation>HEIC</translation>
+    </message>
+    <message>
+        <source>Effort</source>
+        <translation>Effort</translation>
+    </message>
+    <message>
+        <source>JPEG XL</source>
+        <translation>JPEG XL</translation>
+    </message>
+    <message>
+        <source>Target Size (bytes, 0 = none)</source>
+        <translation>Taille cible (octets, 0 = aucune)</translation>
+    </message>
+    <message>
+        <source>Target Size</source>
+        <translation>Taille cible</translation>
+    </message>
+    <message>
+        <source>Use the Embedded Preview (camera RAW)</source>
+        <translation>Utiliser l’aperçu intégré (RAW d’appareil photo)</translation>
+    </message>
+    <message>
+        <source>Join Order</source>
+        <translation>Ordre d’assemblage</translation>
+    </message>
+    <message>
+        <source>From the Top</source>
+        <translation>Depuis le haut</translation>
+    </message>
+    <message>
+        <source>From the Bottom</source>
+        <translation>Depuis le bas</translation>
+    </message>
+    <message>
+        <source>Metadata</source>
+        <translation>Métadonnées</translation>
+    </message>
+    <message>
+        <source>Keep All</source>
+        <translation>Tout conserver</translation>
+    </message>
+    <message>
+        <source>Strip All</source>
+        <translation>Tout supprimer</translation>
+    </message>
+    <message>
+        <source>Strip Location and Serial Numbers</source>
+        <translation>Supprimer le lieu et les numéros de série</translation>
+    </message>
+    <message>
+        <source>Keep Only Profile, Artist and Copyright</source>
+        <translation>Ne garder que le profil, l’auteur et le copyright</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Couleur</translation>
+    </message>
+    <message>
+        <source>Keep the Embedded Profile</source>
+        <translation>Conserver le profil intégré</translation>
+    </message>
+    <message>
+        <source>Convert to sRGB</source>
+        <translation>Convertir en sRGB</translation>
+    </message>
+    <message>
+        <source>Name Template</source>
+        <translation>Modèle de nom</translation>
+    </message>
+    <message>
+        <source>Output Names</source>
+        <translation>Noms de sortie</translation>
+    </message>
+    <message>
+        <source>Counter Start</source>
+        <translation>Début du compteur</translation>
+    </message>
+    <message>
+        <source>Counter Step</source>
+        <translation>Pas du compteur</translation>
+    </message>
+    <message>
+        <source>Next to Each Picture</source>
+        <translation>À côté de chaque image</translation>
+    </message>
+    <message>
+        <source>Frames Kept (0 = all)</source>
+        <translation>Images conservées (0 = toutes)</translation>
+    </message>
+</context>
+<context>
     <name>FileList</name>
     <message>
         <source>Add or drop pictures here</source>

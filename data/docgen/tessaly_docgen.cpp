@@ -6,6 +6,8 @@
 //   tessaly-docgen completion TEMPLATE OUTPUT
 //   tessaly-docgen extensions      (every extension Tessaly reads, one a line, for the checks
 //                                   that the menu entry's MIME types cover them)
+//   tessaly-docgen trtexts         (the window's texts from the effect and settings tables, as
+//                                   the source that Qt's lupdate reads: app/effect_table_texts.h)
 //
 // A template holds the hand-written prose; the @NAME@ places in it are filled from the tables.
 #include <algorithm>
@@ -269,6 +271,53 @@ int WriteCompletion(const std::string& templatePath, const std::string& output) 
   return WriteFile(output, text) ? 0 : 1;
 }
 
+// A C++ string literal of the text.
+std::string Literal(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The texts the window shows from the tables (effect captions and dialog titles, labels, group
+// captions, list items), each once, in table order, marked for lupdate in the context the
+// window translates them in. Output type names and items without a letter ("4:2:0") are no
+// words to translate.
+std::string TableTexts() {
+  std::vector<std::string> texts;
+  auto add = [&](const char* text) {
+    if (text == nullptr) return;
+    const std::string t = text;
+    if (std::none_of(t.begin(), t.end(), [](unsigned char c) { return std::isalpha(c); })) return;
+    if (std::find(texts.begin(), texts.end(), t) == texts.end()) texts.push_back(t);
+  };
+  auto addParams = [&](const std::vector<EffectParam>& params) {
+    for (const EffectParam& p : params) {
+      add(p.label);
+      add(p.group);
+      if (p.choices != nullptr && p.kind != ParamKind::OutputType)
+        for (const std::string& item : *p.choices) add(item.c_str());
+    }
+  };
+  for (const EffectInfo& e : EffectTable()) {
+    add(e.caption);
+    add(e.dialogCaption);
+    addParams(e.params);
+  }
+  addParams(GeneralSettingTable());
+  std::string out =
+      "// Written by `tessaly-docgen trtexts` from convert/effect_table.cpp; do not edit (run\n"
+      "// scripts/update-translations.sh). Never compiled: it hands Qt's lupdate the texts the\n"
+      "// window shows from the engine's tables, which it translates in the context EffectTable.\n"
+      "#pragma once\n\n#include <QtGlobal>\n\n"
+      "[[maybe_unused]] static const char* const kEffectTableTexts[] = {\n";
+  for (const std::string& t : texts)
+    out += "    QT_TRANSLATE_NOOP(\"EffectTable\", " + Literal(t) + "),\n";
+  return out + "};\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,9 +328,14 @@ int main(int argc, char** argv) {
     for (const std::string& e : FolderExtensions()) std::printf("%s\n", e.c_str());
     return 0;
   }
+  if (args.size() == 1 && args[0] == "trtexts") {
+    std::fputs(TableTexts().c_str(), stdout);
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: tessaly-docgen manpage TEMPLATE OUTPUT VERSION\n"
                "       tessaly-docgen completion TEMPLATE OUTPUT\n"
-               "       tessaly-docgen extensions\n");
+               "       tessaly-docgen extensions\n"
+               "       tessaly-docgen trtexts\n");
   return 2;
 }

@@ -2,8 +2,10 @@
 """The window's catalogues (translations/tessaly_LANG.ts) against the sources: every text the
 sources hand to tr() has a finished translation in every catalogue, no catalogue keeps a text
 the sources no longer have, each translation keeps its source's placeholders (%1, %2, ... and
-%n) and, where the source marks a keyboard accelerator with &, marks exactly one.
-    catalogues_test.py SOURCE_DIR LUPDATE"""
+%n) and, where the source marks a keyboard accelerator with &, marks exactly one. The texts the
+window shows from the engine's tables reach lupdate through app/effect_table_texts.h, which must
+be what the tables give now (tessaly-docgen trtexts).
+    catalogues_test.py SOURCE_DIR LUPDATE DOCGEN"""
 import glob
 import os
 import re
@@ -14,7 +16,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
-SOURCE, LUPDATE = sys.argv[1], sys.argv[2]
+SOURCE, LUPDATE, DOCGEN = sys.argv[1], sys.argv[2], sys.argv[3]
 PLACEHOLDER = re.compile(r"%(?:\d+|n)")
 
 
@@ -49,6 +51,15 @@ class Catalogues(unittest.TestCase):
                 lacking = [f"{c}: {s!r} ({t})" for c, s, t, _ in messages(copy)
                            if t in ("unfinished", "vanished", "obsolete")]
                 self.assertEqual(lacking, [], os.path.basename(catalogue))
+
+    def test_table_texts_are_current(self):
+        made = subprocess.run([DOCGEN, "trtexts"], check=True, capture_output=True,
+                              text=True).stdout
+        with open(os.path.join(SOURCE, "app", "effect_table_texts.h"), encoding="utf-8") as f:
+            committed = f.read()
+        self.assertIn('QT_TRANSLATE_NOOP("EffectTable", "Resize*")', made)
+        self.assertEqual(committed, made,
+                         "the tables changed: run scripts/update-translations.sh")
 
     def test_placeholders_and_accelerators_are_kept(self):
         for catalogue in self.catalogues:
