@@ -741,7 +741,7 @@ std::vector<BatchOption> MakeOptionTable() {
        .name = "--frames",
        .value = OptionValue::Required,
        .valueName = "all|first|N",
-       .help = "the frames or pages written where the output type holds several (GIF, WEBP, "
+       .help = "the frames or pages written where the output type holds several (GIF, PNG, WEBP, "
                "TIF): all (default), the first, or the first N; other types take the first",
        .settingKey = "keepframes",
        .apply = [](P& p, S& v, std::string& error) {
