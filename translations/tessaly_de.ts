@@ -454,7 +454,7 @@
     </message>
     <message>
         <source>Light*</source>
-        <translation>Helligkeit*</translation>
+        <translation>Helligkeit/Kontrast*</translation>
     </message>
     <message>
         <source>Lighten / Darken</source>
@@ -938,7 +938,7 @@
     </message>
     <message>
         <source>Colour</source>
-        <translation>Farbe</translation>
+        <translation>Farbprofil</translation>
     </message>
     <message>
         <source>Keep the Embedded Profile</source>

@@ -454,7 +454,7 @@
     </message>
     <message>
         <source>Light*</source>
-        <translation>Luminosité*</translation>
+        <translation>Luminosité/contraste*</translation>
     </message>
     <message>
         <source>Lighten / Darken</source>
@@ -938,7 +938,7 @@
     </message>
     <message>
         <source>Colour</source>
-        <translation>Couleur</translation>
+        <translation>Profil colorimétrique</translation>
     </message>
     <message>
         <source>Keep the Embedded Profile</source>
