@@ -249,6 +249,8 @@ constexpr FormatRow kFormats[] = {
      .detectOrder = 6,
      .frames = true,
      .writable = true,
+     .readsAllFrames = true,
+     .writesFrames = true,
      .oneBitIsBlackWhite = true,
      .quality = true,
      // The TIFF standard's compression numbers (6, the old JPEG, is not offered); RLE and the
@@ -281,6 +283,8 @@ constexpr FormatRow kFormats[] = {
      .detectOrder = 11,
      .frames = true,
      .writable = true,
+     .readsAllFrames = true,
+     .writesFrames = true,
      .quality = true,
      .choices = {{"lossy", 0, Any, true}, {"lossless", WebpOption::Lossless}},
      .decode = Decode<ImageWEBP>,

@@ -17,6 +17,7 @@
 #include "image/image_metadata.h"
 #include "image/pixel_access.h"
 #include "image/ops/colour_convert.h"
+#include "image/ops/resample.h"
 #include "image/ops/tone.h"
 #include "image/codecs/tiff_orient.h"
 #include "image/resolution.h"
@@ -369,7 +370,89 @@ void ImageTIF::CloseHandle() {
   pageCounter_ = 0;
 }
 
+void ImageTIF::ReadLaterPages() {
+  auto sequence = std::make_shared<FrameSequence>();
+  sequence->timing.resize(1);
+  auto bitsOf = [](const Image& page) {
+    return uint64_t(page.ImageBytes()) * 8 +
+           (page.HasAlpha() ? uint64_t(page.Width()) * uint64_t(page.Height()) * 8 : 0);
+  };
+  uint64_t bits = bitsOf(*this);
+  const int count = Settings().frameCount;
+  for (int k = 1; k < count; ++k) {
+    if (StopRequested(Settings())) RaiseCodecError("Cancelled");
+    ImageTIF page;
+    page.Settings().cancel = Settings().cancel;
+    page.Settings().frameToRead = k;
+    page.session_ = std::move(session_);
+    std::string failure;
+    try {
+      page.ReadPage();
+    } catch (const CodecError& e) {
+      failure = e.text;
+    }
+    session_ = std::move(page.session_);
+    // A page that cannot be read after the first ends the document there, said in the warning.
+    if (!failure.empty()) {
+      AddWarning(("TIFF page " + std::to_string(k + 1) + " cannot be read (" + failure + "): " +
+                  std::to_string(k) + " pages kept").c_str());
+      break;
+    }
+    if (page.Width() != Width() || page.Height() != Height()) {
+      AddWarning(("TIFF page " + std::to_string(k + 1) + " of " + std::to_string(page.Width()) +
+                  " × " + std::to_string(page.Height()) + " resized to the first page's " +
+                  std::to_string(Width()) + " × " + std::to_string(Height())).c_str());
+      if (!ResampleImage(page, Width(), Height(), 0)) RaiseCodecError(page.LastError());
+    }
+    bits += bitsOf(page);
+    if (bits / 256 > ImageMemoryLimit()) RaiseCodecError("IMAGE_MAX_MEMORY exceeded");
+    if (page.Warning()[0] != '\0') AddWarning(page.Warning());
+    auto frame = std::make_unique<Image>(ImageFormat::Tif);
+    frame->TakeOver(page);
+    frame->Settings().metadata.reset();
+    frame->Settings().frames.reset();
+    sequence->timing.emplace_back();
+    sequence->more.push_back(std::move(frame));
+  }
+  if (sequence->Count() > 1) SetFrames(std::move(sequence));
+}
+
+bool ImageTIF::EncodePages(ByteStream* file) {
+  // The frames stay alive through this copy of their holder while this codec takes each
+  // page's pixels in turn.
+  const FrameSequencePtr frames = Settings().frames;
+  // libtiff reads back what it wrote to link each page to the next: the pages are made in
+  // memory, then written out.
+  MemoryStream memory;
+  if (!memory.OpenEmpty()) {
+    SetLastError("can't allocate memory");
+    return false;
+  }
+  std::vector<const Image*> pages;
+  for (int i = 0; i < FrameTotal(); ++i) pages.push_back(&FrameAt(i));
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) {
+      const CancelToken* cancel = Settings().cancel;
+      MakeGhostOf(*pages[i]);
+      Settings().frames.reset();
+      if (Settings().cancel == nullptr) Settings().cancel = cancel;
+    }
+    if (CancelTokenSet(Settings())) {
+      CloseHandle();
+      SetLastError("Cancelled");
+      return false;
+    }
+    if (!EncodeTo(&memory, i + 1 < pages.size())) return false;
+  }
+  return RunCodec(*this, [&] {
+    WriteExact(file, memory.TakeBuffer(false), memory.Size());
+    if (!file->FlushOut() || file->ErrorState() != 0) RaiseCodecError("write error");
+    return true;
+  });
+}
+
 bool ImageTIF::EncodeTo(ByteStream* file, bool append) {
+  if (!append && !session_ && FrameTotal() > 1) return EncodePages(file);
   return RunCodec(*this, [&] {
     try {
       CheckEncoderInputs(*this, file);
@@ -545,7 +628,9 @@ bool ImageTIF::DecodeFrom(ByteStream* file) {
     try {
       session_->tif = OpenTiff(*session_, "r");
       if (session_->tif == nullptr) Fail(session_.get(), "Error encountered while opening TIFF file");
+      if (Settings().readAllFrames) Settings().frameToRead = 0;
       ReadPage();
+      if (Settings().readAllFrames && Settings().frameCount > 1) ReadLaterPages();
     } catch (const CodecError& e) {
       if (e.text == "output dimensions returned") {
         CloseHandle();

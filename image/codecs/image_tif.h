@@ -15,8 +15,10 @@ class ImageTIF : public Image {
  public:
   ImageTIF();
   ~ImageTIF() override;
+  // Reads page frameToRead; with readAllFrames every page, the first as this picture and the
+  // others as its frames (image/frames.h), each brought to the first page's size.
   bool DecodeFrom(ByteStream* file);
-  // With `append` on, the page is written as one page of a multi-page file and the library
+  // A picture that holds frames is written as one page per frame. With `append` on, the page is written as one page of a multi-page file and the library
   // handle stays open for the next page; the next call without append writes the last page
   // and closes the file.
   bool EncodeTo(ByteStream* file, bool append);
@@ -33,6 +35,8 @@ class ImageTIF : public Image {
   void CloseHandle();
   void WritePage();
   void ReadPage();
+  void ReadLaterPages();
+  bool EncodePages(ByteStream* file);
   bool ReadRgba(uint16_t photometric, uint16_t firstExtra, uint16_t extraCount,
                 const uint16_t* extraTypes, bool premultiplied);
   void LoadStripPalette(uint16_t photometric, uint16_t bps);

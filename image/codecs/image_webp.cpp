@@ -182,6 +182,69 @@ void DecodeFrame(Image& image, const std::vector<uint8_t>& data, bool withAlpha,
   StoreBgra(image, canvas, size_t(image.Width()) * 4, withAlpha);
 }
 
+// Every frame of an animation as the canvas shows it after each: frame 0 into `image`, the
+// others as its frames (image/frames.h), with their durations, disposal, blend and the loop
+// count. A frame that cannot be decoded after the first ends the animation there, with a
+// warning; all frames together stay within the memory limit.
+void DecodeAllFrames(Image& image, const std::vector<uint8_t>& data, bool withAlpha) {
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) RaiseCodecError("WebP decoder: version mismatch");
+  options.color_mode = MODE_BGRA;
+  options.use_threads = 0;
+  WebPData input = {data.data(), data.size()};
+  AnimHolder holder;
+  holder.dec = WebPAnimDecoderNew(&input, &options);
+  if (holder.dec == nullptr) RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
+  WebPAnimInfo info;
+  const int w = image.Width(), h = image.Height();
+  if (!WebPAnimDecoderGetInfo(holder.dec, &info) || int(info.canvas_width) != w ||
+      int(info.canvas_height) != h)
+    RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
+  image.Settings().frameCount = int32_t(info.frame_count);
+  const WebPDemuxer* demux = WebPAnimDecoderGetDemuxer(holder.dec);
+  auto sequence = std::make_shared<FrameSequence>();
+  sequence->loopCount = int(std::min<uint32_t>(info.loop_count, 65535));
+  const uint64_t frameBits = uint64_t(w) * uint64_t(h) * (withAlpha ? 32 : 24);
+  int previous = 0;
+  for (uint32_t k = 0; k < info.frame_count; ++k) {
+    if (StopRequested(image.Settings())) RaiseCodecError(kCancelled);
+    uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(holder.dec, &canvas, &timestamp) || canvas == nullptr) {
+      if (k == 0) RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
+      image.AddWarning(("WebP frame " + std::to_string(k + 1) + " cannot be decoded: " +
+                        std::to_string(k) + " frames kept").c_str());
+      break;
+    }
+    if (frameBits * (k + 1) / 256 > ImageMemoryLimit()) RaiseCodecError(kTooLarge);
+    Image* out = &image;
+    std::unique_ptr<Image> later;
+    if (k > 0) {
+      later = std::make_unique<Image>(w, h, 24, ImageFormat::Webp);
+      if (!later->HasBlock()) RaiseCodecError("can't allocate memory");
+      if (withAlpha) {
+        later->CreateAlpha();
+        if (!later->HasAlpha()) RaiseCodecError("can't allocate memory");
+      }
+      out = later.get();
+    }
+    StoreBgra(*out, canvas, size_t(w) * 4, withAlpha);
+    FrameTiming timing;
+    timing.delayMs = std::max(0, timestamp - previous);
+    previous = timestamp;
+    WebPIterator it;
+    if (demux != nullptr && WebPDemuxGetFrame(demux, int(k) + 1, &it)) {
+      timing.disposal = it.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND ? FrameDisposal::Background
+                                                                         : FrameDisposal::Keep;
+      timing.blend = it.blend_method == WEBP_MUX_BLEND ? FrameBlend::Over : FrameBlend::Replace;
+      WebPDemuxReleaseIterator(&it);
+    }
+    sequence->timing.push_back(timing);
+    if (later) sequence->more.push_back(std::move(later));
+  }
+  if (sequence->Count() > 1) image.SetFrames(std::move(sequence));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -357,7 +420,9 @@ bool ImageWEBP::DecodeFrom(ByteStream* file) {
     }
     SetFormatOption(f.format == 2 ? WebpOption::Lossless : 0, ImageFormat::Webp);
     Settings().frameCount = 1;
-    if (f.has_animation) {
+    if (f.has_animation && Settings().readAllFrames) {
+      DecodeAllFrames(*this, data, f.has_alpha != 0);
+    } else if (f.has_animation) {
       DecodeFrame(*this, data, f.has_alpha != 0, Settings().frameToRead);
     } else {
       if (Settings().frameToRead != 0) RaiseCodecError(kFrameNotFound);
@@ -366,6 +431,64 @@ bool ImageWEBP::DecodeFrom(ByteStream* file) {
     Settings().metadata = ReadWebpMetadata(data);
     return true;
   });
+}
+
+namespace {
+
+struct AnimEncoderHolder {
+  WebPAnimEncoder* enc = nullptr;
+  WebPData assembled{};
+  ~AnimEncoderHolder() {
+    WebPDataClear(&assembled);
+    if (enc != nullptr) WebPAnimEncoderDelete(enc);
+  }
+};
+
+}  // namespace
+
+void ImageWEBP::EncodeFrames(ByteStream* file, const WebPConfig& config) {
+  WebPAnimEncoderOptions options;
+  if (!WebPAnimEncoderOptionsInit(&options)) RaiseCodecError("WebP encoder: version mismatch");
+  options.anim_params.loop_count = std::clamp(Frames()->loopCount, 0, 65535);
+  AnimEncoderHolder holder;
+  holder.enc = WebPAnimEncoderNew(Width(), Height(), &options);
+  if (holder.enc == nullptr) RaiseCodecError(EncodeErrorText(VP8_ENC_ERROR_OUT_OF_MEMORY));
+  // The encoder codes its own copies of each frame, so a stop is seen between frames.
+  int timestamp = 0;
+  for (int i = 0; i < FrameTotal(); ++i) {
+    const Image& frame = FrameAt(i);
+    if (CancelTokenSet(Settings())) RaiseCodecError(kCancelled);
+    if (frame.Width() != Width() || frame.Height() != Height())
+      RaiseCodecError("WebP animation frames differ in size");
+    if (frame.Bpp() != 1 && frame.Bpp() != 4 && frame.Bpp() != 8 && frame.Bpp() != 24)
+      RaiseCodecError("WebP encoder: unsupported bit depth");
+    PictureHolder picture;
+    if (!WebPPictureInit(&picture.picture)) RaiseCodecError("WebP encoder: version mismatch");
+    picture.picture.use_argb = 1;
+    picture.picture.width = Width();
+    picture.picture.height = Height();
+    if (!WebPPictureAlloc(&picture.picture)) RaiseCodecError(EncodeErrorText(VP8_ENC_ERROR_OUT_OF_MEMORY));
+    picture.allocated = true;
+    FillArgb(frame, picture.picture);
+    if (!WebPAnimEncoderAdd(holder.enc, &picture.picture, timestamp, &config))
+      RaiseCodecError(picture.picture.error_code != VP8_ENC_OK
+                          ? EncodeErrorText(picture.picture.error_code)
+                          : std::string("WebP encoder: ") + WebPAnimEncoderGetError(holder.enc));
+    // Each frame lasts at least a millisecond: the encoder takes times that only go forward.
+    timestamp += std::max(1, FrameTimingAt(i).delayMs);
+  }
+  if (!WebPAnimEncoderAdd(holder.enc, nullptr, timestamp, nullptr) ||
+      !WebPAnimEncoderAssemble(holder.enc, &holder.assembled))
+    RaiseCodecError(std::string("WebP encoder: ") + WebPAnimEncoderGetError(holder.enc));
+  const WebpMetadata metadata = PlanWebpMetadata(*this);
+  if (metadata.Empty()) {
+    WriteExact(file, holder.assembled.bytes, holder.assembled.size);
+  } else {
+    WriteWithMetadata(file, std::vector<uint8_t>(holder.assembled.bytes,
+                                                 holder.assembled.bytes + holder.assembled.size),
+                      metadata);
+  }
+  if (!file->FlushOut() || file->ErrorState() != 0) RaiseCodecError("write error");
 }
 
 bool ImageWEBP::EncodeTo(ByteStream* file) {
@@ -391,6 +514,10 @@ bool ImageWEBP::EncodeTo(ByteStream* file) {
     const uint32_t method = (options & WebpOption::MethodMask) >> WebpOption::MethodShift;
     if (method >= 1 && method <= 7) config.method = int(method) - 1;
     if (!WebPValidateConfig(&config)) RaiseCodecError(EncodeErrorText(VP8_ENC_ERROR_INVALID_CONFIGURATION));
+    if (FrameTotal() > 1) {
+      EncodeFrames(file, config);
+      return true;
+    }
 
     PictureHolder holder;
     WebPPicture& picture = holder.picture;

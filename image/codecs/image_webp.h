@@ -1,7 +1,8 @@
 // WebP codec over libwebp.
 //
 // Reading: lossy, lossless and extended files (alpha, metadata chunks); an animation gives its
-// first frame as shown on the canvas, and its frame count. Pictures with alpha give a 24-bit
+// first frame as shown on the canvas (frameToRead: that frame), and its frame count; with
+// readAllFrames every frame (image/frames.h). Pictures with alpha give a 24-bit
 // image with an alpha plane, the others a 24-bit image. The WebP option word becomes 1 for a
 // lossless file, 0 otherwise. The whole file is read into memory (bounded by what the stream
 // holds and by the memory limit) and decoded in slices, so that a cancel is seen in between.
@@ -10,11 +11,15 @@
 // colours kept, also under transparent pixels). The alpha plane, a transparent index or an
 // alpha palette is written as alpha; every depth is written as colour. A cancel stops the
 // encoder. The image's metadata (EXIF, RGB profile, XMP) goes into the extended container's
-// chunks, read back the same way.
+// chunks, read back the same way. A picture that holds frames is written as an animation
+// through libwebpmux's encoder, each frame lossy or lossless as above, with its duration and
+// the loop count.
 #pragma once
 
 #include "image/byte_stream.h"
 #include "image/image.h"
+
+struct WebPConfig;
 
 // The WebP option word: lossless coding (what the reader sets for a lossless file), and the
 // writer's method (method + 1 in MethodMask; 0: libwebp's default 4) and near-lossless level
@@ -32,4 +37,7 @@ class ImageWEBP : public Image {
   ImageWEBP();
   bool DecodeFrom(ByteStream* file);
   bool EncodeTo(ByteStream* file);
+
+ private:
+  void EncodeFrames(ByteStream* file, const WebPConfig& config);
 };

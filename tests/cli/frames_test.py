@@ -150,9 +150,89 @@ class Frames(unittest.TestCase):
                            expect=2)
             self.assertIn("--frames", r.stderr)
 
+    def test_gif_to_webp_and_tiff_keep_every_frame_under_resize_and_rotate(self):
+        effects = (("resize", ["--effect", "resize:mode=percent,width=50,height=50"]),
+                   ("rotate", ["--effect", "rotate:degrees=30"]))
+        for out_type, extra in (("WEBP", ["--webp-lossless"]), ("TIF", [])):
+            for name, effect in effects:
+                with self.subTest(type=out_type, effect=name):
+                    (out,) = self.b.convert([self.src], out_type, *extra, *effect)
+                    frames = rgba_frames(out)
+                    self.assertEqual(len(frames), 6)
+                    for i in range(6):
+                        ref = self.one_frame(i, out_type, extra + effect)
+                        self.assertEqual(frames[i], rgba_frames(ref)[0], f"frame {i}")
+                    if out_type == "WEBP":
+                        info = subprocess.run(["webpmux", "-info", out], capture_output=True,
+                                              text=True, check=True).stdout
+                        self.assertIn("Number of frames: 6", info)
+                        self.assertIn("Loop Count : 3", info)
+                        rows = [line.split() for line in info.splitlines()
+                                if line.strip()[:1].isdigit() and ":" in line.split()[0]]
+                        self.assertEqual([int(r[6]) for r in rows], DELAYS)
+                    else:
+                        info = subprocess.run(["tiffinfo", out], capture_output=True, text=True,
+                                              check=True).stdout
+                        self.assertEqual(info.count("TIFF Directory at offset"), 6)
+
+    def test_lossy_webp_animation_is_close_to_each_frame(self):
+        (out,) = self.b.convert([self.src], "WEBP", "--quality", "90")
+        frames = rgba_frames(out)
+        self.assertEqual(len(frames), 6)
+        for i in range(6):
+            ref = rgba_frames(self.one_frame(i, "PNG", []))[0]
+            diff = sum(abs(a - b) for p, q in zip(frames[i], ref) for a, b in zip(p, q))
+            self.assertLess(diff / len(ref) / 4, 4, f"frame {i}")
+
+    def test_pages_and_frames_round_trip_between_tiff_webp_and_gif(self):
+        (tif,) = self.b.convert([self.src], "TIF")
+        (webp,) = self.b.convert([tif], "WEBP", "--webp-lossless")
+        (gif,) = self.b.convert([webp], "GIF")
+        self.assertEqual(rgba_frames(gif), rgba_frames(self.src))
+        r = self.b.run("-t", "BMP", "-o", self.b.path("pages"), tif)
+        self.assertIn("anim.tif: 6 frames; BMP holds one: first frame written", r.stderr)
+
+    def test_animated_webp_from_another_program_reads_every_frame(self):
+        made = self.b.path("made.webp")
+        subprocess.run(["gif2webp", "-quiet", self.src, "-o", made], check=True)
+        (gif,) = self.b.convert([made], "GIF")
+        self.assertEqual(rgba_frames(gif), rgba_frames(self.src))
+        with Image.open(gif) as im:
+            durations = []
+            for i in range(im.n_frames):
+                im.seek(i)
+                durations.append(im.info["duration"])
+        self.assertEqual(durations, DELAYS)
+        # --frame N reads frame N alone, as before.
+        (one,) = self.b.convert([made], "PNG", "--frame", "4")
+        self.assertEqual(rgba_frames(one), [rgba_frames(self.src)[4]])
+
+    def test_joins_take_the_first_frame_of_an_animated_input_and_say_so(self):
+        still = self.b.path("still.png")
+        Image.new("RGB", (40, 28), (10, 120, 10)).save(still)
+        first = rgba_frames(self.src)[0]
+        for join, out_name, note in (("horizontal", "joined.png", "the join takes the first"),
+                                     ("gif", "joined.gif", "the animation takes the first")):
+            with self.subTest(join=join):
+                out = self.b.path(out_name)
+                r = self.b.run("--join", join, "-o", out, self.src, still)
+                self.assertIn(f"anim.gif: 6 frames; {note}", r.stderr)
+                self.assertNotIn("still.png: warning", r.stderr)
+                frames = rgba_frames(out)
+                if join == "gif":
+                    # Many inputs, one animation: a frame for each input.
+                    self.assertEqual(len(frames), 2)
+                    self.assertEqual(frames[0], first)
+                else:
+                    self.assertEqual(len(frames), 1)
+                    with Image.open(out) as im:
+                        left = clean(im.convert("RGBA").crop((0, 0, 40, 28)))
+                    self.assertEqual(left, first)
+
 
 if __name__ == "__main__":
     wf.BATCH = os.path.abspath(sys.argv.pop(1))
-    if not shutil.which("gifsicle"):
-        sys.exit("gifsicle is missing: run scripts/install-deps.sh")
+    for needed in ("gifsicle", "gif2webp", "webpmux", "tiffinfo"):
+        if not shutil.which(needed):
+            sys.exit(needed + " is missing: run scripts/install-deps.sh")
     unittest.main(verbosity=1)

@@ -326,6 +326,47 @@ TEST(TifEncode, AppendedPagesFormOneFile) {
   EXPECT_EQ(missing.Settings().frameCount, 3);
 }
 
+TEST(TifDecode, AllPagesAreFramesOfTheFirstPagesSize) {
+  // Pages of one size read as they are; a page of another size is brought to the first's.
+  for (const bool sameSize : {true, false}) {
+    SCOPED_TRACE(sameSize);
+    MemoryStream out;
+    ASSERT_TRUE(out.OpenEmpty());
+    std::vector<std::unique_ptr<Image>> pictures;
+    {
+      ImageTIF writer;
+      for (int page = 0; page < 3; ++page) {
+        pictures.push_back(MakePicture(sameSize ? 10 : 10 + page, 6, page == 1 ? 8 : 24, page == 1));
+        pictures.back()->SetFormatOption(5, ImageFormat::Tif);  // LZW: the pixels kept
+        writer.MakeGhostOf(*pictures.back());
+        const bool ok = writer.EncodeTo(&out, page < 2);
+        writer.FreeBuffers();
+        ASSERT_TRUE(ok) << writer.LastError();
+      }
+    }
+    std::vector<uint8_t> bytes(out.Size());
+    std::memcpy(bytes.data(), out.TakeBuffer(false), bytes.size());
+    Image all;
+    all.Settings().readAllFrames = true;
+    all.Settings().frameToRead = 2;  // not used when every page is read
+    ASSERT_TRUE(Decode(bytes, all, 2)) << all.LastError();
+    ASSERT_EQ(all.FrameTotal(), 3);
+    EXPECT_EQ(all.Settings().frameCount, 3);
+    for (int page = 0; page < 3; ++page) {
+      EXPECT_EQ(all.FrameAt(page).Width(), 10);
+      EXPECT_EQ(all.FrameAt(page).Height(), 6);
+      if (sameSize) {
+        EXPECT_EQ(RgbaBytes(all.FrameAt(page)), RgbaBytes(*pictures[size_t(page)]));
+      }
+    }
+    if (sameSize) {
+      EXPECT_STREQ(all.Warning(), "");
+    } else {
+      EXPECT_STREQ(all.Warning(), "TIFF page 2 of 11 × 6 resized to the first page's 10 × 6");
+    }
+  }
+}
+
 TEST(TifDecode, LabEndPoints) {
   uint8_t r, g, b;
   TiffLabToRgb(255, 0, 0, r, g, b);
