@@ -30,6 +30,9 @@ struct PreparedFile {
   // Loaded from a damaged file: the reader's words on the damage it recovered from (empty for
   // a file read whole).
   std::string warning;
+  // An animation or a document of several pages that a join or an animation takes the first
+  // frame of: the words that say so (empty otherwise).
+  std::string framesNote;
 };
 
 // How a loop's files are held to a memory budget: what a file is expected to need, and the

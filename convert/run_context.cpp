@@ -53,6 +53,13 @@ std::string TooLargeReason(const std::string& path, int frame, const std::string
   return "picture too large for the memory limit (" + ShownBytes(limit) + where;
 }
 
+// A join or an animation, which takes one picture of each input (a stored number outside the
+// kinds runs as a plain conversion).
+bool JoinsInputs(const ConversionSettings& settings) {
+  return settings.JoinType == JoinKind::Horizontal || settings.JoinType == JoinKind::Vertical ||
+         settings.JoinType == JoinKind::GifAnimation;
+}
+
 }  // namespace
 
 RunContext::RunContext(const ConversionSettings& settings, RunHost& host)
@@ -131,6 +138,7 @@ void RunContext::Log(LogIcon icon, const std::string& item, const std::string& d
 }
 
 void RunContext::ReportLoadWarning(const std::string& path, const PreparedFile& prepared) {
+  if (!prepared.framesNote.empty()) Log(LogIcon::Warning, prepared.framesNote, path);
   if (prepared.warning.empty()) return;
   ++outcome_.loadWarnings;
   Log(LogIcon::Warning, "Load Warning", path, prepared.warning);
@@ -175,7 +183,7 @@ bool RunContext::LoadInput(Image& image, const std::string& path,
   // split into files. A join, a chosen --frame and "first" read one.
   const int output = FormatFromOutputType(settings_.OutputType);
   image.Settings().readAllFrames =
-      settings_.JoinType == JoinKind::None && settings_.FrameToRead == 0 &&
+      !JoinsInputs(settings_) && settings_.FrameToRead == 0 &&
       settings_.KeepFrames != 1 && (FormatWritesFrames(output) || settings_.SplitFrames);
   image.SetFormatOption(settings_.RawPreview ? RawOption::EmbeddedPreview : 0, ImageFormat::Raw);
   image.Settings().cancel = &cancel_;
@@ -249,6 +257,19 @@ PreparedFile RunContext::LoadFile(int file) const {
     prepared.image.reset();
   } else {
     prepared.warning = prepared.image->Warning();
+    // A join and an animation take one picture of each input: the first frame, unless
+    // --frame chose another.
+    const FormatRow* row = FindFormat(prepared.image->Format());
+    const int frames = prepared.image->Settings().frameCount;
+    if (JoinsInputs(settings_) && settings_.FrameToRead == 0 && row != nullptr &&
+        row->readsAllFrames && frames > 1) {
+      const size_t slash = path.rfind('/');
+      prepared.framesNote =
+          (slash == std::string::npos ? path : path.substr(slash + 1)) + ": " +
+          std::to_string(frames) + " frames; " +
+          (settings_.JoinType == JoinKind::GifAnimation ? "the animation" : "the join") +
+          " takes the first";
+    }
   }
   return prepared;
 }
