@@ -6,6 +6,7 @@ that every output exists and opens, and prints the median wall time, CPU time an
 every tool with the ratio Tessaly / tool. Run through bench/run.sh, which installs the peers.
 """
 import argparse
+import math
 import os
 import shutil
 import statistics
@@ -70,6 +71,30 @@ def make_inputs(work, photos, drawings):
                 "-draw", f"circle 500,{200+i} 600,300", "-stroke", "black", "-strokewidth", "3",
                 "-draw", f"line 0,0 799,{599-i}", out])
     return jpg, png
+
+
+def make_animation(work):
+    """A 100-frame 480 × 270 animated GIF (delay 4): a still plasma background with a ball that
+    crosses it and a bar that grows, as ImageMagick quantizes each frame."""
+    out = os.path.join(work, "in", "anim", "anim.gif")
+    if os.path.exists(out):
+        return out
+    frames = os.path.join(work, "in", "anim-frames")
+    os.makedirs(frames, exist_ok=True)
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    background = os.path.join(frames, "background.png")
+    subprocess.check_call([CONVERT, "-seed", "7", "-size", "480x270", "plasma:fractal",
+                           "-blur", "0x2", background])
+    names = []
+    for i in range(100):
+        name = os.path.join(frames, f"f{i:03d}.png")
+        x, y = 20 + i * 4, 135 + int(80 * math.sin(i / 8.0))
+        subprocess.check_call([CONVERT, background, "-fill", "rgb(230,40,40)",
+                               "-draw", f"circle {x},{y} {x + 18},{y}", "-fill", "white",
+                               "-draw", f"rectangle 10,250 {10 + i * 4},262", name])
+        names.append(name)
+    subprocess.check_call([CONVERT, "-delay", "4", *names, "-loop", "0", out])
+    return out
 
 
 def small_copies(work, jpg_dir, count, size="300x200"):
@@ -143,7 +168,8 @@ def check_outputs(folder, count, ext):
     return f"{len(bad)} outputs do not open" if bad else ""
 
 
-def workloads(tess, jpg, png, small100, small50, half_ppm, cores, large=None, huge=None):
+def workloads(tess, jpg, png, small100, small50, half_ppm, cores, large=None, huge=None,
+              anim=None):
     """(workload, tool, command producing its outputs in {out}, (count, extension), one thread)."""
     rows = []
     n = len(os.listdir(jpg))
@@ -283,6 +309,12 @@ def workloads(tess, jpg, png, small100, small50, half_ppm, cores, large=None, hu
     rows.append(("S 200 starts: --version", "imagemagick", f'mkdir -p "{{out}}" && for i in $(seq 200); do {CONVERT} -version > /dev/null; done', (0, ".none"), True))
     rows.append(("S 200 starts: 1 × 1 PNG→JPEG", "tessaly", f'mkdir -p "{{out}}" && for i in $(seq 200); do {tess} -j 1 -y -q -t JPG -o "{{out}}" "{dot}"; done', (1, ".jpg"), True))
     rows.append(("S 200 starts: 1 × 1 PNG→JPEG", "vips", f'mkdir -p "{{out}}" && for i in $(seq 200); do vips copy "{dot}" "{{out}}/dot.jpg"; done', (1, ".jpg"), True))
+    # W7: one 100-frame 480 × 270 animated GIF resized to half, written as an animated GIF.
+    if anim:
+        w = "W7 animated GIF half→GIF"
+        rows.append((w, "tessaly", f'{tess} -j 1 -y -q -t GIF --effect resize:mode=percent,width=50,height=50 -o "{{out}}" "{anim}"', (1, ".gif"), True))
+        rows.append((w, "gifsicle --resize", f'mkdir -p "{{out}}" && gifsicle --resize 240x135 "{anim}" -o "{{out}}/anim.gif"', (1, ".gif"), True))
+        rows.append((w, "imagemagick -coalesce", f'mkdir -p "{{out}}" && {CONVERT} "{anim}" -coalesce -resize 50% -layers optimize "{{out}}/anim.gif"', (1, ".gif"), True))
     return rows
 
 
@@ -327,7 +359,9 @@ def main():
     large = large_copies(args.work, jpg, args.thumbnails) if (not args.only or args.only in "W4") else None
     huge = huge_pngs(args.work, jpg) if (not args.only or args.only in "W6") else None
     load_before = os.getloadavg()[0]
-    rows = [r for r in workloads(tess, jpg, png, small100, small50, half_ppm, cores, large, huge)
+    anim = make_animation(args.work) if (not args.only or args.only in "W7") else None
+    rows = [r for r in workloads(tess, jpg, png, small100, small50, half_ppm, cores, large, huge,
+                                 anim)
             if (not args.only or args.only in r[0]) and (not args.tool or args.tool in r[1])]
     # The runs of one workload take turns between its tools (run 1 of every tool, then run 2,
     # ...), so a change in the machine's load during the benchmark touches all of them alike.
