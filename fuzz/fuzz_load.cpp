@@ -1,7 +1,8 @@
 // libFuzzer target: one reader (or detection) on arbitrary bytes, then the matching writer on
 // whatever it decoded. Built once per row of the format table, TESSALY_FUZZ_FORMAT naming its
 // key ("bmp", "auto" for detection); with TESSALY_FUZZ_ALL_FRAMES the reader is asked for every
-// frame (fuzz_apng: the PNG reader's animations, written back as animations).
+// frame (fuzz_apng: the PNG reader's animations, written back as animations; fuzz_gif_frames,
+// fuzz_webp_frames and fuzz_tif_frames: every frame or page of those readers).
 #include <cstddef>
 #include <cstdint>
 

@@ -29,7 +29,7 @@ fi
 # Shared-corpus folder of each target (auto takes every folder).
 declare -A folders=([bmp]=bmp [gif]=gif [jpg]=jpeg [png]=png [ico]=ico [tif]=tiff [tga]=tga
   [pcx]=pcx [wbmp]=wbmp [wmf]=wmf [jp2]=jp2 [jpc]=jp2 [pgx]=pgx [pnm]=pnm [ras]=ras [webp]=webp
-  [heif]=heif [apng]=png [auto]=.)
+  [heif]=heif [apng]=png [gif_frames]=gif [webp_frames]=webp [tif_frames]=tiff [auto]=.)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   # Every target the build made: one per row of the format table, and the settings reader.

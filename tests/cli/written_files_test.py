@@ -406,6 +406,8 @@ class WrittenFiles(unittest.TestCase):
                  (["--name", "{n:03}_{name}", "--counter-start", "0", "--counter-step", "5"],
                   {"NameTemplate": "{n:03}_{name}", "CounterStart": 0, "CounterStep": 5}),
                  (["--next-to-input"], {"NextToInput": 1}),
+                 (["--frames", "3"], {"KeepFrames": 3}), (["--frames", "first"], {"KeepFrames": 1}),
+                 (["--frames", "all"], {}),
                  (["--transparent", "112233"],
                   {"UseTrans": 1, "TransColor": bytes([0x11, 0x22, 0x33, 0])}),
                  (["--effect", "gamma:gamma=2.5"],
