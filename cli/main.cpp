@@ -17,6 +17,7 @@
 #include "convert/watch_run.h"
 #include "image/image.h"
 #include "platform/text_renderer.h"
+#include "platform/translate.h"
 
 namespace {
 
@@ -33,15 +34,25 @@ bool PrintOut(const std::string& text) {
   return false;
 }
 
+// A usage error and where to read about the options.
+void SayUsageError(const std::string& error) {
+  std::fprintf(stderr, "tessaly-batch: %s\n%s\n", error.c_str(), _("Try 'tessaly-batch --help'."));
+}
+
 // The end of a run as the user sees it: the counts, and the signal that stopped it.
 void SayCounts(const BatchOptions& options, const RunCounts& counts) {
   const int stopSignal = TerminalHost::StopSignal();
   const bool saySignal = stopSignal != 0 && stopSignal != SIGPIPE;
   if (options.quiet && !saySignal) return;
-  const std::string stop = saySignal ? "Stopped by signal " + SignalName(stopSignal) + ": " : "";
   // A dry run wrote nothing: its count is of the files a real run would write.
-  std::fprintf(stderr, "tessaly-batch: %s%s\n", stop.c_str(),
-               CountsText(counts, options.dryRun).c_str());
+  const std::string line = CountsText(counts, options.dryRun, true);
+  if (saySignal)
+    std::fprintf(stderr, "tessaly-batch: %s\n",
+                 FormatText(_("Stopped by signal %s: %s"), SignalName(stopSignal).c_str(),
+                            line.c_str())
+                     .c_str());
+  else
+    std::fprintf(stderr, "tessaly-batch: %s\n", line.c_str());
 }
 
 // --watch: converts the pictures arriving in the input folders until a stop signal, which
@@ -77,10 +88,11 @@ int Watch(BatchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartTranslations();
   BatchOptions options;
   std::string error;
   if (!ParseBatchOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "tessaly-batch: %s\nTry 'tessaly-batch --help'.\n", error.c_str());
+    SayUsageError(error);
     return kExitUsage;
   }
   if (options.help) {
@@ -102,8 +114,10 @@ int main(int argc, char** argv) {
   if (!options.quiet)
     for (const std::string& n : options.notes) std::fprintf(stderr, "tessaly-batch: %s\n", n.c_str());
   if (!options.quiet && options.outputFromSettings)
-    std::fprintf(stderr, "tessaly-batch: no -o given: writing to %s (from the stored settings)\n",
-                 ShownName(options.outputPath).c_str());
+    std::fprintf(stderr, "tessaly-batch: %s\n",
+                 FormatText(_("no -o given: writing to %s (from the stored settings)"),
+                            ShownName(options.outputPath).c_str())
+                     .c_str());
 
   ConversionSettings& settings = options.settings;
   auto targetProblem = [&options](const OutputTarget& target) {
@@ -152,12 +166,12 @@ int main(int argc, char** argv) {
   // Inputs named that hold no image file at all: nothing to do is then a failure, not success.
   // (An empty --files-from list names nothing and stays a batch with nothing to do.)
   if (settings.Files.empty() && !options.inputs.empty()) {
-    std::fprintf(stderr, "tessaly-batch: no image files found in the inputs given\n");
+    std::fprintf(stderr, "tessaly-batch: %s\n", _("no image files found in the inputs given"));
     return kExitFileFailed;
   }
   auto headers = std::make_shared<InputHeaders>(settings.Files, settings.FrameToRead);
   if (!CheckMemoryLimit(options.memoryLimit, settings.Files, *headers, error)) {
-    std::fprintf(stderr, "tessaly-batch: %s\nTry 'tessaly-batch --help'.\n", error.c_str());
+    SayUsageError(error);
     return kExitUsage;
   }
   std::vector<std::string> inputWarnings = ApplyBaseDir(options.baseDir, settings);

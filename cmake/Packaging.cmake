@@ -44,6 +44,14 @@ if(TARGET tessaly)
           DESTINATION ${TESSALY_INSTALL_DATADIR}/nautilus-scripts COMPONENT desktop)
 endif()
 
+# tessaly-batch's catalogues, found as ../share/locale/ from the installed program.
+if(TESSALY_BATCH_MO_DIR)
+  foreach(lang ${TESSALY_PO_LANGUAGES})
+    install(FILES ${TESSALY_BATCH_MO_DIR}/${lang}/LC_MESSAGES/tessaly.mo
+            DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${lang}/LC_MESSAGES COMPONENT batch)
+  endforeach()
+endif()
+
 # tessaly-batch's manual page and completion.
 install(FILES ${TESSALY_DATA_BUILD_DIR}/man/tessaly-batch.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT batch)

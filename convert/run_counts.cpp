@@ -1,5 +1,7 @@
 #include "convert/run_counts.h"
 
+#include "platform/translate.h"
+
 RunCounts CountsOf(const RunOutcome& outcome, int warned, int failedInputs) {
   RunCounts counts;
   counts.written = outcome.saved;
@@ -9,8 +11,9 @@ RunCounts CountsOf(const RunOutcome& outcome, int warned, int failedInputs) {
   return counts;
 }
 
-std::string CountsText(const RunCounts& counts, bool dryRun) {
-  return std::to_string(counts.written) + (dryRun ? " to write, " : " written, ") +
-         std::to_string(counts.failed) + " failed, " + std::to_string(counts.skipped) +
-         " skipped, " + std::to_string(counts.warned) + " warned";
+std::string CountsText(const RunCounts& counts, bool dryRun, bool translated) {
+  const char* format = dryRun ? N_("%d to write, %d failed, %d skipped, %d warned")
+                              : N_("%d written, %d failed, %d skipped, %d warned");
+  if (translated) format = _(format);
+  return FormatText(format, counts.written, counts.failed, counts.skipped, counts.warned);
 }

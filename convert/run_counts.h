@@ -18,4 +18,6 @@ struct RunCounts {
 RunCounts CountsOf(const RunOutcome& outcome, int warned, int failedInputs = 0);
 
 // "3 written, 1 failed, 0 skipped, 2 warned"; a dry run says "to write" for what it would write.
-std::string CountsText(const RunCounts& counts, bool dryRun = false);
+// `translated` words it in the command line's catalogue for the user's language (the window
+// shows it as it is).
+std::string CountsText(const RunCounts& counts, bool dryRun = false, bool translated = false);

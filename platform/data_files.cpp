@@ -59,3 +59,12 @@ std::string DataFilePath(const std::string& name) { return DataFilePathIn(Progra
 std::string DataFolderPath(const std::string& name) {
   return FindBesideProgram(ProgramFolder(), name, IsFolder);
 }
+
+std::string LocaleFolderIn(const std::string& programFolder) {
+  if (programFolder.empty()) return "";
+  std::string folder = programFolder;
+  if (folder.back() != '/') folder += '/';
+  for (const std::string& candidate : {folder + "locale", folder + "../share/locale"})
+    if (IsFolder(candidate)) return candidate;
+  return "";
+}

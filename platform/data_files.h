@@ -15,3 +15,7 @@ std::string DataFilePath(const std::string& name);
 std::string DataFilePathIn(const std::string& programFolder, const std::string& name);
 // The same lookup for a folder of data files ("presets"); "" when there is none.
 std::string DataFolderPath(const std::string& name);
+// The folder of the compiled message catalogues (LANG/LC_MESSAGES/DOMAIN.mo) for a program in
+// `programFolder`: locale/ beside it in a build tree, else ../share/locale/ from it where the
+// program is installed; "" when neither exists.
+std::string LocaleFolderIn(const std::string& programFolder);
