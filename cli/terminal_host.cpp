@@ -10,7 +10,22 @@
 #include <cstring>
 #include <iostream>
 
+#include "platform/translate.h"
+
 namespace {
+
+// The words the run logs about its course, which the terminal shows in the user's language (the
+// run itself and the window keep comparing the English ones).
+const char* const kCourseWords[] = {N_("Converting..."), N_("Joining..."),  N_("Animating..."),
+                                    N_("Preloading..."), N_("Saving..."),   N_("Finished"),
+                                    N_("Skipped"),       N_("would skip"),
+                                    N_("watching for pictures")};
+
+std::string TranslatedCourseWord(const std::string& item) {
+  for (const char* word : kCourseWords)
+    if (item == word) return _(word);
+  return item;
+}
 
 std::atomic<bool> gInterrupted{false};
 // The first stop signal that arrived, 0 for none.
@@ -211,6 +226,7 @@ void TerminalHost::AddLogItem(const LogEntry& entry) {
   LogEntry shown = entry;
   if (dryRun_ && entry.icon == LogIcon::Information && entry.item == "Skipped")
     shown.item = "would skip";
+  if (shown.icon == LogIcon::Information) shown.item = TranslatedCourseWord(shown.item);
   std::fprintf(stderr, "%s\n", EntryLine(shown).c_str());
   std::fflush(stderr);
 }

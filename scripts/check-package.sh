@@ -50,6 +50,13 @@ for f in "$root/out/grey.png" "$root/out/ramp.png"; do
 done
 [[ $(head -c 3 "$root/joined.jpg" | od -An -tx1 | tr -d ' ') == ffd8ff ]] ||
   fail "the join wrote no JPEG file"
+# Its messages in German from the catalogue its own package installs into share/locale/.
+for lang in de fr; do
+  dpkg-deb -c "${debs[0]}" | grep -q "/usr/share/locale/$lang/LC_MESSAGES/tessaly.mo$" ||
+    fail "tessaly-batch's package lacks its $lang catalogue"
+done
+[[ $(LC_ALL=C.UTF-8 LANGUAGE=de "$batch" --no-such-option 2>&1 | tail -n 1) == \
+  "„tessaly-batch --help“ liefert weitere Informationen." ]] || fail "the unpacked tessaly-batch speaks no German"
 
 echo "== installed files"
 bash "$src/tests/packaging/test_completion.sh" "$pkg/usr/share/bash-completion/completions/tessaly-batch"

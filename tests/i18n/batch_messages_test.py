@@ -22,19 +22,23 @@ CORPUS = os.path.join(SOURCE, "..", "shared", "corpus")
 PICTURE = os.path.join(CORPUS, "png", "local_python3.12-idle-idle_32.png")
 LANGUAGES = ["de", "fr"]
 NB = "\u00a0"
-# What a run of one good and one broken picture, a bad option and a folder without pictures
-# end with, in each language.
+# What a run of one good and one broken picture ends with, a bad option and a folder without
+# pictures end with, and the run starts with, in each language.
 EXPECTED = {
-    "en": ("tessaly-batch: 1 written, 1 failed, 0 skipped, 0 warned\n",
+    "en": ("tessaly-batch: Finished\ntessaly-batch: 1 written, 1 failed, 0 skipped, 0 warned\n",
            "Try 'tessaly-batch --help'.\n",
-           "tessaly-batch: no image files found in the inputs given\n"),
-    "de": ("tessaly-batch: geschrieben: 1, fehlgeschlagen: 1, übersprungen: 0, Warnungen: 0\n",
+           "tessaly-batch: no image files found in the inputs given\n",
+           "tessaly-batch: Converting...\n"),
+    "de": ("tessaly-batch: Fertig\ntessaly-batch: geschrieben: 1, fehlgeschlagen: 1, "
+           "übersprungen: 0, Warnungen: 0\n",
            "„tessaly-batch --help“ liefert weitere Informationen.\n",
-           "tessaly-batch: in den angegebenen Eingaben wurden keine Bilddateien gefunden\n"),
-    "fr": (f"tessaly-batch: écrits{NB}: 1, en échec{NB}: 1, ignorés{NB}: 0, "
-           f"avertissements{NB}: 0\n",
+           "tessaly-batch: in den angegebenen Eingaben wurden keine Bilddateien gefunden\n",
+           "tessaly-batch: Konvertieren...\n"),
+    "fr": (f"tessaly-batch: Terminé\ntessaly-batch: écrits{NB}: 1, en échec{NB}: 1, "
+           f"ignorés{NB}: 0, avertissements{NB}: 0\n",
            f"Saisissez «{NB}tessaly-batch --help{NB}» pour plus d'informations.\n",
-           "tessaly-batch: aucun fichier image trouvé dans les entrées indiquées\n"),
+           "tessaly-batch: aucun fichier image trouvé dans les entrées indiquées\n",
+           "tessaly-batch: Conversion...\n"),
 }
 
 
@@ -118,7 +122,7 @@ def run(program, folder, args, lang):
 
 class Program(unittest.TestCase):
     def check_speaks(self, program):
-        for lang, (summary, try_help, nothing) in EXPECTED.items():
+        for lang, (summary, try_help, nothing, start) in EXPECTED.items():
             with self.subTest(program=program, lang=lang), \
                     tempfile.TemporaryDirectory() as tmp:
                 inputs = os.path.join(tmp, "in")
@@ -128,6 +132,7 @@ class Program(unittest.TestCase):
                     f.write(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR")
                 code, err = run(program, tmp, ["-t", "jpg", "-o", "out", "in"], lang)
                 self.assertEqual(code, 1, err)
+                self.assertTrue(err.startswith(start), err)
                 self.assertTrue(err.endswith(summary), err)
                 self.assertTrue(os.path.isfile(os.path.join(tmp, "out", "good.jpg")))
                 code, err = run(program, tmp, ["--no-such-option"], lang)
