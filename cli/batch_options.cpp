@@ -28,6 +28,7 @@
 #include "image/image_file.h"
 #include "image/metadata_fields.h"
 #include "platform/registry_store.h"
+#include "platform/translate.h"
 #include "platform/text_compare.h"
 
 namespace {
@@ -92,7 +93,8 @@ bool ApplyEffectOption(ConversionSettings& s, const std::string& option, std::st
   }
   const EffectInfo* effect = FindEffect(name);
   if (effect == nullptr) {
-    error = "--effect: unknown effect '" + name + "' (see --help for the list)";
+    error = FormatText(_("--effect: unknown effect '%s' (see --help for the list)"),
+                       name.c_str());
     return false;
   }
   if (head.size() > 1 && !head[1].empty()) {
@@ -161,7 +163,8 @@ bool PickFromList(const std::string& option, const std::string& text,
     }
   std::string list;
   for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-  error = option + ": '" + text + "' is not one of " + list;
+  error = FormatText(_("%1$s: '%2$s' is not one of %3$s"), option.c_str(), text.c_str(),
+                     list.c_str());
   return false;
 }
 
@@ -1304,11 +1307,12 @@ bool SplitArguments(int argc, char** argv, std::vector<OptionUse>& uses,
         const std::string flag = std::string("-") + arg[k];
         const BatchOption* row = FindOption(flag);
         if (row == nullptr) {
-          error = "unknown option '" + flag + "'";
+          error = FormatText(_("unknown option '%s'"), flag.c_str());
           return false;
         }
         if (row->value == OptionValue::Required) {
-          error = flag + " needs a value and cannot be bundled in '" + arg + "'";
+          error = FormatText(_("%1$s needs a value and cannot be bundled in '%2$s'"),
+                             flag.c_str(), arg.c_str());
           return false;
         }
         uses.push_back({row, flag, ""});
@@ -1318,25 +1322,26 @@ bool SplitArguments(int argc, char** argv, std::vector<OptionUse>& uses,
     const BatchOption* row = FindOption(name);
     const std::string forms = FixedForms(name);
     if (row == nullptr && forms.empty()) {
-      error = "unknown option '" + name + "'";
+      error = FormatText(_("unknown option '%s'"), name.c_str());
       return false;
     }
     if (hasValue && (row == nullptr || row->value == OptionValue::None)) {
       row = FindOption(name, &value);
       if (row == nullptr) {
-        error = forms.empty() ? name + " takes no value"
-                              : name + " takes no value or " + forms + ", not '" + value + "'";
+        error = forms.empty() ? FormatText(_("%s takes no value"), name.c_str())
+                              : FormatText(_("%1$s takes no value or %2$s, not '%3$s'"),
+                                           name.c_str(), forms.c_str(), value.c_str());
         return false;
       }
     } else if (row == nullptr) {
-      error = name + " needs " + forms;
+      error = FormatText(_("%1$s needs %2$s"), name.c_str(), forms.c_str());
       return false;
     } else if (row->value == OptionValue::Optional && !hasValue) {
       // An optional value is the next word, unless that is an option.
       if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != 0) value = argv[++i];
     } else if (row->value == OptionValue::Required && !hasValue) {
       if (i + 1 >= argc) {
-        error = name + " needs a value";
+        error = FormatText(_("%s needs a value"), name.c_str());
         return false;
       }
       value = argv[++i];

@@ -23,22 +23,25 @@ PICTURE = os.path.join(CORPUS, "png", "local_python3.12-idle-idle_32.png")
 LANGUAGES = ["de", "fr"]
 NB = "\u00a0"
 # What a run of one good and one broken picture ends with, a bad option and a folder without
-# pictures end with, and the run starts with, in each language.
+# pictures end with, and the run starts with, in each language; and the bad option's error.
 EXPECTED = {
     "en": ("tessaly-batch: Finished\ntessaly-batch: 1 written, 1 failed, 0 skipped, 0 warned\n",
            "Try 'tessaly-batch --help'.\n",
            "tessaly-batch: no image files found in the inputs given\n",
-           "tessaly-batch: Converting...\n"),
+           "tessaly-batch: Converting...\n",
+           "tessaly-batch: unknown option '--no-such-option'\n"),
     "de": ("tessaly-batch: Fertig\ntessaly-batch: geschrieben: 1, fehlgeschlagen: 1, "
            "übersprungen: 0, Warnungen: 0\n",
            "„tessaly-batch --help“ liefert weitere Informationen.\n",
            "tessaly-batch: in den angegebenen Eingaben wurden keine Bilddateien gefunden\n",
-           "tessaly-batch: Konvertieren...\n"),
+           "tessaly-batch: Konvertieren...\n",
+           "tessaly-batch: unbekannte Option „--no-such-option“\n"),
     "fr": (f"tessaly-batch: Terminé\ntessaly-batch: écrits{NB}: 1, en échec{NB}: 1, "
            f"ignorés{NB}: 0, avertissements{NB}: 0\n",
            f"Saisissez «{NB}tessaly-batch --help{NB}» pour plus d'informations.\n",
            "tessaly-batch: aucun fichier image trouvé dans les entrées indiquées\n",
-           "tessaly-batch: Conversion...\n"),
+           "tessaly-batch: Conversion...\n",
+           f"tessaly-batch: option «{NB}--no-such-option{NB}» inconnue\n"),
 }
 
 
@@ -122,7 +125,7 @@ def run(program, folder, args, lang):
 
 class Program(unittest.TestCase):
     def check_speaks(self, program):
-        for lang, (summary, try_help, nothing, start) in EXPECTED.items():
+        for lang, (summary, try_help, nothing, start, unknown) in EXPECTED.items():
             with self.subTest(program=program, lang=lang), \
                     tempfile.TemporaryDirectory() as tmp:
                 inputs = os.path.join(tmp, "in")
@@ -137,9 +140,7 @@ class Program(unittest.TestCase):
                 self.assertTrue(os.path.isfile(os.path.join(tmp, "out", "good.jpg")))
                 code, err = run(program, tmp, ["--no-such-option"], lang)
                 self.assertEqual(code, 2)
-                self.assertTrue(err.startswith("tessaly-batch: "), err)
-                self.assertIn("--no-such-option", err)
-                self.assertTrue(err.endswith(try_help), err)
+                self.assertEqual(err, unknown + try_help)
                 os.mkdir(os.path.join(tmp, "empty"))
                 code, err = run(program, tmp, ["-t", "jpg", "-o", "out", "empty"], lang)
                 self.assertEqual((code, err), (1, nothing))
