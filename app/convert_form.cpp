@@ -225,7 +225,13 @@ void TConvertForm::EndRun(double seconds) {
   // "Finished".
   const bool stopped = outcome_.stopped || outcome_.cancelled;
   const QString ending = stopped ? tr("Stopped") : tr("Finished");
-  const QString counts = QString::fromStdString(CountsText(CountsOf(outcome_, warnings_)));
+  // The same words as the command line's last line, from the window's catalogue.
+  const RunCounts c = CountsOf(outcome_, warnings_);
+  const QString counts = tr("%1 written, %2 failed, %3 skipped, %4 warned")
+                             .arg(c.written)
+                             .arg(c.failed)
+                             .arg(c.skipped)
+                             .arg(c.warned);
   auto* entry = new QTreeWidgetItem(log_);
   entry->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxInformation));
   entry->setText(0, ending);

@@ -19,5 +19,5 @@ RunCounts CountsOf(const RunOutcome& outcome, int warned, int failedInputs = 0);
 
 // "3 written, 1 failed, 0 skipped, 2 warned"; a dry run says "to write" for what it would write.
 // `translated` words it in the command line's catalogue for the user's language (the window
-// shows it as it is).
+// words it through its own).
 std::string CountsText(const RunCounts& counts, bool dryRun = false, bool translated = false);

@@ -1610,6 +1610,10 @@
         <source>%1 of %2</source>
         <translation>%1 von %2</translation>
     </message>
+    <message>
+        <source>%1 written, %2 failed, %3 skipped, %4 warned</source>
+        <translation>geschrieben: %1, fehlgeschlagen: %2, übersprungen: %3, Warnungen: %4</translation>
+    </message>
 </context>
 <context>
     <name>TMainForm</name>

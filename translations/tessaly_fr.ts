@@ -1610,6 +1610,10 @@
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>
     </message>
+    <message>
+        <source>%1 written, %2 failed, %3 skipped, %4 warned</source>
+        <translation>écrits&#xa0;: %1, en échec&#xa0;: %2, ignorés&#xa0;: %3, avertissements&#xa0;: %4</translation>
+    </message>
 </context>
 <context>
     <name>TMainForm</name>
