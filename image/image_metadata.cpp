@@ -136,6 +136,23 @@ void SetDimension(ExifBlock& block, uint64_t exifIfd, uint16_t tag, int value) {
   block.Put32(entry + 8, uint32_t(value));
 }
 
+// The ranges of the header, the first directory and the EXIF, interoperability and GPS
+// directories, with their values.
+std::vector<Range> MainDirectoryRanges(const ExifBlock& block) {
+  std::vector<Range> ranges{{0, 8}};
+  const uint64_t ifd0 = block.U32(4);
+  block.AddRanges(ifd0, ranges);
+  const uint64_t exifIfd = block.SubDirectory(ifd0, kTagExifIfd);
+  if (exifIfd != 0) {
+    block.AddRanges(exifIfd, ranges);
+    const uint64_t interop = block.SubDirectory(exifIfd, kTagInteropIfd);
+    if (interop != 0) block.AddRanges(interop, ranges);
+  }
+  const uint64_t gps = block.SubDirectory(ifd0, kTagGpsIfd);
+  if (gps != 0) block.AddRanges(gps, ranges);
+  return ranges;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ExifFromPayload(const uint8_t* data, size_t size) {
@@ -176,16 +193,8 @@ std::vector<uint8_t> ExifForOutput(const std::vector<uint8_t>& exif, int width, 
 
   // What is kept: the header, the first directory, the EXIF, GPS and interoperability
   // directories and their values.
-  std::vector<Range> kept{{0, 8}};
-  block.AddRanges(ifd0, kept);
+  std::vector<Range> kept = MainDirectoryRanges(block);
   const uint64_t exifIfd = block.SubDirectory(ifd0, kTagExifIfd);
-  if (exifIfd != 0) {
-    block.AddRanges(exifIfd, kept);
-    const uint64_t interop = block.SubDirectory(exifIfd, kTagInteropIfd);
-    if (interop != 0) block.AddRanges(interop, kept);
-  }
-  const uint64_t gps = block.SubDirectory(ifd0, kTagGpsIfd);
-  if (gps != 0) block.AddRanges(gps, kept);
 
   // The thumbnail directory and its picture go; the first directory ends the chain.
   const uint64_t next = ifd0 + 2 + uint64_t(count) * 12;
@@ -246,17 +255,8 @@ Range RemoveEntry(ExifBlock& block, uint64_t offset, uint16_t tag) {
 // The ranges of everything the block still refers to: header, directories with their values,
 // the thumbnail.
 std::vector<Range> ReferencedRanges(const ExifBlock& block) {
-  std::vector<Range> ranges{{0, 8}};
+  std::vector<Range> ranges = MainDirectoryRanges(block);
   const uint64_t ifd0 = block.U32(4);
-  block.AddRanges(ifd0, ranges);
-  const uint64_t exifIfd = block.SubDirectory(ifd0, kTagExifIfd);
-  if (exifIfd != 0) {
-    block.AddRanges(exifIfd, ranges);
-    const uint64_t interop = block.SubDirectory(exifIfd, kTagInteropIfd);
-    if (interop != 0) block.AddRanges(interop, ranges);
-  }
-  const uint64_t gps = block.SubDirectory(ifd0, kTagGpsIfd);
-  if (gps != 0) block.AddRanges(gps, ranges);
   const int64_t count = block.Count(ifd0);
   const uint64_t next = ifd0 + 2 + uint64_t(count) * 12;
   if (count >= 0 && block.Has(next, 4)) {
