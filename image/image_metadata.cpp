@@ -136,6 +136,18 @@ void SetDimension(ExifBlock& block, uint64_t exifIfd, uint16_t tag, int value) {
   block.Put32(entry + 8, uint32_t(value));
 }
 
+// The bytes a directory's offset and length entries point at (the thumbnail's, a strip's),
+// where both entries are there and readable.
+void AddPointedRange(const ExifBlock& block, uint64_t ifd, uint16_t offsetTag, uint16_t lengthTag,
+                     std::vector<Range>& ranges) {
+  uint32_t at = 0, length = 0;
+  const uint64_t offsetEntry = block.Find(ifd, offsetTag);
+  const uint64_t lengthEntry = block.Find(ifd, lengthTag);
+  if (offsetEntry != 0 && lengthEntry != 0 && block.Number(offsetEntry, at) &&
+      block.Number(lengthEntry, length))
+    ranges.push_back({at, uint64_t(at) + length});
+}
+
 // The ranges of the header, the first directory and the EXIF, interoperability and GPS
 // directories, with their values.
 std::vector<Range> MainDirectoryRanges(const ExifBlock& block) {
@@ -204,17 +216,8 @@ std::vector<uint8_t> ExifForOutput(const std::vector<uint8_t>& exif, int width, 
     if (count1 >= 0) {
       std::vector<Range> dropped;
       block.AddRanges(ifd1, dropped);
-      uint32_t at = 0, length = 0;
-      const uint64_t offsetEntry = block.Find(ifd1, kTagThumbnailOffset);
-      const uint64_t lengthEntry = block.Find(ifd1, kTagThumbnailLength);
-      if (offsetEntry != 0 && lengthEntry != 0 && block.Number(offsetEntry, at) &&
-          block.Number(lengthEntry, length))
-        dropped.push_back({at, uint64_t(at) + length});
-      const uint64_t stripEntry = block.Find(ifd1, kTagStripOffsets);
-      const uint64_t stripBytesEntry = block.Find(ifd1, kTagStripByteCounts);
-      if (stripEntry != 0 && stripBytesEntry != 0 && block.Number(stripEntry, at) &&
-          block.Number(stripBytesEntry, length))
-        dropped.push_back({at, uint64_t(at) + length});
+      AddPointedRange(block, ifd1, kTagThumbnailOffset, kTagThumbnailLength, dropped);
+      AddPointedRange(block, ifd1, kTagStripOffsets, kTagStripByteCounts, dropped);
       for (const Range& r : dropped) ZeroUnshared(block, r, kept);
     }
     block.Put32(next, 0);
@@ -263,12 +266,7 @@ std::vector<Range> ReferencedRanges(const ExifBlock& block) {
     const uint64_t ifd1 = block.U32(next);
     if (block.Count(ifd1) >= 0) {
       block.AddRanges(ifd1, ranges);
-      uint32_t at = 0, length = 0;
-      const uint64_t offsetEntry = block.Find(ifd1, kTagThumbnailOffset);
-      const uint64_t lengthEntry = block.Find(ifd1, kTagThumbnailLength);
-      if (offsetEntry != 0 && lengthEntry != 0 && block.Number(offsetEntry, at) &&
-          block.Number(lengthEntry, length))
-        ranges.push_back({at, uint64_t(at) + length});
+      AddPointedRange(block, ifd1, kTagThumbnailOffset, kTagThumbnailLength, ranges);
     }
   }
   return ranges;

@@ -155,14 +155,14 @@ struct AnimHolder {
   }
 };
 
-// Frame `frame` (from 0) of an animation as the canvas shows it then.
-void DecodeFrame(Image& image, const std::vector<uint8_t>& data, bool withAlpha, int frame) {
+// Opens the animation decoder on `data` (BGRA, on this thread) into `holder`: its canvas must
+// have the picture's size. Sets the picture's frame count.
+WebPAnimInfo OpenAnimation(Image& image, const std::vector<uint8_t>& data, AnimHolder& holder) {
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) RaiseCodecError("WebP decoder: version mismatch");
   options.color_mode = MODE_BGRA;
   options.use_threads = 0;
   WebPData input = {data.data(), data.size()};
-  AnimHolder holder;
   holder.dec = WebPAnimDecoderNew(&input, &options);
   if (holder.dec == nullptr) RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
   WebPAnimInfo info;
@@ -170,6 +170,13 @@ void DecodeFrame(Image& image, const std::vector<uint8_t>& data, bool withAlpha,
       int(info.canvas_height) != image.Height())
     RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
   image.Settings().frameCount = int32_t(info.frame_count);
+  return info;
+}
+
+// Frame `frame` (from 0) of an animation as the canvas shows it then.
+void DecodeFrame(Image& image, const std::vector<uint8_t>& data, bool withAlpha, int frame) {
+  AnimHolder holder;
+  const WebPAnimInfo info = OpenAnimation(image, data, holder);
   if (frame < 0 || uint32_t(frame) >= info.frame_count) RaiseCodecError(kFrameNotFound);
   uint8_t* canvas = nullptr;
   int timestamp = 0;
@@ -187,20 +194,9 @@ void DecodeFrame(Image& image, const std::vector<uint8_t>& data, bool withAlpha,
 // count. A frame that cannot be decoded after the first ends the animation there, with a
 // warning; all frames together stay within the memory limit.
 void DecodeAllFrames(Image& image, const std::vector<uint8_t>& data, bool withAlpha) {
-  WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) RaiseCodecError("WebP decoder: version mismatch");
-  options.color_mode = MODE_BGRA;
-  options.use_threads = 0;
-  WebPData input = {data.data(), data.size()};
   AnimHolder holder;
-  holder.dec = WebPAnimDecoderNew(&input, &options);
-  if (holder.dec == nullptr) RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
-  WebPAnimInfo info;
+  const WebPAnimInfo info = OpenAnimation(image, data, holder);
   const int w = image.Width(), h = image.Height();
-  if (!WebPAnimDecoderGetInfo(holder.dec, &info) || int(info.canvas_width) != w ||
-      int(info.canvas_height) != h)
-    RaiseCodecError(DecodeStatusText(VP8_STATUS_BITSTREAM_ERROR));
-  image.Settings().frameCount = int32_t(info.frame_count);
   const WebPDemuxer* demux = WebPAnimDecoderGetDemuxer(holder.dec);
   auto sequence = std::make_shared<FrameSequence>();
   sequence->loopCount = int(std::min<uint32_t>(info.loop_count, 65535));
